@@ -1,0 +1,13 @@
+# One place for the flags every target of ours builds with.
+add_library(upward_options INTERFACE)
+target_compile_options(upward_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+if(UPWARD_WERROR)
+  target_compile_options(upward_options INTERFACE -Werror)
+endif()
+if(UPWARD_SANITIZE)
+  target_compile_options(upward_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(upward_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,112 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace upward {
+namespace {
+
+bool ToDouble(const std::string& s, double& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+bool ToLong(const std::string& s, long long& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "usage: upward [options]\n"
+         "  --headless              run without a window on the simulated clock, as fast as it can\n"
+         "  --seconds S             stop after S seconds of simulated time (headless default 10)\n"
+         "  --data DIR              the read-only data folder\n"
+         "  --pref-dir DIR          the folder of the preference store\n"
+         "  --pref KEY=VALUE        write a stored value before start (int when VALUE is one)\n"
+         "  --locale ll_CC          the device language\n"
+         "  --seed N                seed of the game's random engine\n"
+         "  --input FILE            a timed input script\n"
+         "  --dump                  print the state as JSON at exit\n"
+         "  --screenshot FILE       write the last frame as PNG at exit\n"
+         "  --screenshot-at S FILE  write the frame at S seconds as PNG (repeatable)\n"
+         "  --stage-test N          play stage N directly and report the outcome\n"
+         "  --help                  this text\n";
+}
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+  ParsedOptions out;
+  Options& o = out.options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        out.error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--dump") {
+      o.dump = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--seconds") {
+      if (!value(v)) return out;
+      double s = 0;
+      if (!ToDouble(v, s) || s < 0) return out.error = "--seconds needs a number of seconds, got \"" + v + "\"", out;
+      o.seconds = s;
+    } else if (a == "--data") {
+      if (!value(o.dataDir)) return out;
+    } else if (a == "--pref-dir") {
+      if (!value(o.prefDir)) return out;
+    } else if (a == "--locale") {
+      if (!value(o.locale)) return out;
+    } else if (a == "--input") {
+      if (!value(o.inputFile)) return out;
+    } else if (a == "--pref") {
+      if (!value(v)) return out;
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) return out.error = "--pref needs KEY=VALUE, got \"" + v + "\"", out;
+      PrefSetting p;
+      p.key = v.substr(0, eq);
+      p.value = v.substr(eq + 1);
+      long long n = 0;
+      if (ToLong(p.value, n) && n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
+        p.isInt = true;
+        p.intValue = static_cast<int>(n);
+      }
+      o.prefs.push_back(std::move(p));
+    } else if (a == "--seed") {
+      if (!value(v)) return out;
+      long long n = 0;
+      if (!ToLong(v, n) || n < 0 || n > std::numeric_limits<unsigned>::max()) return out.error = "--seed needs a non-negative integer, got \"" + v + "\"", out;
+      o.seed = static_cast<unsigned>(n);
+    } else if (a == "--screenshot") {
+      if (!value(v)) return out;
+      o.screenshots.emplace_back(-1.0, v);
+    } else if (a == "--screenshot-at") {
+      std::string file;
+      if (!value(v) || !value(file)) return out;
+      double s = 0;
+      if (!ToDouble(v, s) || s < 0) return out.error = "--screenshot-at needs seconds, got \"" + v + "\"", out;
+      o.screenshots.emplace_back(s, file);
+    } else if (a == "--stage-test") {
+      if (!value(v)) return out;
+      long long n = 0;
+      if (!ToLong(v, n) || n < 1 || n > 1000000) return out.error = "--stage-test needs a stage number from 1, got \"" + v + "\"", out;
+      o.stageTest = static_cast<int>(n);
+    } else {
+      out.error = "unknown option \"" + a + "\"";
+      return out;
+    }
+  }
+  return out;
+}
+
+}  // namespace upward

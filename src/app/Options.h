@@ -1,0 +1,42 @@
+#pragma once
+// The command line of the upward program.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace upward {
+
+struct PrefSetting {
+  std::string key;
+  std::string value;
+  bool isInt = false;
+  int intValue = 0;
+};
+
+struct Options {
+  bool headless = false;
+  std::optional<double> seconds;
+  std::string dataDir;
+  std::string prefDir;
+  std::vector<PrefSetting> prefs;
+  std::string locale;
+  std::optional<unsigned> seed;
+  std::string inputFile;
+  bool dump = false;
+  std::vector<std::pair<double, std::string>> screenshots;  // (seconds, file); -1: at exit
+  std::optional<int> stageTest;
+  bool help = false;
+};
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // names the option; empty when fine
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+// The --help text.
+const char* UsageText();
+
+}  // namespace upward

@@ -1,0 +1,37 @@
+#pragma once
+// The engine log: switched on in debug builds only, so a shipped game writes nothing.
+#include <functional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace upward {
+
+// Where log lines go; tests install their own to read what was logged.
+using LogSink = std::function<void(std::string_view line)>;
+
+// Replaces the sink (an empty one restores standard error) and returns the previous one.
+LogSink SetLogSink(LogSink sink);
+
+// Writes one line to the sink, whatever the build.
+void WriteLogLine(std::string_view line);
+
+// True when the engine log is on in this build.
+constexpr bool kLogEnabled =
+#ifdef UPWARD_DEBUG_LOG
+    true;
+#else
+    false;
+#endif
+
+// Logs the parts, streamed together, as one line; compiled out of release builds.
+template <class... Parts>
+void Log(const Parts&... parts) {
+  if constexpr (kLogEnabled) {
+    std::ostringstream out;
+    (out << ... << parts);
+    WriteLogLine(out.str());
+  }
+}
+
+}  // namespace upward

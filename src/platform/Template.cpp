@@ -1,0 +1,250 @@
+#include "platform/Template.h"
+
+#include <algorithm>
+
+#include "platform/ComponentRegistry.h"
+#include "platform/DataFolder.h"
+#include "platform/FieldCodec.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+namespace upward {
+
+TemplateLibrary::TemplateLibrary(const DataFolder& data, const ComponentRegistry& registry)
+    : data_(&data), registry_(&registry) {}
+
+TemplateLibrary::~TemplateLibrary() = default;
+
+std::string TemplateLibrary::FileOf(std::string_view resourcePath) {
+  return std::string(resourcePath) + ".json";
+}
+
+const Template* TemplateLibrary::Load(std::string_view resourcePath, std::string* error) {
+  if (auto it = loaded_.find(std::string(resourcePath)); it != loaded_.end()) return it->second.get();
+  std::string why;
+  auto text = data_->Read(FileOf(resourcePath), &why);
+  if (!text) {
+    if (error != nullptr) *error = "template " + std::string(resourcePath) + ": " + why;
+    Log("template ", resourcePath, ": ", why);
+    return nullptr;
+  }
+  return LoadFromText(resourcePath, *text, error);
+}
+
+const Template* TemplateLibrary::LoadFromText(std::string_view resourcePath,
+                                              std::string_view text, std::string* error) {
+  const std::string path(resourcePath);
+  const std::string file = FileOf(resourcePath);
+  auto fail = [&](const std::string& why) -> const Template* {
+    if (error != nullptr) *error = why;
+    Log(why);
+    return nullptr;
+  };
+  if (std::find(loading_.begin(), loading_.end(), path) != loading_.end())
+    return fail(file + ": template includes itself");
+
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::parse_error& e) {
+    return fail(file + ": not valid JSON: " + e.what());
+  }
+  auto t = std::make_unique<Template>();
+  t->path = path;
+  std::string why;
+  loading_.push_back(path);
+  const bool ok = ParseObject(j, "", file, t->root, why);
+  loading_.pop_back();
+  if (!ok) return fail(why);
+  const Template* result = t.get();
+  loaded_[path] = std::move(t);
+  return result;
+}
+
+namespace {
+
+bool ReadOptional(const nlohmann::json& node, const char* key, auto& out, FieldContext& ctx) {
+  auto it = node.find(key);
+  if (it == node.end()) return true;
+  return FieldCodec<std::remove_reference_t<decltype(out)>>::Read(*it, out, ctx);
+}
+
+}  // namespace
+
+bool TemplateLibrary::ParseObject(const nlohmann::json& j, const std::string& where,
+                                  const std::string& file, ObjectDef& out, std::string& error) {
+  auto fail = [&](const std::string& at, const std::string& why) {
+    error = file + ": " + (at.empty() ? "/" : at) + ": " + why;
+    return false;
+  };
+  if (!j.is_object()) return fail(where, "expected an object");
+  static const char* kKeys[] = {"name",       "tag",      "active",   "position", "rotation",
+                                "scale",      "template", "components", "children"};
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (std::find_if(std::begin(kKeys), std::end(kKeys),
+                     [&](const char* k) { return it.key() == k; }) == std::end(kKeys))
+      return fail(where + "/" + it.key(), "unknown key");
+  }
+
+  if (auto it = j.find("template"); it != j.end()) {
+    if (!it->is_string()) return fail(where + "/template", "expected a resource path");
+    std::string nestedError;
+    const Template* nested = Load(it->get<std::string>(), &nestedError);
+    if (nested == nullptr) return fail(where + "/template", nestedError);
+    // Start from the nested template's root values; the keys here override them.
+    const ObjectDef& base = nested->root;
+    out.name = base.name;
+    out.tag = base.tag;
+    out.active = base.active;
+    out.position = base.position;
+    out.rotation = base.rotation;
+    out.scale = base.scale;
+    out.nested = nested;
+  }
+
+  FieldContext ctx;
+  const std::pair<const char*, bool> ok[] = {
+      {"name", ReadOptional(j, "name", out.name, ctx)},
+      {"tag", ctx.error.empty() && ReadOptional(j, "tag", out.tag, ctx)},
+      {"active", ctx.error.empty() && ReadOptional(j, "active", out.active, ctx)},
+      {"position", ctx.error.empty() && ReadOptional(j, "position", out.position, ctx)},
+      {"rotation", ctx.error.empty() && ReadOptional(j, "rotation", out.rotation, ctx)},
+      {"scale", ctx.error.empty() && ReadOptional(j, "scale", out.scale, ctx)},
+  };
+  for (const auto& [key, good] : ok)
+    if (!good) return fail(where + "/" + key, ctx.error);
+
+  if (auto it = j.find("components"); it != j.end()) {
+    if (!it->is_array()) return fail(where + "/components", "expected an array");
+    for (size_t i = 0; i < it->size(); ++i) {
+      const nlohmann::json& cj = (*it)[i];
+      const std::string at = where + "/components/" + std::to_string(i);
+      if (!cj.is_object()) return fail(at, "expected an object");
+      auto type = cj.find("type");
+      if (type == cj.end() || !type->is_string()) return fail(at + "/type", "expected a type name");
+      ComponentDef def;
+      def.type = registry_->Find(type->get<std::string>());
+      if (def.type == nullptr)
+        return fail(at + "/type", "unknown component type \"" + type->get<std::string>() + "\"");
+      if (!def.type->create)
+        return fail(at + "/type", "component type \"" + def.type->name + "\" cannot be created");
+      def.where = at;
+      // A scratch component catches every wrong field here, at load, rather than at creation.
+      std::unique_ptr<Component> scratch = def.type->create();
+      for (auto f = cj.begin(); f != cj.end(); ++f) {
+        if (f.key() == "type") continue;
+        if (f.key() == "enabled") {
+          if (!f->is_boolean()) return fail(at + "/enabled", "expected true or false");
+          def.enabled = f->get<bool>();
+          continue;
+        }
+        const FieldInfo* field = def.type->FindField(f.key());
+        if (field == nullptr)
+          return fail(at + "/" + f.key(), def.type->name + " has no field \"" + f.key() + "\"");
+        FieldContext check;
+        if (!field->read(*scratch, *f, check))
+          return fail(at + "/" + f.key(), def.type->name + "." + f.key() + ": " + check.error);
+        def.fields[f.key()] = *f;
+      }
+      out.components.push_back(std::move(def));
+    }
+  }
+
+  if (auto it = j.find("children"); it != j.end()) {
+    if (!it->is_array()) return fail(where + "/children", "expected an array");
+    out.children.resize(it->size());
+    for (size_t i = 0; i < it->size(); ++i) {
+      if (!ParseObject((*it)[i], where + "/children/" + std::to_string(i), file, out.children[i],
+                       error))
+        return false;
+    }
+  }
+  return true;
+}
+
+bool TemplateLibrary::Build(const ObjectDef& def, Scene& scene, GameObject* parent,
+                            GameObject*& out, std::vector<std::function<std::string()>>& deferred,
+                            const std::string& file, std::string& error) const {
+  GameObject& object = parent ? scene.CreateObject(def.name, parent) : scene.CreateDetachedObject(def.name);
+  out = &object;
+  std::string nestedFile = file;
+  const ObjectDef* content = &def;
+  if (def.nested != nullptr) {
+    content = &def.nested->root;
+    nestedFile = FileOf(def.nested->path);
+  }
+  object.SetTag(def.tag);
+  object.SetActive(def.active);
+  object.transform().SetLocalPosition(def.position);
+  object.transform().SetLocalRotation(def.rotation);
+  object.transform().SetLocalScale(def.scale);
+
+  auto buildParts = [&](const ObjectDef& from, const std::string& fromFile) -> bool {
+    for (const ComponentDef& cd : from.components) {
+      std::unique_ptr<Component> c = registry_->Create(cd.type->name);
+      Component& added = object.AddComponent(std::move(c));
+      added.SetEnabled(cd.enabled);
+      for (auto f = cd.fields.begin(); f != cd.fields.end(); ++f) {
+        const size_t pending = deferred.size();
+        FieldContext ctx;
+        ctx.self = &object;
+        ctx.deferred = &deferred;
+        if (!cd.type->FindField(f.key())->read(added, *f, ctx)) {
+          error = fromFile + ": " + cd.where + "/" + f.key() + ": " + ctx.error;
+          return false;
+        }
+        // The reference is resolved later; tag its error with where it came from.
+        if (deferred.size() > pending) {
+          auto& last = deferred.back();
+          std::string at = fromFile + ": " + cd.where + "/" + f.key() + ": ";
+          last = [inner = std::move(last), at]() -> std::string {
+            std::string e = inner();
+            return e.empty() ? e : at + e;
+          };
+        }
+      }
+    }
+    for (const ObjectDef& child : from.children) {
+      GameObject* built = nullptr;
+      if (!Build(child, scene, &object, built, deferred, fromFile, error)) return false;
+    }
+    return true;
+  };
+  if (def.nested != nullptr && !buildParts(*content, nestedFile)) return false;
+  return buildParts(def, file);
+}
+
+GameObject* TemplateLibrary::Instantiate(const Template& t, Scene& scene, GameObject* parent,
+                                         std::string* error) const {
+  std::vector<std::function<std::string()>> deferred;
+  GameObject* root = nullptr;
+  std::string why;
+  // The tree is built off-scene, so no hook runs before every field and reference is set.
+  bool ok = Build(t.root, scene, nullptr, root, deferred, FileOf(t.path), why);
+  if (ok) {
+    for (auto& resolve : deferred) {
+      why = resolve();
+      if (!why.empty()) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (!ok) {
+    if (error != nullptr) *error = why;
+    Log(why);
+    if (root != nullptr) scene.Destroy(*root);
+    return nullptr;
+  }
+  scene.AttachDetachedObject(*root, parent);
+  return root;
+}
+
+GameObject* TemplateLibrary::Instantiate(std::string_view resourcePath, Scene& scene,
+                                         GameObject* parent, std::string* error) {
+  const Template* t = Load(resourcePath, error);
+  return t ? Instantiate(*t, scene, parent, error) : nullptr;
+}
+
+}  // namespace upward

@@ -1,0 +1,91 @@
+#pragma once
+// Object templates: JSON object trees loaded by resource path from the data folder, checked when
+// loaded, and instantiated under a parent.
+//
+//   { "name": "Turret", "tag": "Danger", "active": true,
+//     "position": [0, 1.5], "rotation": 90, "scale": [1, 1],
+//     "components": [ { "type": "Shooter", "enabled": true, "barrel": "Barrel" } ],
+//     "children": [ { "name": "Barrel" }, { "template": "Prefabs/Shots/Bullet", "active": false } ] }
+//
+// Component keys other than "type" and "enabled" are the component's scene-configured fields;
+// references to objects are paths relative to the object that holds the component.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Math.h"
+
+namespace upward {
+
+class ComponentRegistry;
+class DataFolder;
+class GameObject;
+class Scene;
+struct ComponentType;
+
+struct ComponentDef {
+  const ComponentType* type = nullptr;
+  bool enabled = true;
+  nlohmann::json fields = nlohmann::json::object();
+  std::string where;  // the JSON pointer of this component, for error messages
+};
+
+struct Template;
+
+struct ObjectDef {
+  std::string name = "Object";
+  std::string tag = "Untagged";
+  bool active = true;
+  Vec2 position{};
+  float rotation = 0.0f;
+  Vec2 scale{1.0f, 1.0f};
+  const Template* nested = nullptr;  // built from another template, with the values above
+  std::vector<ComponentDef> components;
+  std::vector<ObjectDef> children;
+};
+
+struct Template {
+  std::string path;  // the resource path it was loaded by
+  ObjectDef root;
+};
+
+class TemplateLibrary {
+ public:
+  TemplateLibrary(const DataFolder& data, const ComponentRegistry& registry);
+  ~TemplateLibrary();
+
+  // The file a resource path names: "Prefabs/UI/HomeScreen" is "Prefabs/UI/HomeScreen.json".
+  static std::string FileOf(std::string_view resourcePath);
+
+  // Loads and checks a template once; later calls return the same one. Null with error set when
+  // the file is missing or malformed, naming the file and the field.
+  const Template* Load(std::string_view resourcePath, std::string* error = nullptr);
+  // Checks and keeps a template given as JSON text (tests, tools).
+  const Template* LoadFromText(std::string_view resourcePath, std::string_view text,
+                               std::string* error = nullptr);
+
+  // Builds the template's tree under parent (null for the scene root) and activates it as the
+  // parent allows. Null with error set when a reference in it cannot be resolved.
+  GameObject* Instantiate(const Template& t, Scene& scene, GameObject* parent,
+                          std::string* error = nullptr) const;
+  GameObject* Instantiate(std::string_view resourcePath, Scene& scene, GameObject* parent,
+                          std::string* error = nullptr);
+
+ private:
+  bool ParseObject(const nlohmann::json& j, const std::string& where, const std::string& file,
+                   ObjectDef& out, std::string& error);
+  bool Build(const ObjectDef& def, Scene& scene, GameObject* parent, GameObject*& out,
+             std::vector<std::function<std::string()>>& deferred, const std::string& file,
+             std::string& error) const;
+
+  const DataFolder* data_;
+  const ComponentRegistry* registry_;
+  std::unordered_map<std::string, std::unique_ptr<Template>> loaded_;
+  std::vector<std::string> loading_;  // the chain of nested loads, to refuse a cycle
+};
+
+}  // namespace upward

@@ -1,0 +1,37 @@
+#pragma once
+// Input and device: one primary pointer (touch or left mouse button), the Back and Up-arrow keys,
+// app pause and resume, the device language, quitting and opening an address. Filled at the start
+// of each frame from SDL events in a window, or from the input script headless.
+#include <string>
+#include <vector>
+
+#include "platform/EngineSystem.h"
+#include "platform/InputScript.h"
+#include "platform/Math.h"
+
+namespace upward {
+
+class Input : public EngineSystem {
+ public:
+  // Pointer: went down / is held / went up this frame; position in pixels from the bottom-left.
+  virtual bool GetPointerDown() const = 0;
+  virtual bool GetPointerHeld() const = 0;
+  virtual bool GetPointerUp() const = 0;
+  virtual Vec2 pointerPosition() const = 0;
+  // The screen (window drawable, or the headless screen) in pixels.
+  virtual int screenWidth() const = 0;
+  virtual int screenHeight() const = 0;
+  // Keys that went down this frame.
+  virtual bool GetBackDown() const = 0;
+  virtual bool GetUpArrowDown() const = 0;
+  virtual void SetMultiTouchEnabled(bool enabled) = 0;
+  // The device's system language as a lower-case ISO 639 code ("en", "fr"), "" when unknown.
+  virtual std::string systemLanguage() const = 0;
+  // Asks the program to end after this frame.
+  virtual void Quit() = 0;
+  virtual bool quitRequested() const = 0;
+  // Opens an https address with the system; false (and nothing opened) for any other scheme.
+  virtual bool OpenURL(const std::string& url) = 0;
+};
+
+}  // namespace upward
