@@ -20,6 +20,7 @@ void Engine::RunFrame() {
     started_ = true;
   }
 
+  scene.tasks().BeginFrame();
   for (const auto& system : scene.systems()) system->BeginFrame(scene);
 
   const double dtReal = std::min(frameStart - lastNow_, static_cast<double>(time.maxDeltaTime));
@@ -50,6 +51,7 @@ void Engine::RunFrame() {
   for (const auto& system : scene.systems()) system->Draw(scene);
   scene.CollectGarbage();
 
+  scene.tasks().EndFrame();
   ++time.frameCount;
   clock_->EndFrame(frameStart, time.targetFrameRate);
 }

@@ -116,21 +116,21 @@ void TaskScheduler::Wait(TaskRoot& root, std::coroutine_handle<> leaf, WaitKind 
   RootPtr ptr = Find(root);
   switch (kind) {
     case WaitKind::PhysicsStep:
-      root.stamp = physicsStepsBegun_;
+      root.stamp = static_cast<std::int64_t>(physicsStepsBegun_);
       physicsWaits_.push_back(std::move(ptr));
       break;
     case WaitKind::Frame:
-      root.stamp = time_->frameCount;
+      root.stamp = WaitFrame();
       frameWaits_.push_back(std::move(ptr));
       break;
     case WaitKind::GameTime:
       root.wakeAt = time_->gameTime + seconds;
-      root.stamp = time_->frameCount;
+      root.stamp = WaitFrame();
       timedWaits_.push_back(std::move(ptr));
       break;
     case WaitKind::RealTime:
       root.wakeAt = time_->realTime + seconds;
-      root.stamp = time_->frameCount;
+      root.stamp = WaitFrame();
       timedWaits_.push_back(std::move(ptr));
       break;
     case WaitKind::Operation:
@@ -147,7 +147,7 @@ void TaskScheduler::ResumeAfterPhysicsStep() {
   std::swap(scratch_, physicsWaits_);
   for (RootPtr& root : scratch_) {
     if (root->finished) continue;
-    if (root->stamp >= physicsStepsBegun_) {
+    if (root->stamp >= static_cast<std::int64_t>(physicsStepsBegun_)) {
       // It began waiting during this step: it waits for the next whole one.
       physicsWaits_.push_back(std::move(root));
       continue;
@@ -158,7 +158,7 @@ void TaskScheduler::ResumeAfterPhysicsStep() {
 }
 
 void TaskScheduler::ResumeFrameWaits() {
-  const std::uint64_t frame = time_->frameCount;
+  const auto frame = static_cast<std::int64_t>(time_->frameCount);
   // Each list is taken whole first, so a task that waits again lands in the fresh list.
   std::vector<RootPtr> due;
   std::swap(due, frameWaits_);
@@ -222,6 +222,11 @@ void TaskScheduler::Finish(TaskRoot& root) {
   }
   all_.erase(&root);
   --running_;
+}
+
+std::int64_t TaskScheduler::WaitFrame() const {
+  const auto frame = static_cast<std::int64_t>(time_->frameCount);
+  return inFrame_ ? frame : frame - 1;
 }
 
 TaskScheduler::RootPtr TaskScheduler::Find(TaskRoot& root) const {

@@ -94,7 +94,7 @@ struct TaskRoot {
   std::coroutine_handle<> leaf;
   WaitKind wait = WaitKind::None;
   double wakeAt = 0.0;
-  std::uint64_t stamp = 0;
+  std::int64_t stamp = 0;
   std::shared_ptr<AsyncOperation> operation;
   bool done = false;      // the outermost frame has returned
   bool stopped = false;   // asked to stop
@@ -119,6 +119,8 @@ class TaskScheduler {
   size_t RunningCount(const Component& owner) const;
 
   // The engine calls these at their places in the frame.
+  void BeginFrame() { inFrame_ = true; }
+  void EndFrame() { inFrame_ = false; }
   void BeginPhysicsStep() { ++physicsStepsBegun_; }
   void ResumeAfterPhysicsStep();
   void ResumeFrameWaits();
@@ -134,7 +136,12 @@ class TaskScheduler {
   RootPtr Find(TaskRoot& root) const;
 
   const Time* time_;
+  // The frame a wait belongs to: one begun between frames counts as the previous frame's, so the
+  // next frame's update phase ends it.
+  std::int64_t WaitFrame() const;
+
   std::uint64_t physicsStepsBegun_ = 0;
+  bool inFrame_ = false;
   size_t running_ = 0;
   std::unordered_map<TaskRoot*, RootPtr> all_;
   std::unordered_map<const Component*, std::vector<TaskRoot*>> byOwner_;
@@ -181,5 +188,12 @@ struct OperationAwaiter {
   // A copy, so the result outlives the awaiter at the end of the co_await expression.
   auto await_resume() const { return operation->Result(); }
 };
+
+// Waits for an outside operation: `auto result = co_await Await(operation);`. Prefer this to a
+// braced OperationAwaiter{...} written inside the co_await, which GCC 12 miscompiles.
+template <class Op>
+OperationAwaiter<Op> Await(std::shared_ptr<Op> operation) {
+  return OperationAwaiter<Op>{std::move(operation)};
+}
 
 }  // namespace upward

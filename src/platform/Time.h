@@ -14,7 +14,7 @@ struct Time {
   // Real seconds this frame, after the catch-up cap.
   float unscaledDeltaTime = 0.0f;
   // Length of one physics step in game seconds: an engine setting.
-  float fixedDeltaTime = 1.0f / 120.0f;
+  double fixedDeltaTime = 1.0 / 120.0;
   // Game time runs at this multiple of real time; 0 pauses the game.
   float timeScale = 1.0f;
   // Frames per second the loop paces itself to; 0 or less means as fast as it can.

@@ -1,1 +1,170 @@
 #include <gtest/gtest.h>
+
+#include "platform/DataFolder.h"
+#include "platform/Template.h"
+#include "support/TestScene.h"
+
+namespace upward::test {
+namespace {
+
+class Barrel : public Component {
+ public:
+  int rounds = 3;
+  void Awake() override { awokeWithRounds = rounds; }
+  int awokeWithRounds = -1;
+};
+
+class Turret : public Component {
+ public:
+  int power = 1;
+  float speed = 0.5f;
+  std::string label = "none";
+  Vec2 aim{};
+  Color tint{};
+  std::vector<int> pattern;
+  Ref<GameObject> laser;
+  Ref<Barrel> barrel;
+  bool barrelReadyAtAwake = false;
+  int fired = 0;
+  void Awake() override { barrelReadyAtAwake = static_cast<bool>(barrel); }
+  void Fire(int n) { fired += n; }
+};
+
+struct TemplateTest : ::testing::Test {
+  TemplateTest() : data(dir.str()), library(data, world.registry) {
+    world.registry.Register<Barrel>("Barrel").Field("rounds", &Barrel::rounds);
+    world.registry.Register<Turret>("Turret")
+        .Field("power", &Turret::power)
+        .Field("speed", &Turret::speed)
+        .Field("label", &Turret::label)
+        .Field("aim", &Turret::aim)
+        .Field("tint", &Turret::tint)
+        .Field("pattern", &Turret::pattern)
+        .Field("laser", &Turret::laser)
+        .Field("barrel", &Turret::barrel)
+        .Operation("Fire", &Turret::Fire);
+  }
+  std::string Error(const std::string& path, const std::string& json) {
+    dir.Write(path + ".json", json);
+    std::string error;
+    EXPECT_EQ(library.Load(path, &error), nullptr);
+    return error;
+  }
+
+  TestWorld world;
+  TempDir dir;
+  DataFolder data;
+  TemplateLibrary library;
+};
+
+constexpr const char* kTurret = R"({
+  "name": "Turret", "tag": "Danger", "position": [1, 2], "rotation": 45,
+  "components": [{"type": "Turret", "power": 7, "speed": 2.5, "label": "left", "aim": [0, 1],
+                  "tint": "#FF000080", "pattern": [1, 2, 3], "laser": "Gun/Laser",
+                  "barrel": "Gun/Barrel"}],
+  "children": [{"name": "Gun", "children": [
+      {"name": "Barrel", "components": [{"type": "Barrel", "rounds": 9}]},
+      {"name": "Laser", "active": false}]}]
+})";
+
+TEST_F(TemplateTest, BuildsTheTreeWithFieldsAndReferencesBeforeAnyHook) {
+  dir.Write("Prefabs/Turret.json", kTurret);
+  GameObject& parent = world.scene->CreateObject("Stage");
+  std::string error;
+  GameObject* t = library.Instantiate("Prefabs/Turret", *world.scene, &parent, &error);
+  ASSERT_NE(t, nullptr) << error;
+  EXPECT_EQ(t->Path(), "/Stage/Turret");
+  EXPECT_EQ(t->tag(), "Danger");
+  EXPECT_FLOAT_EQ(t->transform().localRotation(), 45);
+  auto* turret = t->GetComponent<Turret>();
+  ASSERT_NE(turret, nullptr);
+  EXPECT_EQ(turret->power, 7);
+  EXPECT_FLOAT_EQ(turret->speed, 2.5f);
+  EXPECT_EQ(turret->label, "left");
+  EXPECT_EQ(turret->aim, (Vec2{0, 1}));
+  EXPECT_NEAR(turret->tint.a, 128.0f / 255.0f, 1e-6f);
+  EXPECT_EQ(turret->pattern, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(turret->laser.Get(), t->Find("Gun/Laser"));
+  EXPECT_FALSE(turret->laser->activeSelf());
+  EXPECT_EQ(turret->barrel->rounds, 9);
+  EXPECT_TRUE(turret->barrelReadyAtAwake);
+  EXPECT_EQ(turret->barrel->awokeWithRounds, 9);
+  EXPECT_EQ(world.registry.Call(*turret, "Fire", OperationArg{2}), "");
+  EXPECT_EQ(turret->fired, 2);
+  EXPECT_NE(world.registry.Call(*turret, "Reload"), "");
+}
+
+TEST_F(TemplateTest, InstantiatingUnderAnInactiveParentWakesNothing) {
+  dir.Write("Prefabs/Turret.json", kTurret);
+  GameObject& parent = world.scene->CreateObject("Hidden");
+  parent.SetActive(false);
+  GameObject* t = library.Instantiate("Prefabs/Turret", *world.scene, &parent);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetComponent<Turret>()->barrel->awokeWithRounds, -1);
+  parent.SetActive(true);
+  EXPECT_EQ(t->GetComponent<Turret>()->barrel->awokeWithRounds, 9);
+}
+
+TEST_F(TemplateTest, NestedTemplatesTakeOverrides) {
+  dir.Write("Prefabs/Turret.json", kTurret);
+  dir.Write("Prefabs/Stage1.json", R"({"name": "Stage1", "children": [
+      {"template": "Prefabs/Turret", "name": "Left", "position": [-1, 0]},
+      {"template": "Prefabs/Turret", "name": "Right", "active": false}]})");
+  GameObject* s = library.Instantiate("Prefabs/Stage1", *world.scene, nullptr);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->Find("Left/Gun/Barrel"), nullptr);
+  EXPECT_EQ(s->Find("Left")->tag(), "Danger");
+  EXPECT_EQ(s->Find("Left")->transform().localPosition(), (Vec2{-1, 0}));
+  EXPECT_FALSE(s->Find("Right")->activeSelf());
+  EXPECT_EQ(s->Find("Right")->GetComponent<Turret>()->barrel.Get(),
+            s->Find("Right/Gun/Barrel")->GetComponent<Barrel>());
+}
+
+struct BadCase {
+  const char* json;
+  const char* mustMention;
+};
+
+TEST_F(TemplateTest, ErrorsNameTheFileAndTheField) {
+  const BadCase cases[] = {
+      {R"({"name": "X",)", "not valid JSON"},
+      {R"([1, 2])", "expected an object"},
+      {R"({"nmae": "X"})", "/nmae: unknown key"},
+      {R"({"components": [{"type": "Nope"}]})", "/components/0/type: unknown component type \"Nope\""},
+      {R"({"components": [{"type": "Turret", "powr": 1}]})", "/components/0/powr: Turret has no field"},
+      {R"({"components": [{"type": "Turret", "power": "high"}]})", "/components/0/power: Turret.power: expected an integer"},
+      {R"({"components": [{"type": "Turret", "tint": "red"}]})", "Turret.tint"},
+      {R"({"children": [{"position": [1]}]})", "/children/0/position: expected [x, y]"},
+      {R"({"children": [{"template": "Prefabs/Missing"}]})", "/children/0/template: template Prefabs/Missing"},
+      {R"({"children": [{"template": "Prefabs/Bad9"}]})", "includes itself"},
+  };
+  int i = 0;
+  for (const BadCase& c : cases) {
+    const std::string path = "Prefabs/Bad" + std::to_string(i++);
+    const std::string error = Error(path, c.json);
+    EXPECT_NE(error.find("Prefabs/Bad"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.mustMention), std::string::npos) << "case " << i - 1 << ": " << error;
+  }
+  std::string error;
+  EXPECT_EQ(library.Load("Prefabs/NotThere", &error), nullptr);
+  EXPECT_NE(error.find("Prefabs/NotThere"), std::string::npos);
+  EXPECT_EQ(library.Load("../outside", &error), nullptr);
+}
+
+TEST_F(TemplateTest, UnresolvedReferenceFailsInstantiationAndLeavesNothingBehind) {
+  dir.Write("Prefabs/Broken.json", R"({"name": "Broken", "components": [
+      {"type": "Turret", "laser": "Gun/Nothing"}]})");
+  std::string error;
+  const size_t before = world.scene->roots().size();
+  EXPECT_EQ(library.Instantiate("Prefabs/Broken", *world.scene, nullptr, &error), nullptr);
+  EXPECT_NE(error.find("Prefabs/Broken.json: /components/0/laser: no object at \"Gun/Nothing\""),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(world.scene->roots().size(), before);
+  dir.Write("Prefabs/WrongType.json", R"({"components": [{"type": "Turret", "barrel": "."}]})");
+  EXPECT_EQ(library.Instantiate("Prefabs/WrongType", *world.scene, nullptr, &error), nullptr);
+  EXPECT_NE(error.find("no component of the wanted type"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace upward::test
