@@ -3,6 +3,10 @@ add_library(upward_options INTERFACE)
 target_compile_options(upward_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+# GCC 12 reports string concatenations as overlapping copies at -O2 and above (its bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(upward_options INTERFACE -Wno-restrict)
+endif()
 if(UPWARD_WERROR)
   target_compile_options(upward_options INTERFACE -Werror)
 endif()
