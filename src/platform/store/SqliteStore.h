@@ -1,0 +1,98 @@
+#pragma once
+// The preference store kept in one SQLite file in the user's own folder.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/store/PreferenceStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace upward {
+
+// An SQLite file in WAL mode with synchronous=NORMAL: each set is its own committed transaction
+// (a few tens of microseconds), safe against the process being killed; Save() adds a synced
+// checkpoint, safe against power loss. A damaged file is moved aside, never deleted, and the
+// store starts afresh; when no file can be used at all the store keeps its values in memory for
+// the session. Values a failed write could not store are kept in memory and written with the
+// next set or Save().
+class SqliteStore final : public PreferenceStore {
+ public:
+  // The name of the store's file inside its folder.
+  static constexpr const char* kFileName = "prefs.sqlite";
+
+  // Opens or creates <folder>/prefs.sqlite, creating the folder; never null.
+  static std::unique_ptr<SqliteStore> Open(const std::string& folder);
+  // Opens the store in the per-user folder SDL gives for organisation and app; never null.
+  static std::unique_ptr<SqliteStore> OpenDefault(const std::string& organisation,
+                                                  const std::string& app);
+
+  ~SqliteStore() override;
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  int GetInt(std::string_view key, int defaultValue) override;
+  void SetInt(std::string_view key, int value) override;
+  std::string GetString(std::string_view key, std::string_view defaultValue) override;
+  void SetString(std::string_view key, std::string_view value) override;
+  bool HasKey(std::string_view key) override;
+  void Save() override;
+  void Transaction(const std::function<void()>& body) override;
+  std::vector<StoredEntry> All() override;
+
+  // False when the store could not use its file and lives in memory for this session.
+  bool IsPersistent() const { return db_ != nullptr; }
+  // The store's file (also when it fell back to memory).
+  const std::filesystem::path& file() const { return file_; }
+  // How many values wait in memory for a write that failed to be retried.
+  size_t UnsavedCount() const { return db_ != nullptr ? memory_.size() : 0; }
+
+ private:
+  struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+  // One level of Transaction(): what to restore if its body throws.
+  struct Level {
+    std::map<std::string, StoredValue, std::less<>> memory;
+    size_t groupSize = 0;
+    bool savepointOpen = false;
+  };
+
+  SqliteStore(std::filesystem::path file, sqlite3* db);
+
+  bool PrepareAll();
+  void CloseDatabase();
+  std::optional<StoredValue> Lookup(std::string_view key);
+  void Set(std::string_view key, StoredValue value);
+  bool Write(std::string_view key, const StoredValue& value);
+  bool Run(sqlite3_stmt* statement);
+  void RollbackIfOpen();
+  bool FlushUnsaved();
+  void FinishGroup(bool savepointOpen);
+  void NoteWriteFailure(const std::string& what);
+  void NoteWritesWork();
+
+  std::filesystem::path file_;
+  sqlite3* db_ = nullptr;
+  Statement select_, upsert_, all_, begin_, commit_, rollback_, savepoint_, release_, rollbackTo_;
+  // In memory mode every value; otherwise the values a failed write left unsaved.
+  std::map<std::string, StoredValue, std::less<>> memory_;
+  std::vector<Level> levels_;
+  // Every set of the outermost transaction in order, to keep the group whole if it cannot commit.
+  std::vector<std::pair<std::string, StoredValue>> group_;
+  bool groupFailed_ = false;
+  bool saveAfterGroup_ = false;
+  bool writesFailing_ = false;
+  std::string lastError_;
+};
+
+}  // namespace upward
