@@ -1,0 +1,94 @@
+#pragma once
+// Fetches for frame tasks: files of the read-only data folder, and https GETs that run beside the
+// frames through libcurl's multi interface, advanced a little in each frame's poll phase.
+//
+//   Task Load(FetchService& fetch) {
+//     FetchResult index = co_await Fetch(fetch, "DB/dbs.txt");            // data folder
+//     FetchResult apps = co_await Fetch(fetch, "https://example.org/x");  // network
+//     if (!apps.ok()) co_return;
+//   }
+//
+// A string that starts with a URL scheme and a colon is an address; anything else is a path
+// relative to the data folder ("DB/dbs.txt", never "/DB/dbs.txt"). Every failure gives empty text
+// and an error. Nothing here blocks a frame or starts a thread of its own; a task waiting on a
+// fetch resumes in the update phase of the frame whose poll finished it.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DataFolder.h"
+#include "platform/EngineSystem.h"
+#include "platform/Task.h"
+#include "platform/net/FetchOperation.h"
+
+namespace upward {
+
+// Limits every network fetch keeps to.
+struct FetchOptions {
+  // Longest wait for a connection, TLS handshake included.
+  std::chrono::milliseconds connectTimeout{10'000};
+  // Longest a whole fetch may take, over all its redirects.
+  std::chrono::milliseconds totalTimeout{30'000};
+  // A reply body larger than this fails with "reply over N bytes".
+  size_t maxBytes = 1u << 20;
+  // Redirects followed before a fetch fails; each target is checked like the first address.
+  int maxRedirects = 3;
+  // Also fetch plain http from 127.0.0.1, localhost or [::1] (tests against a local server).
+  bool allowLoopbackHttp = false;
+  // The largest data-folder file ReadData returns.
+  size_t maxDataBytes = 64u << 20;
+};
+
+// The engine system that runs every fetch of the game.
+class FetchService final : public EngineSystem {
+ public:
+  // data must outlive the service.
+  FetchService(const DataFolder& data, FetchOptions options = {});
+  // Cancels every fetch still running and frees its connection.
+  ~FetchService() override;
+  FetchService(const FetchService&) = delete;
+  FetchService& operator=(const FetchService&) = delete;
+
+  // Starts a GET of url. A refused or malformed address fails at once, without network. The
+  // fetch runs while someone holds the operation; once nobody does, the next poll drops it.
+  std::shared_ptr<FetchOperation> Get(std::string url);
+  // The text of a file in the data folder, done at once; a missing file or a path that leaves
+  // the folder is an error.
+  std::shared_ptr<FetchOperation> ReadData(std::string relativePath);
+  // Get for an address, ReadData for anything else (see IsAddress).
+  std::shared_ptr<FetchOperation> Start(std::string urlOrDataPath);
+
+  // Advances the network fetches without waiting and finishes those that are complete.
+  void Poll(Scene& scene) override;
+  // Same as Poll, for callers outside a scene.
+  void Pump();
+
+  // Network fetches still running.
+  size_t activeCount() const { return transfers_.size(); }
+  // The limits this service was built with.
+  const FetchOptions& options() const { return options_; }
+  // The folder ReadData reads from.
+  const DataFolder& data() const { return *data_; }
+
+ private:
+  struct Transfer;
+
+  // Starts the transfer's next request; false (with the operation failed) when it cannot.
+  bool StartHop(Transfer& transfer);
+  // Handles a finished request: a redirect starts the next one, anything else ends the fetch.
+  void Complete(Transfer& transfer, int curlCode);
+  // Takes the transfer out of libcurl and frees it.
+  void Release(Transfer& transfer);
+
+  const DataFolder* data_;
+  FetchOptions options_;
+  void* multi_ = nullptr;  // CURLM*, kept out of this header
+  std::vector<std::unique_ptr<Transfer>> transfers_;
+};
+
+// Awaitable fetch of an address or a data-folder path: `auto r = co_await Fetch(fetch, path);`
+OperationAwaiter<FetchOperation> Fetch(FetchService& service, std::string urlOrDataPath);
+
+}  // namespace upward
