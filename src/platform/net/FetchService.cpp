@@ -108,13 +108,24 @@ std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
   transfer->started = SteadyClock::now();
 
   // libcurl never follows a redirect itself: each hop is checked here, against the same rules
-  // as the first address, which its own protocol filter could not do for the host.
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects));
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, options_.allowLoopbackHttp ? "https,http" : "https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  // as the first address, which its own protocol filter could not do for the host. A libcurl
+  // that refuses any of these safety settings gets no fetch at all.
+  const CURLcode safety[] = {
+      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L),
+      curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects)),
+      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
+                       options_.allowLoopbackHttp ? "https,http" : "https"),
+      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"),
+      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L),
+      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L),
+  };
+  for (const CURLcode code : safety) {
+    if (code != CURLE_OK) {
+      curl_easy_cleanup(easy);
+      operation->Finish({{}, std::string("network fetch unavailable: ") + curl_easy_strerror(code)});
+      return operation;
+    }
+  }
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
