@@ -81,7 +81,9 @@ void BM_GetInt(benchmark::State& state) {
   for (const auto& key : Keys()) store->SetInt(key, 5);
   const auto& keys = Keys();
   int sum = 0;
-  TimeCalls(state, [&](int i) { sum += store->GetInt(keys[static_cast<size_t>(i) % keys.size()], 0); });
+  TimeCalls(state, [&](int i) {
+    sum += store->GetInt(keys[static_cast<size_t>(i) % keys.size()], 0);
+  });
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_GetInt)->Unit(benchmark::kMicrosecond);

@@ -20,24 +20,24 @@ namespace fs = std::filesystem;
 namespace {
 
 // Marks a file as ours, so a database of another layout is told apart from a fresh one.
-constexpr int kApplicationId = 0x55505744;  // "UPWD"
-constexpr int kSchemaVersion = 1;
+constexpr int APPLICATION_ID = 0x55505744;  // "UPWD"
+constexpr int SCHEMA_VERSION = 1;
 // How long a statement waits for a lock held by another connection before it gives up.
-constexpr int kBusyTimeoutMs = 100;
+constexpr int BUSY_TIMEOUT_MS = 100;
 
-constexpr const char* kCreateSchema =
+constexpr const char* CREATE_SCHEMA =
     "BEGIN IMMEDIATE;"
     "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
     "PRAGMA application_id = 1431328580;"
     "PRAGMA user_version = 1;"
     "COMMIT;";
-static_assert(kApplicationId == 1431328580);
-static_assert(kSchemaVersion == 1);
+static_assert(APPLICATION_ID == 1431328580);
+static_assert(SCHEMA_VERSION == 1);
 
-enum class OpenOutcome { kOk, kFailed, kBusy };
+enum class OpenOutcome { OPENED, FAILED, BUSY };
 
 struct Opened {
-  OpenOutcome outcome = OpenOutcome::kFailed;
+  OpenOutcome outcome = OpenOutcome::FAILED;
   sqlite3* db = nullptr;
   std::string reason;
 };
@@ -60,7 +60,7 @@ bool IsBusy(int rc) {
 // Ends an open attempt: closes the connection and says why it failed.
 Opened Fail(sqlite3* db, int rc, std::string reason) {
   Opened out;
-  out.outcome = IsBusy(rc) ? OpenOutcome::kBusy : OpenOutcome::kFailed;
+  out.outcome = IsBusy(rc) ? OpenOutcome::BUSY : OpenOutcome::FAILED;
   out.reason = std::move(reason);
   // A closing connection would checkpoint the log into the file and delete it; a file that
   // failed its checks is kept exactly as found.
@@ -130,7 +130,7 @@ Opened OpenDatabase(const fs::path& file) {
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) return Fail(db, rc, "cannot open: " + Describe(db, rc));
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
 
   std::string check;
   rc = QueryText(db, "PRAGMA quick_check", check);
@@ -149,7 +149,7 @@ Opened OpenDatabase(const fs::path& file) {
     return Fail(db, rc, "cannot read the layout: " + Describe(db, rc));
   }
   const bool fresh = objects == 0 && applicationId == 0 && version == 0;
-  if (!fresh && (applicationId != kApplicationId || version != kSchemaVersion)) {
+  if (!fresh && (applicationId != APPLICATION_ID || version != SCHEMA_VERSION)) {
     return Fail(db, SQLITE_CORRUPT,
                 "not a preference store (application id " + std::to_string(applicationId) +
                     ", version " + std::to_string(version) + ")");
@@ -167,7 +167,7 @@ Opened OpenDatabase(const fs::path& file) {
   rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return Fail(db, rc, "cannot set synchronous: " + Describe(db, rc));
   if (fresh) {
-    rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db, CREATE_SCHEMA, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       const std::string reason = "cannot create the table: " + Describe(db, rc);
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -176,20 +176,21 @@ Opened OpenDatabase(const fs::path& file) {
   }
 
   Opened out;
-  out.outcome = OpenOutcome::kOk;
+  out.outcome = OpenOutcome::OPENED;
   out.db = db;
   return out;
 }
 
 // Renames the file and its -wal/-shm/-journal companions to the first free "<file>.damaged-<n>".
 std::optional<fs::path> MoveAside(const fs::path& file, std::string& error) {
-  constexpr int kMaxDamaged = 10000;
-  for (int n = 1; n <= kMaxDamaged; ++n) {
+  constexpr int MAX_DAMAGED = 10000;
+  for (int n = 1; n <= MAX_DAMAGED; ++n) {
     const fs::path target = WithSuffix(file, ".damaged-" + std::to_string(n));
-    if (Exists(target) || Exists(WithSuffix(target, "-wal")) || Exists(WithSuffix(target, "-shm")) ||
-        Exists(WithSuffix(target, "-journal"))) {
-      continue;
+    bool taken = Exists(target);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      taken = taken || Exists(WithSuffix(target, suffix));
     }
+    if (taken) continue;
     std::error_code ec;
     fs::rename(file, target, ec);
     if (ec) {
@@ -227,8 +228,8 @@ void SyncFolder(const fs::path& folder) {
 
 void BindText(sqlite3_stmt* statement, int index, std::string_view text, int& rc) {
   // An empty view may have no data pointer, which SQLite would store as NULL.
-  static constexpr char kEmpty[] = "";
-  rc = sqlite3_bind_text64(statement, index, text.data() != nullptr ? text.data() : kEmpty,
+  static constexpr char EMPTY[] = "";
+  rc = sqlite3_bind_text64(statement, index, text.data() != nullptr ? text.data() : EMPTY,
                            text.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
@@ -269,7 +270,7 @@ SqliteStore::SqliteStore(fs::path file, sqlite3* db) : file_(std::move(file)), d
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& folder) {
   const fs::path dir(folder);
-  const fs::path file = dir / kFileName;
+  const fs::path file = dir / FILE_NAME;
   auto inMemory = [&file](const std::string& why) {
     Log("preference store: ", why, "; keeping values in memory for this session");
     return std::unique_ptr<SqliteStore>(new SqliteStore(file, nullptr));
@@ -282,7 +283,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& folder) {
   for (int attempt = 0;; ++attempt) {
     const bool existed = Exists(file);
     Opened opened = OpenDatabase(file);
-    if (opened.outcome == OpenOutcome::kOk) {
+    if (opened.outcome == OpenOutcome::OPENED) {
       std::unique_ptr<SqliteStore> store(new SqliteStore(file, opened.db));
       if (store->PrepareAll()) return store;
       const std::string reason = "cannot prepare statements on " + file.string() + " (" +
@@ -291,7 +292,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& folder) {
       return inMemory(reason);
     }
     // A file another program holds is not damaged; it stays where it is.
-    if (opened.outcome == OpenOutcome::kBusy) {
+    if (opened.outcome == OpenOutcome::BUSY) {
       return inMemory(file.string() + " is in use (" + opened.reason + ")");
     }
     if (!existed) return inMemory("cannot create " + file.string() + " (" + opened.reason + ")");
@@ -315,7 +316,7 @@ std::unique_ptr<SqliteStore> SqliteStore::OpenDefault(const std::string& organis
   if (folder == nullptr) {
     Log("preference store: no per-user folder (", SDL_GetError(),
         "); keeping values in memory for this session");
-    return std::unique_ptr<SqliteStore>(new SqliteStore(fs::path(kFileName), nullptr));
+    return std::unique_ptr<SqliteStore>(new SqliteStore(fs::path(FILE_NAME), nullptr));
   }
   const std::string path(folder);
   SDL_free(folder);

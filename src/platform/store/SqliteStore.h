@@ -26,7 +26,7 @@ namespace upward {
 class SqliteStore final : public PreferenceStore {
  public:
   // The name of the store's file inside its folder.
-  static constexpr const char* kFileName = "prefs.sqlite";
+  static constexpr const char* FILE_NAME = "prefs.sqlite";
 
   // Opens or creates <folder>/prefs.sqlite, creating the folder; never null.
   static std::unique_ptr<SqliteStore> Open(const std::string& folder);

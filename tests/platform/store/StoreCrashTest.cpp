@@ -17,13 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kKeys = 200;
+constexpr int KEY_COUNT = 200;
 
 // The child: sets values, tells the parent, then waits to be killed with the store still open.
 [[noreturn]] void SetThenWait(const std::string& folder, int signalFd) {
   auto store = SqliteStore::Open(folder);
   if (!store->IsPersistent()) std::_Exit(2);
-  for (int i = 0; i < kKeys; ++i) store->SetInt("k" + std::to_string(i), i * 7);
+  for (int i = 0; i < KEY_COUNT; ++i) store->SetInt("k" + std::to_string(i), i * 7);
   store->Transaction([&] {
     store->SetInt("Coin", 300);
     store->SetInt("c3", 1);
@@ -62,7 +62,7 @@ TEST(SqliteStoreCrashTest, ValuesSurviveSigkillRightAfterTheSet) {
   auto store = SqliteStore::Open(dir.str());
   ASSERT_TRUE(store->IsPersistent());
   EXPECT_FALSE(fs::exists(dir.path() / "prefs.sqlite.damaged-1"));
-  for (int i = 0; i < kKeys; ++i) {
+  for (int i = 0; i < KEY_COUNT; ++i) {
     ASSERT_EQ(store->GetInt("k" + std::to_string(i), -1), i * 7) << i;
   }
   EXPECT_EQ(store->GetInt("Coin", 0), 300);

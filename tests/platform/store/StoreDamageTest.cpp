@@ -53,7 +53,8 @@ void MakeLargeStore(const fs::path& folder) {
   auto store = SqliteStore::Open(folder.string());
   store->Transaction([&] {
     for (int i = 0; i < 400; ++i) {
-      store->SetString("key" + std::to_string(i), std::string(300, static_cast<char>('a' + i % 26)));
+      const char letter = static_cast<char>('a' + i % 26);
+      store->SetString("key" + std::to_string(i), std::string(300, letter));
     }
   });
 }
@@ -159,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directory(folder / "prefs.sqlite");
                      WriteFile(folder / "prefs.sqlite" / "inside", "kept");
                    }}),
-    [](const ::testing::TestParamInfo<DamageCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<DamageCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(SqliteStoreDamageTest, EarlierDamagedCopiesAreKept) {
   test::TempDir dir;
