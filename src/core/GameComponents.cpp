@@ -1,10 +1,12 @@
 #include "core/GameComponents.h"
 
 #include "platform/ComponentRegistry.h"
+#include "text/TextComponents.h"
 
 namespace upward {
 
-void RegisterGameComponents(ComponentRegistry& /*registry*/) {
+void RegisterGameComponents(ComponentRegistry& registry) {
+  RegisterTextComponents(registry);
   // Each subsystem's components are added here as they are written.
 }
 

@@ -41,7 +41,7 @@ class DatabaseManager : public SingletonComponent<DatabaseManager> {
   // The record type whose file the load maps onto the collection.
   static constexpr std::string_view COLLECTION_KEY = B_UIs::RECORD_NAME;
   // The index file every language folder holds.
-  static constexpr std::string_view INDEX_FILE = "dbs.txt";
+  static constexpr std::string_view INDEX_FILE = DBS_INDEX_FILE;
 
   // Loads the texts of a language folder ("" for the default folder) as a frame task; the caller
   // runs it inside its own task and waits for it. The new collection replaces the current one

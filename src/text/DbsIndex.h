@@ -7,6 +7,9 @@
 
 namespace upward {
 
+// The index file every language folder holds.
+inline constexpr std::string_view DBS_INDEX_FILE = "dbs.txt";
+
 // Record type name -> file name, keeping the order in which each key was first added.
 class DbsIndex {
  public:
