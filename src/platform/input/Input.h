@@ -32,6 +32,8 @@ class Input : public EngineSystem {
   virtual bool quitRequested() const = 0;
   // Opens an https address with the system; false (and nothing opened) for any other scheme.
   virtual bool OpenURL(const std::string& url) = 0;
+  // The debug view's switch (F3 in a window): drawing outlines the colliders while it is on.
+  virtual bool debugCollidersVisible() const { return false; }
 };
 
 }  // namespace upward
