@@ -1,12 +1,14 @@
 #include "platform/PlatformComponents.h"
 
 #include "platform/ComponentRegistry.h"
+#include "platform/anim/AnimationComponents.h"
 #include "platform/audio/AudioComponents.h"
 
 namespace upward {
 
 void RegisterPlatformComponents(ComponentRegistry& registry) {
   // Each platform kind adds its registration call here.
+  RegisterAnimationComponents(registry);
   RegisterAudioComponents(registry);
 }
 
