@@ -23,7 +23,7 @@ void Component::SetEnabled(bool enabled) {
   }
 }
 
-void Component::StartTask(Task task) { scene().tasks().Start(*this, std::move(task)); }
+TaskHandle Component::StartTask(Task task) { return scene().tasks().Start(*this, std::move(task)); }
 
 void Component::StopAllTasks() { scene().tasks().StopAll(*this); }
 

@@ -13,6 +13,7 @@ class Collider2D;
 struct Collision2D;
 struct ComponentType;
 class Task;
+class TaskHandle;
 
 class Component {
  public:
@@ -35,8 +36,9 @@ class Component {
   const ComponentType* type() const { return type_; }
   std::string_view typeName() const;
 
-  // Runs a frame task on this component: its first step runs at once.
-  void StartTask(Task task);
+  // Runs a frame task on this component: its first step runs at once. The handle lets another
+  // task wait for it to end.
+  TaskHandle StartTask(Task task);
   // Stops every frame task this component owns.
   void StopAllTasks();
 

@@ -77,6 +77,18 @@ class Scene {
   }
   const std::vector<std::unique_ptr<EngineSystem>>& systems() const { return systems_; }
 
+  // Services the scene does not own (the preference store, analytics, vibration...), found by
+  // their exact type; null when none was provided.
+  template <class T>
+  void ProvideService(T* service) {
+    services_[std::type_index(typeid(T))] = service;
+  }
+  template <class T>
+  T* Service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
   // Class-level state of a generic type (the singleton accessors' cache and lock), kept per scene
   // so that it lives exactly as long as the scene the game runs in.
   template <class State>
@@ -126,6 +138,7 @@ class Scene {
   std::vector<Component*> startQueue_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   std::unordered_map<std::type_index, EngineSystem*> systemsByType_;
+  std::unordered_map<std::type_index, void*> services_;
   std::mutex classStateMutex_;
   std::unordered_map<std::type_index, std::any> classState_;
   bool tearingDown_ = false;

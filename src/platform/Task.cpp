@@ -75,11 +75,11 @@ TaskScheduler::~TaskScheduler() {
   }
 }
 
-void TaskScheduler::Start(Component& owner, Task task) {
-  if (!task) return;
+TaskHandle TaskScheduler::Start(Component& owner, Task task) {
+  if (!task) return {};
   if (!owner.gameObject().activeInHierarchy()) {
     Log("frame task not started: owner ", owner.gameObject().Path(), " is inactive");
-    return;
+    return {};
   }
   auto root = std::make_shared<TaskRoot>();
   root->scheduler = this;
@@ -90,7 +90,18 @@ void TaskScheduler::Start(Component& owner, Task task) {
   all_[root.get()] = root;
   byOwner_[&owner].push_back(root.get());
   ++running_;
+  TaskHandle handle(root);
   Resume(root);
+  return handle;
+}
+
+void TaskScheduler::WaitForTask(TaskRoot& root, std::coroutine_handle<> leaf,
+                                const TaskHandle& target) {
+  root.leaf = leaf;
+  root.wait = WaitKind::Task;
+  std::shared_ptr<TaskRoot> t = target.lock();
+  UPWARD_ASSERT(t != nullptr && !t->finished, "waiting for a task that has ended");
+  t->waiters.push_back(Find(root));
 }
 
 void TaskScheduler::StopAll(Component& owner) {
@@ -138,7 +149,8 @@ void TaskScheduler::Wait(TaskRoot& root, std::coroutine_handle<> leaf, WaitKind 
       operationWaits_.push_back(std::move(ptr));
       break;
     case WaitKind::None:
-      UPWARD_ASSERT(false, "a task cannot wait for nothing");
+    case WaitKind::Task:
+      UPWARD_ASSERT(false, "a task cannot wait for nothing here");
   }
 }
 
@@ -222,6 +234,13 @@ void TaskScheduler::Finish(TaskRoot& root) {
   }
   all_.erase(&root);
   --running_;
+  // Those waiting for this task go on at once, as a parent goes on when its child returns.
+  std::vector<std::weak_ptr<TaskRoot>> waiters;
+  waiters.swap(root.waiters);
+  for (auto& w : waiters) {
+    RootPtr waiter = w.lock();
+    if (waiter && !waiter->finished && waiter->wait == WaitKind::Task) Resume(waiter);
+  }
 }
 
 std::int64_t TaskScheduler::WaitFrame() const {

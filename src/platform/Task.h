@@ -84,7 +84,7 @@ class AsyncOperation {
   virtual bool IsDone() const = 0;
 };
 
-enum class WaitKind : std::uint8_t { None, PhysicsStep, Frame, GameTime, RealTime, Operation };
+enum class WaitKind : std::uint8_t { None, PhysicsStep, Frame, GameTime, RealTime, Operation, Task };
 
 // The state of one started task: its outermost frame and what the innermost one waits for.
 struct TaskRoot {
@@ -100,6 +100,24 @@ struct TaskRoot {
   bool stopped = false;   // asked to stop
   bool finished = false;  // frames destroyed; nothing more will run
   bool running = false;
+  // Tasks waiting for this one to end; resumed the moment it does.
+  std::vector<std::weak_ptr<TaskRoot>> waiters;
+};
+
+// Names a started task so that others can wait for it to end.
+class TaskHandle {
+ public:
+  TaskHandle() = default;
+  explicit TaskHandle(std::weak_ptr<TaskRoot> root) : root_(std::move(root)) {}
+  // True once the task has ended (or was never started).
+  bool done() const {
+    auto r = root_.lock();
+    return !r || r->finished;
+  }
+  std::shared_ptr<TaskRoot> lock() const { return root_.lock(); }
+
+ private:
+  std::weak_ptr<TaskRoot> root_;
 };
 
 class TaskScheduler {
@@ -111,7 +129,7 @@ class TaskScheduler {
 
   // Runs task on owner up to its first wait. A task for an owner that is not active in the
   // hierarchy is dropped, as its owner could never resume it.
-  void Start(Component& owner, Task task);
+  TaskHandle Start(Component& owner, Task task);
   // Stops every task owned by owner; a task that is running now stops at its next wait.
   void StopAll(Component& owner);
   // Number of tasks started and not yet ended, over all owners, or for one.
@@ -128,6 +146,7 @@ class TaskScheduler {
   // Used by the awaitables.
   void Wait(TaskRoot& root, std::coroutine_handle<> leaf, WaitKind kind, double wakeAt,
             std::shared_ptr<AsyncOperation> operation = nullptr);
+  void WaitForTask(TaskRoot& root, std::coroutine_handle<> leaf, const TaskHandle& target);
 
  private:
   using RootPtr = std::shared_ptr<TaskRoot>;
@@ -188,6 +207,19 @@ struct OperationAwaiter {
   // A copy, so the result outlives the awaiter at the end of the co_await expression.
   auto await_resume() const { return operation->Result(); }
 };
+
+// Waits until a task started on another owner has ended (completed or stopped):
+//   co_await Completion(StartTask(Preload()));
+struct TaskAwaiter {
+  TaskHandle target;
+  bool await_ready() const noexcept { return target.done(); }
+  void await_suspend(Task::Handle h) const noexcept {
+    TaskRoot& root = *h.promise().root;
+    root.scheduler->WaitForTask(root, h, target);
+  }
+  void await_resume() const noexcept {}
+};
+inline TaskAwaiter Completion(TaskHandle target) { return TaskAwaiter{std::move(target)}; }
 
 // Waits for an outside operation: `auto result = co_await Await(operation);`. Prefer this to a
 // braced OperationAwaiter{...} written inside the co_await, which GCC 12 miscompiles.
