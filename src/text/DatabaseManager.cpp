@@ -28,17 +28,6 @@ void InitProgressList::Notify(int percent) const {
     if (callback) callback(percent);
 }
 
-namespace {
-
-// The file at a data-folder path, read through the scene's fetch service; empty text and an
-// error when there is no service. Data-folder reads never touch the network.
-std::shared_ptr<FetchOperation> ReadDataFile(Scene& scene, const std::string& path) {
-  FetchService* fetch = scene.GetSystem<FetchService>();
-  return fetch ? fetch->ReadData(path) : nullptr;
-}
-
-}  // namespace
-
 Task DatabaseManager::Init(std::string filePath) {
   const std::uint64_t load = ++loadsStarted_;
   // The database could be destroyed while this runs on another component.
@@ -46,18 +35,24 @@ Task DatabaseManager::Init(std::string filePath) {
 
   dbs.Clear();
   const std::string folder = filePath.empty() ? std::string(DEFAULT_DB_FOLDER) : filePath;
-  const FetchService* service = scene().GetSystem<FetchService>();
+  // The service lives as long as the scene, and so longer than any task of it.
+  FetchService* service = scene().GetSystem<FetchService>();
   DBPath = (service ? service->data().root() : std::string()) + folder;
+  if (service == nullptr) {
+    Log("text database: no fetch service; the previous texts stay");
+    co_await NextPhysicsStep{};
+    co_return;
+  }
   // The folder is appended to the data folder's path, so relative to it the leading "/" goes.
+  // Reads go through ReadData, never Get: nothing in an index or a folder name reaches the network.
   std::string relativeFolder = folder;
   while (!relativeFolder.empty() && relativeFolder.front() == '/') relativeFolder.erase(0, 1);
 
-  FetchResult indexFile;
-  if (auto op = ReadDataFile(scene(), relativeFolder + std::string(INDEX_FILE))) {
-    indexFile = co_await OperationAwaiter<FetchOperation>{op};
-  } else {
-    indexFile.error = "no fetch service";
-  }
+  // Named awaiters: GCC 12 releases the shared_ptr of an awaiter brace-initialised inside the
+  // co_await expression twice when the read is already done (a use after free under ASan).
+  OperationAwaiter<FetchOperation> indexRead{service->ReadData(relativeFolder + std::string(INDEX_FILE))};
+  const FetchResult indexFile = co_await indexRead;
+  indexRead.operation.reset();
   if (!self || !IsCurrentLoad(load)) co_return;
   if (!indexFile.ok()) Log("text database: index of ", folder, ": ", indexFile.error);
 
@@ -75,12 +70,9 @@ Task DatabaseManager::Init(std::string filePath) {
       continue;
     }
     const std::string path = relativeFolder + entry.file;
-    FetchResult file;
-    if (auto op = ReadDataFile(scene(), path)) {
-      file = co_await OperationAwaiter<FetchOperation>{op};
-    } else {
-      file.error = "no fetch service";
-    }
+    OperationAwaiter<FetchOperation> read{service->ReadData(path)};
+    const FetchResult file = co_await read;
+    read.operation.reset();
     if (!self || !IsCurrentLoad(load)) co_return;
 
     std::string why = file.error;
