@@ -1,6 +1,7 @@
 #include "platform/PlatformComponents.h"
 
 #include "platform/ComponentRegistry.h"
+#include "platform/render/RenderComponents.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/anim/AnimationComponents.h"
 #include "platform/audio/AudioComponents.h"
@@ -9,6 +10,7 @@ namespace upward {
 
 void RegisterPlatformComponents(ComponentRegistry& registry) {
   // Each platform kind adds its registration call here.
+  RegisterRenderComponents(registry);
   RegisterPhysicsComponents(registry);
   RegisterAnimationComponents(registry);
   RegisterAudioComponents(registry);

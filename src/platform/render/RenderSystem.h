@@ -1,0 +1,141 @@
+#pragma once
+// Drawing with SDL_Renderer. Each frame: the world through the first active camera (sprites and
+// particles, culled, sorted by layer then order, hierarchy order breaking ties), clipped to the
+// portrait viewport with black bars around it; then every canvas above it in hierarchy order.
+// Sprites are SVG rasterised for the pixel size they are drawn at; labels are rasterised only
+// when their text, style or pixel size changes.
+//
+//   window:   auto render = RenderSystem::CreateForWindow(window, data, &error);
+//   headless: auto render = RenderSystem::CreateHeadless(data, 540, 960, &error);
+//   scene.AddSystem(std::move(render));
+//   ...after a frame: scene.GetSystem<RenderSystem>()->Screenshot("frame.png");
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/EngineSystem.h"
+#include "platform/Ref.h"
+#include "platform/render/Camera.h"
+#include "platform/render/FontLibrary.h"
+#include "platform/render/SpriteCache.h"
+#include "platform/render/Viewport.h"
+#include "platform/ui/UILayout.h"
+
+namespace upward {
+
+class DataFolder;
+class Image;
+class Text;
+
+class RenderSystem : public EngineSystem {
+ public:
+  // What the last frame drew.
+  struct Stats {
+    int spritesDrawn = 0;
+    int spritesCulled = 0;
+    int particlesDrawn = 0;
+    int imagesDrawn = 0;
+    int labelsDrawn = 0;
+    int drawCalls = 0;
+    std::uint64_t textRasterizations = 0;  // since creation
+  };
+
+  // Draws into a window through a renderer made for it (owned here). Null, with error set, when
+  // SDL cannot make one.
+  static std::unique_ptr<RenderSystem> CreateForWindow(SDL_Window* window, const DataFolder& data,
+                                                       std::string* error = nullptr);
+  // Draws into an off-screen surface with SDL's software renderer.
+  static std::unique_ptr<RenderSystem> CreateHeadless(const DataFolder& data, int width = 540,
+                                                      int height = 960, std::string* error = nullptr);
+  // Draws with a renderer owned elsewhere, which must outlive this system.
+  RenderSystem(SDL_Renderer* renderer, const DataFolder& data);
+  ~RenderSystem() override;
+  RenderSystem(const RenderSystem&) = delete;
+  RenderSystem& operator=(const RenderSystem&) = delete;
+
+  // One frame: PrepareFrame, SubmitFrame, Present.
+  void Draw(Scene& scene) override;
+  // Lays out and builds the frame's draw list: transforms, culling, sorting, UI layout, labels.
+  void PrepareFrame(Scene& scene);
+  // Issues the draw list to the renderer.
+  void SubmitFrame();
+  // Shows the frame (a window) and ends it for the caches.
+  void Present();
+
+  // Writes the last drawn frame as a PNG; false (logged) when it cannot.
+  bool Screenshot(const std::string& pngPath);
+  // Gives the headless surface a new size (a window follows its own size); false when windowed.
+  bool ResizeHeadless(int width, int height);
+
+  SDL_Renderer* renderer() const { return renderer_; }
+  // The headless surface, or null in a window.
+  SDL_Surface* surface() const { return surface_; }
+  int outputWidth() const { return outputW_; }
+  int outputHeight() const { return outputH_; }
+  // Where the portrait view sits on the output, as of the last frame.
+  Viewport viewport() const { return FitAspect(outputW_, outputH_); }
+  // The camera's view as of the last frame (valid when a camera was found).
+  const CameraView& cameraView() const { return view_; }
+  bool hadCamera() const { return hadCamera_; }
+
+  SpriteCache& sprites() { return *sprites_; }
+  FontLibrary& fonts() { return *fonts_; }
+  const Stats& stats() const { return stats_; }
+
+ private:
+  struct DrawItem {
+    SDL_Texture* texture = nullptr;  // null: a filled rectangle
+    SDL_Rect src{};
+    bool hasSrc = false;
+    SDL_FRect dst{};
+    double angle = 0.0;
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    SDL_Color color{255, 255, 255, 255};
+    int clip = 0;  // index into clips_
+    int layer = 0;
+    int order = 0;
+  };
+  struct TextEntry {
+    Ref<Text> text;
+    std::string key;
+    SDL_Texture* texture = nullptr;
+    int w = 0;
+    int h = 0;
+    std::uint64_t lastUsed = 0;
+  };
+
+  RenderSystem(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Window* window,
+               const DataFolder& data, bool owns);
+  void PrepareWorld(Scene& scene);
+  void PrepareUI(Scene& scene);
+  void AddImage(const UIElement& e, Image& image, int clip);
+  void AddText(const UIElement& e, Text& text, int clip);
+  int ClipIndex(const SDL_Rect& r);
+  void ReleaseTextures();
+
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  bool ownsRenderer_ = false;
+  const DataFolder* data_;
+  std::unique_ptr<SpriteCache> sprites_;
+  std::unique_ptr<FontLibrary> fonts_;
+  std::unordered_map<const Text*, TextEntry> texts_;
+  std::vector<DrawItem> world_;
+  std::vector<DrawItem> ui_;
+  std::vector<SDL_Rect> clips_;
+  std::vector<UIElement> elements_;
+  int outputW_ = 0;
+  int outputH_ = 0;
+  CameraView view_;
+  bool hadCamera_ = false;
+  SDL_Color background_{0, 0, 0, 255};
+  Stats stats_;
+  std::uint64_t frame_ = 1;
+};
+
+}  // namespace upward

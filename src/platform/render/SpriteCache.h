@@ -1,0 +1,79 @@
+#pragma once
+// Sprites authored as SVG, rasterised for the pixel size they are drawn at and kept as textures.
+// A new size is rasterised when it is asked for with allowNew (a size that has settled); while a
+// size keeps changing the nearest texture already made is drawn scaled, so animation stays cheap.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Math.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace upward {
+
+class DataFolder;
+
+// A rasterised sprite: its texture and that texture's size in pixels.
+struct SpriteTexture {
+  SDL_Texture* texture = nullptr;
+  int w = 0;
+  int h = 0;
+  explicit operator bool() const { return texture != nullptr; }
+};
+
+class SpriteCache {
+ public:
+  SpriteCache(SDL_Renderer* renderer, const DataFolder& data);
+  ~SpriteCache();
+  SpriteCache(const SpriteCache&) = delete;
+  SpriteCache& operator=(const SpriteCache&) = delete;
+
+  // The file a sprite resource path names: the path with ".svg" unless it ends in ".svg".
+  static std::string FileOf(const std::string& resourcePath);
+
+  // The sprite's own size in SVG pixels; false (logged once) when it cannot be read.
+  bool NaturalSize(const std::string& path, Vec2& out);
+
+  // A texture of the sprite rasterised to fit pixelWidth × pixelHeight, or null when the sprite
+  // cannot be read. Without allowNew an existing texture of another size may be returned.
+  SpriteTexture Get(const std::string& path, int pixelWidth, int pixelHeight, bool allowNew);
+
+  // Ends a frame: textures unused for a while are freed.
+  void EndFrame();
+  // Frees every texture (the renderer is going away).
+  void Clear();
+  // Draws with another renderer from now on; call Clear first.
+  void SetRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
+
+  // How many rasterisations have run since creation.
+  std::uint64_t rasterCount() const { return rasterCount_; }
+  size_t textureCount() const;
+
+ private:
+  struct Raster {
+    int w = 0;  // the size asked for
+    int h = 0;
+    SpriteTexture texture;  // what the rasteriser made of it (fitted to the sprite's aspect)
+    std::uint64_t lastUsed = 0;
+  };
+  struct Entry {
+    bool loaded = false;
+    bool ok = false;
+    std::string svg;
+    Vec2 natural{};
+    std::vector<Raster> rasters;
+  };
+  Entry& Load(const std::string& path);
+  SpriteTexture Rasterize(Entry& entry, const std::string& path, int w, int h);
+
+  SDL_Renderer* renderer_;
+  const DataFolder* data_;
+  std::unordered_map<std::string, Entry> entries_;
+  std::uint64_t frame_ = 1;
+  std::uint64_t rasterCount_ = 0;
+};
+
+}  // namespace upward

@@ -1,0 +1,48 @@
+#pragma once
+// The root of a user interface: lays its rect transforms out in a reference resolution that
+// scales with the screen. The canvas covers the same portrait viewport as the camera, so the
+// interface keeps its composition in any window.
+//
+// Scale: with s_w = viewport width / reference width and s_h = viewport height / reference
+// height, the scale factor is 2^lerp(log2 s_w, log2 s_h, matchWidthOrHeight): 0 follows the
+// width, 1 the height, between them a geometric blend. The canvas is then viewport / scale
+// canvas units wide and high.
+#include "platform/Component.h"
+#include "platform/Math.h"
+#include "platform/render/Viewport.h"
+#include "platform/ui/UIRect.h"
+
+namespace upward {
+
+class Canvas : public Component {
+ public:
+  // The screen size the interface is designed for, in canvas units.
+  Vec2 referenceResolution{1080.0f, 1920.0f};
+  // 0: scale with the width, 1: with the height, between: a blend of the two.
+  float matchWidthOrHeight = 0.5f;
+  // Canvases are drawn by ascending order, above the world; ties keep hierarchy order.
+  int sortingOrder = 0;
+
+  // Places the canvas on a screen: its viewport (top-left pixels) inside a screen this high.
+  void SetScreen(const Viewport& viewport, int screenHeight);
+
+  // Screen pixels per canvas unit.
+  float scaleFactor() const { return scale_; }
+  // The canvas's own rectangle in canvas units (origin bottom-left).
+  UIRect rect() const { return {0.0f, 0.0f, size_.x, size_.y}; }
+  // A canvas-unit point in screen pixels from the bottom-left, and back.
+  Vec2 CanvasToScreen(Vec2 p) const { return {origin_.x + p.x * scale_, origin_.y + p.y * scale_}; }
+  Vec2 ScreenToCanvas(Vec2 p) const { return {(p.x - origin_.x) / scale_, (p.y - origin_.y) / scale_}; }
+  UIRect CanvasToScreen(const UIRect& r) const;
+  int screenHeight() const { return screenHeight_; }
+  const Viewport& viewport() const { return viewport_; }
+
+ private:
+  float scale_ = 1.0f;
+  Vec2 size_{1080.0f, 1920.0f};
+  Vec2 origin_{};  // bottom-left of the viewport in pixels from the screen's bottom-left
+  Viewport viewport_{0, 0, 1080, 1920};
+  int screenHeight_ = 1920;
+};
+
+}  // namespace upward

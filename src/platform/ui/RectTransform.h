@@ -1,0 +1,47 @@
+#pragma once
+// The layout of one interface element inside its parent's rectangle: anchors (fractions of the
+// parent), a pivot (fraction of itself), a position of the pivot relative to the anchors and a
+// size relative to the anchors' span. The object's local scale scales the rectangle about its
+// pivot, children included. Sibling order is draw order.
+#include "platform/Component.h"
+#include "platform/Math.h"
+#include "platform/ui/UIRect.h"
+
+namespace upward {
+
+class Canvas;
+
+class RectTransform : public Component {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  // The pivot's offset from the anchor reference point, in canvas units.
+  Vec2 anchoredPosition{};
+  // The size minus the anchors' span, in canvas units (the size itself when the anchors meet).
+  Vec2 sizeDelta{100.0f, 100.0f};
+
+  // The rectangle in the parent's space for a given parent rectangle (before any scale).
+  UIRect LocalRect(const UIRect& parentRect) const;
+
+  // The rectangle in canvas units, scales of the chain applied; computed now from the fields.
+  UIRect rect() const;
+  // The same in screen pixels from the bottom-left (the pointer's space).
+  UIRect screenRect() const;
+  // The canvas this element belongs to (the topmost one above it), or null.
+  Canvas* canvas() const;
+  // The rectangle's size in canvas units, before scale.
+  Vec2 size() const;
+  // Sets sizeDelta so that the size becomes s with the current anchors.
+  void SetSize(Vec2 s);
+
+  // Filled by the layout pass: the rectangle in canvas units and in screen pixels.
+  UIRect laidOutRect;
+  UIRect laidOutScreenRect;
+
+ private:
+  // The parent's rectangle and how the parent's space maps to canvas space.
+  bool ParentSpace(UIRect& parentRect, Vec2& offset, Vec2& scale, Canvas*& canvas) const;
+};
+
+}  // namespace upward

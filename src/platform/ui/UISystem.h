@@ -1,0 +1,56 @@
+#pragma once
+// Pointer handling for the interface: each frame, right after input, it lays the canvases out
+// and sends the primary pointer to the topmost element under it (reverse draw order; an image
+// or label with raycastTarget takes the hit). The hit's nearest enabled button gets the press
+// and, on release over it, the click; its nearest scroll view gets the drag once the pointer
+// has moved dragThreshold pixels (which cancels the click). After the frame's tasks it moves
+// scroll views (inertia, elasticity) and updates button visuals.
+//
+// Add it to the scene after the Input system, so it sees this frame's pointer.
+#include <vector>
+
+#include "platform/EngineSystem.h"
+#include "platform/Math.h"
+#include "platform/Ref.h"
+#include "platform/ui/PointerEvent.h"
+#include "platform/ui/UILayout.h"
+
+namespace upward {
+
+class Button;
+class GameObject;
+class ScrollRect;
+
+class UISystem : public EngineSystem {
+ public:
+  // Pixels the pointer must move from the press before a drag begins.
+  float dragThreshold = 10.0f;
+
+  void BeginFrame(Scene& scene) override;
+  void Animate(Scene& scene, float dt) override;
+
+  // Lays every canvas out for a screen of the given size (the portrait viewport inside it) and
+  // keeps the elements in draw order for hit tests.
+  const std::vector<UIElement>& Layout(Scene& scene, int screenWidth, int screenHeight);
+  // The topmost element that takes a press at a pointer position (pixels from the bottom-left),
+  // from the last layout; null when none.
+  GameObject* Raycast(Vec2 pointer) const;
+  // The button and scroll view a press on an element goes to (walking up from it).
+  static Button* ClickHandler(GameObject* hit);
+  static ScrollRect* DragHandler(GameObject* hit);
+
+ private:
+  std::vector<UIElement> elements_;
+  bool pressActive_ = false;
+  bool dragging_ = false;
+  bool eligibleForClick_ = false;
+  Vec2 pressPosition_{};
+  Vec2 lastPosition_{};
+  Ref<Button> pressButton_;
+  Ref<ScrollRect> dragTarget_;
+};
+
+// Lays out the canvases of a scene for a screen: the shared step of pointer handling and drawing.
+void LayoutScene(Scene& scene, int screenWidth, int screenHeight, std::vector<UIElement>& out);
+
+}  // namespace upward
