@@ -1,24 +1,19 @@
-// The upward program: builds the scene, picks the backend (window or headless), runs the loop.
+// The upward program: reads the command line, builds the game's scene (in a window, or headless
+// on the simulated clock) and runs it.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "app/GameApp.h"
 #include "app/Options.h"
-#include "core/GameComponents.h"
-#include "platform/ComponentRegistry.h"
 #include "platform/Clock.h"
-#include "platform/Engine.h"
 #include "platform/InputScript.h"
-#include "platform/PlatformComponents.h"
-#include "platform/Scene.h"
 
 namespace upward {
 namespace {
@@ -38,89 +33,69 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return s.str();
 }
 
-nlohmann::json Dump(const Scene& scene) {
-  nlohmann::json j;
-  const Time& t = scene.time();
-  j["frames"] = t.frameCount;
-  j["physicsSteps"] = t.physicsStepCount;
-  j["gameTime"] = t.gameTime;
-  j["realTime"] = t.realTime;
-  j["active"] = scene.ActivePaths();
-  j["store"] = nlohmann::json::object();
-  return j;
+// The data folder: the one asked for, else the one beside the program, else the build's.
+std::string DataDir(const Options& options) {
+  if (!options.dataDir.empty()) return options.dataDir;
+  if (char* base = SDL_GetBasePath()) {
+    std::string beside = std::string(base) + "data";
+    SDL_free(base);
+    std::ifstream probe(beside + "/Scenes/Main.json");
+    if (probe) return beside;
+  }
+  return UPWARD_DEFAULT_DATA_DIR;
 }
 
-// Delivers the script's app-level events; pointer and key events go to the input system.
-class ScriptDriver final : public EngineSystem {
- public:
-  explicit ScriptDriver(std::vector<ScriptEvent> events) : player_(std::move(events)) {}
-  void BeginFrame(Scene& scene) override {
-    for (const ScriptEvent& ev : player_.Due(scene.time().realTime)) {
-      if (ev.kind == ScriptEventKind::Pause) scene.SendApplicationPause(true);
-      if (ev.kind == ScriptEventKind::Resume) scene.SendApplicationPause(false);
-    }
-  }
-
- private:
-  InputScriptPlayer player_;
-};
-
 int Run(const Options& options) {
-  ComponentRegistry registry;
-  RegisterPlatformComponents(registry);
-  RegisterGameComponents(registry);
-  Scene scene(registry);
-  scene.time().targetFrameRate = 30;
-
+  GameConfig config;
+  config.dataDir = DataDir(options);
+  config.prefDir = options.prefDir;
+  config.headless = options.headless;
+  config.locale = options.locale;
+  config.seed = options.seed;
+  config.prefs = options.prefs;
   if (!options.inputFile.empty()) {
     auto text = ReadFile(options.inputFile);
     if (!text) return Fail("cannot read input script " + options.inputFile);
     ParsedScript script = ParseInputScript(*text);
     if (!script.ok()) return Fail(options.inputFile + ": " + script.error);
-    scene.AddSystem(std::make_unique<ScriptDriver>(std::move(script.events)));
+    config.script = std::move(script.events);
   }
 
-  if (options.headless) {
-    SimulatedClock clock;
-    Engine engine(scene, clock);
-    const double seconds = options.seconds.value_or(kDefaultHeadlessSeconds);
-    engine.Run([&] { return clock.Now() + 1e-9 < seconds; });
-    if (options.dump) std::cout << Dump(scene).dump() << "\n";
-    return 0;
-  }
+  GameApp app(config);
+  std::string error;
+  if (!app.Build(&error)) return Fail(error);
 
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    return Fail(std::string("cannot open a display (") + SDL_GetError() +
-                "); run with --headless to play without one");
-  }
-  SDL_Window* window = SDL_CreateWindow("Upward", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        540, 960, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window == nullptr) {
-    SDL_Quit();
-    return Fail(std::string("cannot open a window (") + SDL_GetError() +
-                "); run with --headless to play without one");
-  }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  RealClock clock;
-  Engine engine(scene, clock);
-  bool quit = false;
-  while (!quit && !engine.quitRequested()) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) quit = true;
+  // Screenshots at given times, in time order; those at -1 are taken at exit.
+  std::vector<std::pair<double, std::string>> timed;
+  std::vector<std::string> atExit;
+  for (const auto& [at, file] : options.screenshots) {
+    if (at < 0) {
+      atExit.push_back(file);
+    } else {
+      timed.emplace_back(at, file);
     }
-    engine.RunFrame();
-    SDL_SetRenderDrawColor(renderer, 18, 22, 40, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderPresent(renderer);
-    if (options.seconds && clock.Now() >= *options.seconds) quit = true;
   }
-  if (options.dump) std::cout << Dump(scene).dump() << "\n";
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
-  SDL_Quit();
-  return 0;
+  std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t nextShot = 0;
+  int status = 0;
+  auto shoot = [&](const std::string& file) {
+    if (!app.Screenshot(file)) {
+      std::fprintf(stderr, "upward: cannot write screenshot %s\n", file.c_str());
+      status = 1;
+    }
+  };
+
+  const double limit = options.headless ? options.seconds.value_or(kDefaultHeadlessSeconds)
+                                        : options.seconds.value_or(-1.0);
+  while (!app.quitRequested() && (limit < 0 || app.clock().Now() + 1e-9 < limit)) {
+    app.Frame();
+    while (nextShot < timed.size() && app.clock().Now() + 1e-9 >= timed[nextShot].first)
+      shoot(timed[nextShot++].second);
+  }
+  while (nextShot < timed.size()) shoot(timed[nextShot++].second);
+  for (const std::string& file : atExit) shoot(file);
+  if (options.dump) std::cout << app.Dump().dump() << "\n";
+  return status;
 }
 
 }  // namespace

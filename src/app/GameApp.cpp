@@ -1,0 +1,251 @@
+#include "app/GameApp.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "core/GameComponents.h"
+#include "core/Currency.h"
+#include "core/GameManager.h"
+#include "core/ScoreSystem.h"
+#include "platform/Clock.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/DataFolder.h"
+#include "platform/Engine.h"
+#include "platform/PlatformComponents.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/Template.h"
+#include "platform/analytics/Analytics.h"
+#include "platform/anim/AnimationSystem.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/haptics/SdlVibration.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/input/SdlInput.h"
+#include "platform/net/FetchService.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/store/SqliteStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UISystem.h"
+#include "screens/ScrollSnapping.h"
+#include "screens/UIManager.h"
+#include "screens/uiCharacterSelection.h"
+#include "text/DatabaseManager.h"
+#include "world/SkinController.h"
+#include "world/StageController.h"
+
+namespace upward {
+
+namespace {
+constexpr const char* kOrganisation = "Upward";
+constexpr const char* kAppName = "Upward";
+
+// Makes every stored value durable when the app goes to the background, where a phone may end
+// the process without warning.
+class SaveStoreOnPause final : public Component {
+ public:
+  explicit SaveStoreOnPause(PreferenceStore& store) : store_(&store) {}
+  void OnApplicationPause(bool paused) override {
+    if (paused) store_->Save();
+  }
+
+ private:
+  PreferenceStore* store_;
+};
+}  // namespace
+
+GameApp::GameApp(GameConfig config) : config_(std::move(config)) {}
+
+GameApp::~GameApp() {
+  // The scene goes first: its components still talk to the systems and services below.
+  engine_.reset();
+  scene_.reset();
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool GameApp::Build(std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error != nullptr) *error = std::move(why);
+    return false;
+  };
+  registry_ = std::make_unique<ComponentRegistry>();
+  RegisterPlatformComponents(*registry_);
+  RegisterGameComponents(*registry_);
+  data_ = std::make_unique<DataFolder>(config_.dataDir);
+  templates_ = std::make_unique<TemplateLibrary>(*data_, *registry_);
+
+  store_ = config_.prefDir.empty() ? SqliteStore::OpenDefault(kOrganisation, kAppName)
+                                   : SqliteStore::Open(config_.prefDir);
+  for (const PrefSetting& p : config_.prefs) {
+    if (p.isInt) {
+      store_->SetInt(p.key, p.intValue);
+    } else {
+      store_->SetString(p.key, p.value);
+    }
+  }
+  std::string analyticsFolder = config_.prefDir;
+  if (analyticsFolder.empty()) {
+    if (char* path = SDL_GetPrefPath(kOrganisation, kAppName)) {
+      analyticsFolder = path;
+      SDL_free(path);
+    }
+  }
+  analytics_ = std::make_unique<LocalAnalytics>(
+      (std::filesystem::path(analyticsFolder) / "analytics.jsonl").string());
+  const unsigned seed = config_.seed.value_or(static_cast<unsigned>(
+      std::chrono::steady_clock::now().time_since_epoch().count()));
+  random_ = std::make_unique<Random>(seed);
+
+  if (config_.headless) {
+    clock_ = std::make_unique<SimulatedClock>(30);
+  } else {
+    clock_ = std::make_unique<RealClock>();
+  }
+  scene_ = std::make_unique<Scene>(*registry_);
+  Scene& scene = *scene_;
+  scene.SetTemplates(templates_.get());
+  scene.time().targetFrameRate = 30;
+  scene.ProvideService<PreferenceStore>(store_.get());
+  scene.ProvideService<Analytics>(analytics_.get());
+  scene.ProvideService<Random>(random_.get());
+
+  std::unique_ptr<RenderSystem> render;
+  std::string why;
+  if (config_.headless) {
+    ScriptedInput::Options options;
+    options.screenWidth = config_.screenWidth;
+    options.screenHeight = config_.screenHeight;
+    options.locale = config_.locale;
+    options.clock = clock_.get();
+    scene.AddSystem<Input>(std::make_unique<ScriptedInput>(config_.script, options));
+    render = RenderSystem::CreateHeadless(*data_, config_.screenWidth, config_.screenHeight, &why);
+    if (!render) return fail("cannot draw headless: " + why);
+  } else {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      return fail(std::string("cannot open a display (") + SDL_GetError() +
+                  "); run with --headless to play without one");
+    sdlVideo_ = true;
+    window_ = SDL_CreateWindow("Upward", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               config_.screenWidth, config_.screenHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr)
+      return fail(std::string("cannot open a window (") + SDL_GetError() +
+                  "); run with --headless to play without one");
+    scene.AddSystem<Input>(std::make_unique<SdlInput>(window_, config_.locale));
+    render = RenderSystem::CreateForWindow(window_, *data_, &why);
+    if (!render) return fail("cannot draw in the window: " + why);
+  }
+  // The order here is the order of each phase within a frame.
+  scene.AddSystem(std::make_unique<UISystem>());
+  scene.AddSystem(std::make_unique<PhysicsWorld>());
+  scene.AddSystem(std::make_unique<FetchService>(*data_, FetchOptions{}));
+  scene.AddSystem(std::make_unique<AnimationSystem>());
+  scene.AddSystem(std::make_unique<AudioSystem>(*data_, config_.openAudioDevice || !config_.headless));
+  scene.AddSystem<Vibration>(std::make_unique<SdlVibration>(!config_.headless));
+  scene.AddSystem(std::move(render));
+
+  engine_ = std::make_unique<Engine>(scene, *clock_);
+  scene.CreateObject("(Store)").AddComponent<SaveStoreOnPause>(*store_);
+  std::string sceneError;
+  if (templates_->Instantiate(config_.sceneTemplate, scene, nullptr, &sceneError) == nullptr)
+    return fail(sceneError);
+  // Labels relabel from tasks on the game controller, which outlives every hidden screen.
+  if (DatabaseManager* db = DatabaseManager::Instance())
+    if (GameManager* gm = GameManager::Instance()) db->SetLabelTaskOwner(gm);
+  return true;
+}
+
+void GameApp::Frame() {
+  engine_->RunFrame();
+  if (Input* input = scene_->GetSystem<Input>(); input != nullptr && input->quitRequested())
+    engine_->RequestQuit();
+}
+
+bool GameApp::quitRequested() const { return engine_->quitRequested(); }
+
+void GameApp::RunFor(double seconds) {
+  const double end = clock_->Now() + seconds;
+  while (!engine_->quitRequested() && clock_->Now() + 1e-9 < end) Frame();
+}
+
+bool GameApp::Screenshot(const std::string& path) const {
+  RenderSystem* render = scene_->GetSystem<RenderSystem>();
+  return render != nullptr && render->Screenshot(path);
+}
+
+namespace {
+
+void CollectLabelsAndButtons(GameObject& o, int screenW, int screenH, nlohmann::json& labels,
+                             nlohmann::json& buttons) {
+  if (!o.activeInHierarchy()) return;
+  if (Text* t = o.GetComponent<Text>(); t != nullptr && t->isActiveAndEnabled()) labels[o.Path()] = t->text();
+  if (Button* b = o.GetComponent<Button>(); b != nullptr && b->IsInteractable()) {
+    if (RectTransform* rt = o.GetComponent<RectTransform>(); rt != nullptr && screenW > 0 && screenH > 0) {
+      const UIRect r = rt->laidOutScreenRect;
+      buttons[o.Path()] = {r.xMin() / static_cast<float>(screenW), r.yMin() / static_cast<float>(screenH),
+                           r.xMax() / static_cast<float>(screenW), r.yMax() / static_cast<float>(screenH)};
+    }
+  }
+  for (Transform* child : o.transform().children())
+    CollectLabelsAndButtons(child->gameObject(), screenW, screenH, labels, buttons);
+}
+
+}  // namespace
+
+nlohmann::json GameApp::Dump() const {
+  const Scene& scene = *scene_;
+  nlohmann::json j;
+  const Time& t = scene.time();
+  j["frames"] = t.frameCount;
+  j["physicsSteps"] = t.physicsStepCount;
+  j["gameTime"] = t.gameTime;
+  j["realTime"] = t.realTime;
+  j["active"] = scene.ActivePaths();
+  nlohmann::json store = nlohmann::json::object();
+  if (store_) {
+    for (const StoredEntry& e : store_->All()) {
+      if (const int* i = std::get_if<int>(&e.value)) {
+        store[e.key] = *i;
+      } else {
+        store[e.key] = std::get<std::string>(e.value);
+      }
+    }
+  }
+  j["store"] = store;
+
+  nlohmann::json game = nlohmann::json::object();
+  if (GameManager* gm = GameManager::Instance()) {
+    game["isGameStarted"] = gm->isGameStarted;
+    game["isGameEnded"] = gm->isGameEnded;
+    game["isFirstStarted"] = gm->isFirstStarted;
+    game["score"] = gm->GetScore();
+    game["bestScore"] = gm->GetBestScore();
+    game["coin"] = gm->GetCoin();
+    game["stageCount"] = gm->GetStageSystem() ? gm->GetStageSystem()->stageCount() : 0;
+    game["skin"] = gm->GetSkin();
+  }
+  if (UIManager* ui = UIManager::Instance()) {
+    game["screen"] = ui->ScreenOnShow();
+    game["startUpDone"] = ui->startUpDone;
+    if (!ui->startUpError.empty()) game["startUpError"] = ui->startUpError;
+    if (auto* selection = ui->GetUICharacterSelection())
+      if (ScrollSnapping* carousel = selection->GetScrollSnapping()) game["carouselPage"] = carousel->GetCurrentPage();
+  }
+  const RenderSystem* render = scene.GetSystem<RenderSystem>();
+  const int w = render ? render->outputWidth() : config_.screenWidth;
+  const int h = render ? render->outputHeight() : config_.screenHeight;
+  nlohmann::json labels = nlohmann::json::object();
+  nlohmann::json buttons = nlohmann::json::object();
+  for (GameObject* root : scene.roots()) CollectLabelsAndButtons(*root, w, h, labels, buttons);
+  game["labels"] = labels;
+  game["buttons"] = buttons;
+  j["game"] = game;
+  return j;
+}
+
+}  // namespace upward

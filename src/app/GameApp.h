@@ -1,0 +1,88 @@
+#pragma once
+// Builds the game's one scene with every platform kind (window or headless) and runs it.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Options.h"
+#include "platform/InputScript.h"
+
+struct SDL_Window;
+
+namespace upward {
+
+class Clock;
+class ComponentRegistry;
+class DataFolder;
+class Engine;
+class PreferenceStore;
+class Random;
+class Scene;
+class TemplateLibrary;
+class Analytics;
+
+struct GameConfig {
+  std::string dataDir;
+  // The preference store's folder; empty: the per-user folder SDL gives.
+  std::string prefDir;
+  bool headless = true;
+  std::string locale;
+  std::optional<unsigned> seed;
+  std::vector<ScriptEvent> script;
+  std::vector<PrefSetting> prefs;
+  int screenWidth = 540;
+  int screenHeight = 960;
+  // Headless runs default to no sound device at all, so tests never depend on one.
+  bool openAudioDevice = false;
+  // The template of the one scene.
+  std::string sceneTemplate = "Scenes/Main";
+};
+
+class GameApp {
+ public:
+  explicit GameApp(GameConfig config);
+  ~GameApp();
+  GameApp(const GameApp&) = delete;
+  GameApp& operator=(const GameApp&) = delete;
+
+  // Creates the scene with its systems and services and instantiates the scene template. False,
+  // with error set, when something the game cannot run without is missing.
+  bool Build(std::string* error);
+
+  Scene& scene() const { return *scene_; }
+  Engine& engine() const { return *engine_; }
+  Clock& clock() const { return *clock_; }
+  PreferenceStore* store() const { return store_.get(); }
+  TemplateLibrary& templates() const { return *templates_; }
+  const GameConfig& config() const { return config_; }
+
+  // Runs frames until simulated real time reaches seconds (headless) or the game quits.
+  void RunFor(double seconds);
+  // One frame.
+  void Frame();
+  bool quitRequested() const;
+
+  // The state as one JSON object: frames, times, active objects, the store and the game's own.
+  nlohmann::json Dump() const;
+  // Writes the last drawn frame as PNG.
+  bool Screenshot(const std::string& path) const;
+
+ private:
+  GameConfig config_;
+  std::unique_ptr<ComponentRegistry> registry_;
+  std::unique_ptr<DataFolder> data_;
+  std::unique_ptr<TemplateLibrary> templates_;
+  std::unique_ptr<PreferenceStore> store_;
+  std::unique_ptr<Analytics> analytics_;
+  std::unique_ptr<Random> random_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<Engine> engine_;
+  SDL_Window* window_ = nullptr;
+  bool sdlVideo_ = false;
+};
+
+}  // namespace upward

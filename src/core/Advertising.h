@@ -1,0 +1,23 @@
+#pragma once
+// The game's side of the advertising wrapper and the cross-promotion panel. The services that
+// provide them come with the outside-SDK start-up; until a wrapper exists every call here acts as
+// "no advertisement loaded" and does nothing.
+#include <functional>
+
+namespace upward {
+
+class AdsManager;
+
+bool IsInterstitialLoaded(AdsManager* ads);
+bool IsRewardedLoaded(AdsManager* ads);
+void ShowInterstitial(AdsManager* ads);
+void ShowBanner(AdsManager* ads);
+void HideBanner(AdsManager* ads);
+// Shows the rewarded advertisement; exactly one of the handlers runs after it closes.
+void ShowRewardedVideo(AdsManager* ads, std::function<void()> earned, std::function<void()> cancelled);
+
+// The cross-promotion video panel.
+void ShowCrossPromotion();
+void HideCrossPromotion();
+
+}  // namespace upward

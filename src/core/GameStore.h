@@ -1,0 +1,26 @@
+#pragma once
+// The preference store as the game's components reach it: through their scene, with the safe
+// default when a scene has no store (a test scene, or a store that could not be opened).
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace upward {
+
+class Component;
+class PreferenceStore;
+
+PreferenceStore* StoreOf(const Component& c);
+int StoreGetInt(const Component& c, std::string_view key, int defaultValue);
+void StoreSetInt(const Component& c, std::string_view key, int value);
+std::string StoreGetString(const Component& c, std::string_view key, std::string_view defaultValue);
+void StoreSetString(const Component& c, std::string_view key, std::string_view value);
+void StoreSave(const Component& c);
+// Runs body with its sets written as one group (all or none); directly when there is no store.
+void StoreTransaction(const Component& c, const std::function<void()>& body);
+
+// Adds without leaving the 32-bit range: balances and scores stop at the largest int instead of
+// wrapping to a negative number.
+int SaturatingAdd(int a, int b);
+
+}  // namespace upward

@@ -1,0 +1,15 @@
+#pragma once
+// The one table of preference-store keys the game uses; names are case-sensitive.
+namespace upward::StoredKeys {
+
+inline constexpr const char* COIN = "Coin";
+inline constexpr const char* BEST_SCORE = "BestScore";
+inline constexpr const char* STAGE = "Stage";
+inline constexpr const char* CHARACTER_DEFAULT = "CharacterDefault";
+inline constexpr const char* CHARACTER_UNLOCKED[5] = {nullptr, "c1", "c2", "c3", "c4"};
+inline constexpr const char* MUTE = "Mute";
+inline constexpr const char* SAVED_LANG = "SAVEDLANG";
+inline constexpr const char* ALREADY_SAVED_LANG = "ALREADYSAVEDLANG";
+inline constexpr const char* CP_VIDEO = "cpvideo";
+
+}  // namespace upward::StoredKeys

@@ -1,0 +1,23 @@
+#pragma once
+// The finish line of a stage: crossing it scores a point and ends the stage.
+#include "platform/Component.h"
+
+namespace upward {
+
+class AudioManager;
+class BoxCollider2D;
+class GameManager;
+class UIManager;
+
+class FinishCollide : public Component {
+ public:
+  GameManager* gameMaster = nullptr;
+  UIManager* uiMaster = nullptr;
+  AudioManager* audioMaster = nullptr;
+  BoxCollider2D* box = nullptr;
+
+  void Start() override;
+  void OnTriggerEnter2D(Collider2D& other) override;
+};
+
+}  // namespace upward

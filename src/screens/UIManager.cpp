@@ -1,0 +1,287 @@
+#include "screens/UIManager.h"
+
+#include "core/Advertising.h"
+#include "core/GameManager.h"
+#include "core/GameStore.h"
+#include "core/StoredKeys.h"
+#include "effects/AudioManager.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/Template.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/input/Input.h"
+#include "screens/UILanguageSelection.h"
+#include "screens/uiCharacterSelection.h"
+#include "screens/uiHomeScreen.h"
+#include "screens/uiIngame.h"
+#include "screens/uiLoadingScreen.h"
+#include "screens/uiResultScreen.h"
+#include "text/DatabaseManager.h"
+
+namespace upward {
+
+void UIManager::Start() {
+  if (runStartUp) StartTask(LoadAll());
+}
+
+namespace {
+
+// The interface language a device language selects on the first launch; -1 for any other.
+int LanguageOfDevice(const std::string& code) {
+  if (code == "en") return ENGLISH;
+  if (code == "fr") return FRANCE;
+  if (code == "de") return GERMAN;
+  if (code == "it") return ITALIAN;
+  if (code == "pt") return PORTUGUESE;
+  if (code == "es") return SPANISH;
+  return -1;
+}
+
+}  // namespace
+
+Task UIManager::LoadAll() {
+  GameObject* holder = nullptr;
+
+  // Step 0: settle the language and load the text database.
+  int stored = StoreGetInt(*this, languageSaved, 0);
+  if (stored < 0 || stored >= LANGUAGE_COUNT) {
+    Log("stored \"SAVEDLANG\" ", stored, " is not a language; using English");
+    stored = ENGLISH;
+  }
+  languageSelected = static_cast<Language>(stored);
+  isAlreadySelectedLanguage = StoreGetInt(*this, isAlreadySelectedlanguageSaved, 0);
+  std::string folder;
+  if (isAlreadySelectedLanguage == 0) {
+    isAlreadySelectedLanguage = 1;
+    StoreSetInt(*this, isAlreadySelectedlanguageSaved, 1);
+    StoreSave(*this);
+    Input* input = scene().GetSystem<Input>();
+    const int device = LanguageOfDevice(input ? input->systemLanguage() : std::string());
+    if (device >= 0) {
+      languageSelected = static_cast<Language>(device);
+      folder = std::string(LanguageFolder(device));
+    }
+  }
+  if (DatabaseManager* db = DatabaseManager::Instance()) co_await db->Init(folder);
+
+  // Step 1.
+  co_await NextPhysicsStep{};
+
+  // Steps 2 to 21: the ten screens, two steps each.
+  struct Row {
+    const char* name;
+    Ref<GameObject>* field;
+    std::function<void(GameObject*)> component;
+    bool shown;
+  };
+  const Row rows[] = {
+      {"LoadingScreen", &loadingScreen,
+       [this](GameObject* o) { loadingScreenProperties = o ? o->GetComponent<uiLoadingScreen>() : nullptr; }, true},
+      {"HomeScreen", &homeScreen,
+       [this](GameObject* o) { homeScreenProperties = o ? o->GetComponent<uiHomeScreen>() : nullptr; }, false},
+      {"CharacterSelectionScreen", &characterSelectionScreen,
+       [this](GameObject* o) {
+         characterSelectionScreenProperties = o ? o->GetComponent<uiCharacterSelection>() : nullptr;
+       },
+       false},
+      {"InGameScreen", &ingameScreen,
+       [this](GameObject* o) { ingameScreenProperties = o ? o->GetComponent<uiIngame>() : nullptr; }, false},
+      {"LeaveConfirmationPanel", &leaveConfirmationPanel, nullptr, false},
+      {"PauseScreen", &pauseScreen, nullptr, false},
+      {"ResultScreen", &resultScreen,
+       [this](GameObject* o) { resultScreenProperties = o ? o->GetComponent<uiResultScreen>() : nullptr; }, false},
+      {"FadeIn", &fadeIn, nullptr, false},
+      {"FadeOut", &fadeOut, nullptr, false},
+      {"LanguageSelection", &languageScreen,
+       [this](GameObject* o) {
+         languageScreenProperties = o ? o->GetComponent<UILanguageSelection>() : nullptr;
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    holder = nullptr;
+    const std::string path = std::string(UI_PATH) + row.name;
+    co_await LoadObject(path, [&holder](GameObject* o) { holder = o; });
+    if (holder == nullptr) {
+      // Every later step needs the screens; stop with one clear error rather than limp on.
+      startUpError = "cannot start: screen template " + path + " could not be built";
+      Log(startUpError);
+      co_return;
+    }
+    *row.field = holder;
+    if (row.component) row.component(holder);
+    holder->SetActive(row.shown);
+    if (row.field == &languageScreen) SetLanguage(languageSelected);
+    co_await NextPhysicsStep{};
+  }
+
+  // Step 22.
+  holder = nullptr;
+  if (loadingScreen) loadingScreen->transform().SetSiblingIndex(2);
+  gameMaster = GameManager::Instance();
+  audioMaster = AudioManager::Instance();
+  co_await NextPhysicsStep{};
+
+  // Step 23.
+  ShowBanner(gameMaster ? gameMaster->adsManager : nullptr);
+  if (gameMaster != nullptr) co_await gameMaster->PreLoad();
+
+  // Step 24.
+  if (audioMaster != nullptr) co_await audioMaster->LoadFullAudio();
+
+  // Step 25.
+  if (homeScreen) homeScreen->SetActive(true);
+  if (homeScreenProperties) homeScreenProperties->Declare();
+  ShowCrossPromotion();
+  if (loadingScreenProperties) co_await loadingScreenProperties->LoadingAnim();
+
+  // Step 26.
+  if (loadingScreen) loadingScreen->SetActive(false);
+  startUpDone = true;
+}
+
+Task UIManager::LoadObject(std::string path, std::function<void(GameObject*)> act) {
+  TemplateLibrary* templates = scene().templates();
+  std::string error;
+  GameObject* created =
+      templates ? templates->Instantiate(path, scene(), canvas.Get(), &error) : nullptr;
+  co_await NextPhysicsStep{};
+  act(created);
+}
+
+GameObject* UIManager::ScreenObject(int id) const {
+  switch (id) {
+    case HOME_SCREEN: return homeScreen.Get();
+    case CHARACTER_SELECTION_SCREEN: return characterSelectionScreen.Get();
+    case INGAME_SCREEN: return ingameScreen.Get();
+    case PAUSE_SCREEN: return pauseScreen.Get();
+    case END_SCREEN: return resultScreen.Get();
+    case LANGUAGE_SCREEN: return languageScreen.Get();
+    default: return nullptr;
+  }
+}
+
+int UIManager::ScreenOnShow() const {
+  for (int id = HOME_SCREEN; id <= LANGUAGE_SCREEN; ++id)
+    if (GameObject* o = ScreenObject(id); o != nullptr && o->activeInHierarchy()) return id;
+  return 0;
+}
+
+void UIManager::PlaySelectedCharacterMusic() {
+  if (audioMaster == nullptr) audioMaster = AudioManager::Instance();
+  if (audioMaster == nullptr) return;
+  if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->Stop();
+  audioMaster->PlayBGM(StoreGetInt(*this, StoredKeys::CHARACTER_DEFAULT, 0) + 1);
+}
+
+void UIManager::ChangeUIState(int source, int destination) {
+  AdsManager* ads = GameManager::Instance() ? GameManager::Instance()->adsManager : nullptr;
+  HideBanner(ads);
+  HideCrossPromotion();
+  bool fade = destination == HOME_SCREEN && source == PAUSE_SCREEN;
+  if (GameObject* leaving = ScreenObject(source)) leaving->SetActive(false);
+  if (source == END_SCREEN) fade = true;
+
+  Time& time = scene().time();
+  switch (destination) {
+    case HOME_SCREEN:
+      if (fade) {
+        StartTask(Fade(HOME_SCREEN));
+      } else {
+        ShowBanner(ads);
+        if (homeScreen) homeScreen->SetActive(true);
+      }
+      ShowCrossPromotion();
+      if (homeScreenProperties) homeScreenProperties->Declare();
+      break;
+    case CHARACTER_SELECTION_SCREEN:
+      if (characterSelectionScreen) characterSelectionScreen->SetActive(true);
+      if (characterSelectionScreenProperties) characterSelectionScreenProperties->Declare();
+      ShowBanner(ads);
+      HideCrossPromotion();
+      break;
+    case INGAME_SCREEN:
+      if (fade) {
+        StartTask(Fade(INGAME_SCREEN));
+      } else {
+        if (ingameScreen) ingameScreen->SetActive(true);
+        ShowBanner(ads);
+        HideCrossPromotion();
+      }
+      if (ingameScreenProperties) ingameScreenProperties->Declare();
+      break;
+    case PAUSE_SCREEN:
+      if (pauseScreen) pauseScreen->SetActive(true);
+      HideCrossPromotion();
+      ShowBanner(ads);
+      time.timeScale = 0.0f;
+      return;
+    case END_SCREEN:
+      if (resultScreen) resultScreen->SetActive(true);
+      if (resultScreenProperties) {
+        GameManager* gm = GameManager::Instance();
+        resultScreenProperties->TotalScoreGet(gm ? gm->GetScore() : 0);
+        resultScreenProperties->TotalCoinsGet(gm ? gm->GetCoinFromGame() : 0);
+      }
+      ShowBanner(ads);
+      ShowCrossPromotion();
+      break;
+    case LANGUAGE_SCREEN:
+      if (languageScreen) languageScreen->SetActive(true);
+      break;
+    default:
+      break;
+  }
+  time.timeScale = 1.0f;
+}
+
+Task UIManager::Fade(int dest) {
+  GameManager* gm = GameManager::Instance();
+  AdsManager* ads = gm ? gm->adsManager : nullptr;
+  if (fadeIn) fadeIn->SetActive(true);
+  HideBanner(ads);
+  HideCrossPromotion();
+  co_await RealSeconds{0.45};
+
+  if (fadeIn) fadeIn->SetActive(false);
+  if (fadeOut) fadeOut->SetActive(true);
+  if (dest == INGAME_SCREEN) {
+    if (gm != nullptr) {
+      co_await gm->Reset(true);
+      gm->ResetGame();
+    }
+  } else if (gm != nullptr) {
+    co_await gm->Reset(false);
+  }
+
+  if (dest == INGAME_SCREEN) {
+    PlaySelectedCharacterMusic();
+    if (ingameScreen) ingameScreen->SetActive(true);
+    if (ingameScreenProperties) ingameScreenProperties->Declare();
+  } else {
+    scene().time().timeScale = 1.0f;
+    if (homeScreen) homeScreen->SetActive(true);
+  }
+  co_await RealSeconds{0.2};
+
+  if (fadeOut) fadeOut->SetActive(false);
+  co_await RealSeconds{0.3};
+  ShowBanner(ads);
+}
+
+void UIManager::LeavingConfirmationEnabler(bool act) {
+  if (leaveConfirmationPanel) leaveConfirmationPanel->SetActive(act);
+}
+
+void UIManager::SetLanguage(int lang) {
+  languageSelected = static_cast<Language>(lang);
+  StoreSetInt(*this, languageSaved, lang);
+  if (languageScreenProperties) languageScreenProperties->LanguageSelected(lang);
+}
+
+void UIManager::OnApplicationPause(bool paused) {
+  if (paused && ingameScreenProperties) ingameScreenProperties->GoToPause();
+}
+
+}  // namespace upward

@@ -1,0 +1,174 @@
+#include "screens/uiHomeScreen.h"
+
+#include <string>
+
+#include "core/Advertising.h"
+#include "core/Currency.h"
+#include "core/GameManager.h"
+#include "core/GameStore.h"
+#include "core/StoredKeys.h"
+#include "effects/AudioManager.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "screens/UIManager.h"
+#include "world/StageController.h"
+
+namespace upward {
+
+void uiHomeScreen::Start() {
+  uiMaster = UIManager::Instance();
+  gameMaster = GameManager::Instance();
+  audioMaster = AudioManager::Instance();
+  isSoundMuted = StoreGetInt(*this, StoredKeys::MUTE, 0) >= 1;
+  MuteSources(isSoundMuted);
+  ShowSoundIcons();
+  if (watchAdsForCoin) watchAdsForCoin->AddListener([this] { GetCoin(); });
+  if (exitButton) exitButton->AddListener([this] { GoToLeaveConfirmation(); });
+  if (playButton) playButton->AddListener([this] { GoToGameplay(); });
+  if (characterSelectionButton)
+    characterSelectionButton->AddListener([this] { GoToCharacterSelection(); });
+  for (GameObject* icon : {soundMute.Get(), soundNotMute.Get()}) {
+    if (icon == nullptr) continue;
+    if (Button* b = icon->GetComponent<Button>()) b->AddListener([this] { ToggleMuteSound(); });
+  }
+  if (languageButton) languageButton->AddListener([this] { GoToSelectLanguage(); });
+  RefreshLabels();
+}
+
+void uiHomeScreen::OnEnable() {
+  GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
+  const bool offer = gm != nullptr && IsRewardedLoaded(gm->adsManager) && !gm->alreadyOffered;
+  if (watchAdsForCoin) watchAdsForCoin->gameObject().SetActive(offer);
+}
+
+void uiHomeScreen::Update() {
+  Input* input = scene().GetSystem<Input>();
+  if (input != nullptr && input->GetBackDown()) GoToLeaveConfirmation();
+}
+
+void uiHomeScreen::ShowSoundIcons() {
+  if (soundMute) soundMute->SetActive(isSoundMuted);
+  if (soundNotMute) soundNotMute->SetActive(!isSoundMuted);
+}
+
+void uiHomeScreen::MuteSources(bool mute) {
+  if (audioMaster == nullptr) audioMaster = AudioManager::Instance();
+  if (audioMaster == nullptr) return;
+  if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->mute = mute;
+  if (audioMaster->audioSourceSFX) audioMaster->audioSourceSFX->mute = mute;
+}
+
+void uiHomeScreen::RefreshLabels() {
+  if (bestScoreText) bestScoreText->SetText(std::to_string(StoreGetInt(*this, StoredKeys::BEST_SCORE, 0)));
+  if (coinText) coinText->SetText(std::to_string(StoreGetInt(*this, StoredKeys::COIN, 0)));
+  GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
+  StageController* stages = gm ? gm->GetStageSystem() : nullptr;
+  if (stageText && stages != nullptr) stageText->SetText("Stage " + std::to_string(stages->GetStage()));
+}
+
+void uiHomeScreen::Declare() {
+  gameMaster = GameManager::Instance();
+  audioMaster = AudioManager::Instance();
+  ShowSoundIcons();
+  if (audioMaster != nullptr) {
+    if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->Stop();
+    audioMaster->PlayBGM(AudioManager::HOME);
+  }
+  RefreshLabels();
+}
+
+void uiHomeScreen::GoToGameplay() {
+  if (audioMaster != nullptr) {
+    audioMaster->PlaySFX(AudioManager::PLAY_BUTTON);
+    if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->Stop();
+    audioMaster->PlayBGM(StoreGetInt(*this, StoredKeys::CHARACTER_DEFAULT, 0) + 1);
+  }
+  if (uiMaster != nullptr) uiMaster->ChangeUIState(UIManager::HOME_SCREEN, UIManager::INGAME_SCREEN);
+  if (gameMaster != nullptr) gameMaster->ResetGame();
+}
+
+void uiHomeScreen::GoToCharacterSelection() {
+  if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
+  if (uiMaster != nullptr)
+    uiMaster->ChangeUIState(UIManager::HOME_SCREEN, UIManager::CHARACTER_SELECTION_SCREEN);
+}
+
+void uiHomeScreen::GoToSelectLanguage() {
+  if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
+  if (uiMaster != nullptr) uiMaster->ChangeUIState(UIManager::HOME_SCREEN, UIManager::LANGUAGE_SCREEN);
+}
+
+void uiHomeScreen::ToggleMuteSound() {
+  if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
+  if (isSoundMuted) {
+    isSoundMuted = false;
+    StoreSetInt(*this, StoredKeys::MUTE, 0);
+    MuteSources(false);
+  } else {
+    StoreSetInt(*this, StoredKeys::MUTE, 1);
+    MuteSources(true);
+    isSoundMuted = true;
+  }
+  ShowSoundIcons();
+}
+
+void uiHomeScreen::GetCoin() {
+  GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
+  if (gm == nullptr) return;
+  ShowRewardedVideo(
+      gm->adsManager,
+      [gm] {
+        if (gm->currency) gm->currency->ConvertScore(5);
+      },
+      nullptr);
+  if (watchAdsForCoin) watchAdsForCoin->gameObject().SetActive(false);
+  gm->alreadyOffered = true;
+}
+
+void uiHomeScreen::GoToLeaveConfirmation() {
+  HideCrossPromotion();
+  if (uiMaster != nullptr) uiMaster->LeavingConfirmationEnabler(true);
+  if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
+  for (Button* b : {exitButton.Get(), playButton.Get(), characterSelectionButton.Get()})
+    if (b != nullptr) b->SetInteractable(false);
+  if (soundMute) soundMute->SetActive(false);
+  if (soundNotMute) soundNotMute->SetActive(false);
+}
+
+void uiHomeScreen::ActivateAllButton() {
+  for (Button* b : {exitButton.Get(), playButton.Get(), characterSelectionButton.Get()})
+    if (b != nullptr) b->SetInteractable(true);
+  ShowSoundIcons();
+}
+
+void uiLeaveConfirmation::Start() {
+  uiMaster = UIManager::Instance();
+  audioMaster = AudioManager::Instance();
+  if (no) no->AddListener([this] { No(); });
+  if (yes) yes->AddListener([this] { Yes(); });
+}
+
+void uiLeaveConfirmation::Update() {
+  Input* input = scene().GetSystem<Input>();
+  if (input != nullptr && input->GetBackDown()) No();
+}
+
+void uiLeaveConfirmation::No() {
+  if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::NEGATIVE_BUTTON);
+  if (uiMaster != nullptr) {
+    if (uiHomeScreen* home = uiMaster->GetUIHomeScreen()) home->ActivateAllButton();
+    uiMaster->LeavingConfirmationEnabler(false);
+  }
+  ShowCrossPromotion();
+}
+
+void uiLeaveConfirmation::Yes() {
+  if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
+  if (Input* input = scene().GetSystem<Input>()) input->Quit();
+}
+
+}  // namespace upward

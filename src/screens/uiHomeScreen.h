@@ -1,0 +1,66 @@
+#pragma once
+// The home screen: best score, coins, stage; play, characters, language, sound on/off, the coin
+// offer, and leaving the app through the confirmation panel.
+#include "platform/Component.h"
+#include "platform/Ref.h"
+
+namespace upward {
+
+class AudioManager;
+class Button;
+class GameManager;
+class Text;
+class UIManager;
+
+class uiHomeScreen : public Component {
+ public:
+  UIManager* uiMaster = nullptr;
+  GameManager* gameMaster = nullptr;
+  AudioManager* audioMaster = nullptr;
+  Ref<Button> exitButton;
+  Ref<Button> playButton;
+  Ref<Button> characterSelectionButton;
+  Ref<Button> languageButton;
+  Ref<Text> bestScoreText;
+  Ref<Text> coinText;
+  Ref<Text> stageText;
+  Ref<GameObject> soundMute;
+  Ref<GameObject> soundNotMute;
+  Ref<Button> watchAdsForCoin;
+  bool isSoundMuted = false;
+
+  void Start() override;
+  void OnEnable() override;
+  void Update() override;
+
+  void Declare();
+  void GoToGameplay();
+  void GoToCharacterSelection();
+  void GoToSelectLanguage();
+  void ToggleMuteSound();
+  void GetCoin();
+  void GoToLeaveConfirmation();
+  void ActivateAllButton();
+
+ private:
+  void ShowSoundIcons();
+  void MuteSources(bool mute);
+  void RefreshLabels();
+};
+
+// The panel over the home screen that asks whether to leave the app.
+class uiLeaveConfirmation : public Component {
+ public:
+  UIManager* uiMaster = nullptr;
+  AudioManager* audioMaster = nullptr;
+  Ref<Button> no;
+  Ref<Button> yes;
+
+  void Start() override;
+  void Update() override;
+
+  void No();
+  void Yes();
+};
+
+}  // namespace upward

@@ -1,0 +1,118 @@
+#include "screens/uiIngame.h"
+
+#include <string>
+
+#include "core/GameManager.h"
+#include "effects/AudioManager.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "screens/UIManager.h"
+#include "world/StageController.h"
+
+namespace upward {
+
+namespace {
+// Taps above this fraction of the screen height belong to the HUD's buttons, not to the climb.
+constexpr float kJumpAreaTop = 0.85f;
+// Length of one tutorial-hint window, in game seconds.
+constexpr float kHintWindow = 1.5f;
+}  // namespace
+
+void uiIngame::TakeManagers() {
+  uiMaster = UIManager::Instance();
+  gameMaster = GameManager::Instance();
+  audioMaster = AudioManager::Instance();
+}
+
+void uiIngame::Start() {
+  TakeManagers();
+  if (pauseButton) pauseButton->AddListener([this] { GoToPause(); });
+  ChangeStageText();
+}
+
+void uiIngame::TutorialEnabler(bool act) {
+  if (tutorial) tutorial->SetActive(act);
+  if (tutorialText) tutorialText->SetActive(act);
+}
+
+void uiIngame::Update() {
+  Input* input = scene().GetSystem<Input>();
+  if (input != nullptr && input->GetBackDown()) GoToPause();
+  if (gameMaster == nullptr || !gameMaster->IsGameStarted() || gameMaster->IsGameEnded()) {
+    isTutorial = true;
+    timer = 0.0f;
+    TutorialEnabler(false);
+    return;
+  }
+  timer += scene().time().deltaTime;
+  if (input != nullptr && input->GetPointerDown() && input->screenHeight() > 0) {
+    const float ratio = input->pointerPosition().y / static_cast<float>(input->screenHeight());
+    if (ratio <= kJumpAreaTop) {
+      TutorialEnabler(false);
+      isTutorial = false;
+      Jump();
+    }
+  }
+  if (timer >= kHintWindow) {
+    if (isTutorial) {
+      TutorialEnabler(true);
+    } else {
+      isTutorial = true;
+    }
+    timer = 0.0f;
+  }
+}
+
+void uiIngame::Jump() {
+  if (gameMaster == nullptr || gameMaster->IsGameEnded() || !gameMaster->IsGameStarted()) return;
+  if (uiMaster != nullptr && uiMaster->IsGamePaused()) return;
+  gameMaster->CharacterJump();
+  if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::CLIMB);
+}
+
+void uiIngame::GoToPause() {
+  if (gameMaster == nullptr) gameMaster = GameManager::Instance();
+  if (gameMaster == nullptr || gameMaster->isGameEnded || !gameObject().activeInHierarchy()) return;
+  if (audioMaster == nullptr) audioMaster = AudioManager::Instance();
+  if (uiMaster == nullptr) uiMaster = UIManager::Instance();
+  if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
+  if (uiMaster != nullptr) {
+    uiMaster->SetGamePause(true);
+    uiMaster->ChangeUIState(UIManager::INGAME_SCREEN, UIManager::PAUSE_SCREEN);
+  }
+}
+
+void uiIngame::ChangeBestScore(int value) {
+  if (bestScore) bestScore->SetText(std::to_string(value));
+}
+
+void uiIngame::ChangeCurrentScore(int value) {
+  if (score) score->SetText(std::to_string(value));
+}
+
+void uiIngame::ChangeCoinsGet(int value) {
+  if (coin) coin->SetText(std::to_string(value));
+}
+
+void uiIngame::ChangeStageText() {
+  GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
+  StageController* stages = gm ? gm->GetStageSystem() : nullptr;
+  if (stageText && stages != nullptr) stageText->SetText("Stage " + std::to_string(stages->GetStage()));
+}
+
+void uiIngame::Declare() {
+  gameMaster = GameManager::Instance();
+  isTutorial = true;
+  TutorialEnabler(false);
+  if (gameMaster != nullptr) {
+    ChangeCurrentScore(gameMaster->GetScore());
+    ChangeBestScore(gameMaster->GetBestScore());
+    ChangeCoinsGet(gameMaster->GetCoinFromGame());
+  }
+  ChangeStageText();
+}
+
+}  // namespace upward

@@ -1,0 +1,26 @@
+#pragma once
+// The pause screen: resume, or back to the home screen through the fade.
+#include "platform/Component.h"
+#include "platform/Ref.h"
+
+namespace upward {
+
+class AudioManager;
+class Button;
+class UIManager;
+
+class uiPauseScreen : public Component {
+ public:
+  UIManager* uiMaster = nullptr;
+  AudioManager* audioMaster = nullptr;
+  Ref<Button> resume;
+  Ref<Button> back;
+
+  void Start() override;
+  void Update() override;
+
+  void Resuming();
+  void BackToMenu();
+};
+
+}  // namespace upward

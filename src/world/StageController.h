@@ -1,0 +1,49 @@
+#pragma once
+// The stage sequence: loads the 200 stage templates, keeps a window of stage objects around the
+// current index instantiated, and shows or hides the stage in play.
+#include <array>
+
+#include "platform/Component.h"
+#include "platform/Random.h"
+#include "platform/Ref.h"
+#include "platform/Task.h"
+
+namespace upward {
+
+struct Template;
+class GameManager;
+
+class StageController : public Component {
+ public:
+  static constexpr const char* STAGE_PATH = "Prefabs/Stages/";
+  static constexpr int MAX_STAGE = 200;
+
+  int stageWillLoaded = 2;
+  std::array<const Template*, MAX_STAGE> preStage{};
+  std::array<Ref<GameObject>, MAX_STAGE> stage{};
+
+  void Start() override;
+
+  int stageCount() const { return stageCount_; }
+  void SetStageCount(int value) { stageCount_ = value; }
+
+  Task Preload();
+  Task LoadStage(bool isFirst, bool isLose);
+  void SpawnStage(bool first, bool isLose);
+  void DisableStage();
+  // The 1-based stage number the labels show.
+  int GetStage() const { return stageCount_ + 1; }
+  int GetCurrentStage() const { return CurrentIndex(); }
+  void RandomStageLose();
+
+ private:
+  int GetRandomNumber();
+  int CurrentIndex() const;
+  // Creates the stage object of index i once; a second call returns the same object.
+  GameObject* EnsureStage(int i);
+
+  int stageCount_ = 0;
+  Random random_{0x5747u};
+};
+
+}  // namespace upward
