@@ -168,6 +168,11 @@ void GameApp::Frame() {
 
 bool GameApp::quitRequested() const { return engine_->quitRequested(); }
 
+std::string GameApp::startUpError() const {
+  UIManager* ui = UIManager::Instance();
+  return ui != nullptr ? ui->startUpError : std::string();
+}
+
 void GameApp::RunFor(double seconds) {
   const double end = clock_->Now() + seconds;
   while (!engine_->quitRequested() && clock_->Now() + 1e-9 < end) Frame();

@@ -64,6 +64,8 @@ class GameApp {
   // One frame.
   void Frame();
   bool quitRequested() const;
+  // Why the start-up stopped (a screen that could not be built), or "" while all is well.
+  std::string startUpError() const;
 
   // The state as one JSON object: frames, times, active objects, the store and the game's own.
   nlohmann::json Dump() const;

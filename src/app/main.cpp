@@ -89,6 +89,7 @@ int Run(const Options& options) {
                                         : options.seconds.value_or(-1.0);
   while (!app.quitRequested() && (limit < 0 || app.clock().Now() + 1e-9 < limit)) {
     app.Frame();
+    if (const std::string why = app.startUpError(); !why.empty()) return Fail(why);
     while (nextShot < timed.size() && app.clock().Now() + 1e-9 >= timed[nextShot].first)
       shoot(timed[nextShot++].second);
   }
