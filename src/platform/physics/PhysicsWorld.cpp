@@ -104,17 +104,22 @@ void PhysicsWorld::PhysicsStep(Scene& scene, float dt) {
       if (h->isActiveAndEnabled() && h->world_ == nullptr) AddHinge(*h);
   }
   if (!(dt > 0.0f) || !std::isfinite(dt)) return;
-  // An animated transform written once per frame is reached over the frame's steps, one
-  // written between steps (FixedUpdate) within the next step.
-  const std::uint64_t frame = scene.time().frameCount;
-  const float driveTime = frame == w.lastStepFrame ? dt : std::max(dt, scene.time().deltaTime);
-  w.lastStepFrame = frame;
-  w.Sync(dt, true, driveTime);
+  w.Sync(dt, true, std::max(dt, scene.time().deltaTime));
   w.inStep = true;
   w.world.Step(dt, kVelocityIterations, kPositionIterations);
   w.inStep = false;
   for (Rigidbody2D* rb : w.bodies) w.PostStep(*rb, dt);
   w.Dispatch();
+}
+
+void PhysicsWorld::BeginFrame(Scene& /*scene*/) {
+  // A kinematic transform moved between frames (Update, an animation) is reached over this
+  // frame's steps; one moved from now on (FixedUpdate, step tasks) within the next step.
+  for (Rigidbody2D* rb : impl_->bodies) {
+    rb->movedBetweenFrames_ = rb->body_ != nullptr && rb->appliedType_ == RigidbodyType2D::Kinematic &&
+                              rb->transform().version() != rb->versionSeen_;
+    rb->versionAtFrameStart_ = rb->transform().version();
+  }
 }
 
 void PhysicsWorld::AddBody(Rigidbody2D& rb) {
@@ -270,7 +275,9 @@ void PhysicsWorld::Impl::SyncBody(Rigidbody2D& rb, float dt, bool forStep, float
         rb.drivenTarget_ = p;
         rb.drivenTargetAngle_ = angle;
         rb.drivenTargetDegrees_ = t.rotation();
-        rb.driveTimeLeft_ = driveTime;
+        rb.driveTimeLeft_ =
+            rb.movedBetweenFrames_ && t.version() == rb.versionAtFrameStart_ ? driveTime : dt;
+        rb.movedBetweenFrames_ = false;
       } else {
         b.SetTransform(ToB2(p), angle);
         b.SetAwake(true);

@@ -72,6 +72,8 @@ class PhysicsWorld final : public EngineSystem {
   Vec2 gravity() const;
   void SetGravity(Vec2 g);
 
+  // Notes which kinematic bodies were moved between frames, to spread that move over the frame.
+  void BeginFrame(Scene& scene) override;
   // One step: brings the world up to date with the scene, steps it, writes dynamic poses back
   // and dispatches the contacts of the step.
   void PhysicsStep(Scene& scene, float dt) override;

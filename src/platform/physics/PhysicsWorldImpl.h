@@ -57,9 +57,6 @@ struct PhysicsWorld::Impl final : public b2ContactListener, public b2Destruction
   bool adopted = false;
   bool inStep = false;
   bool dispatching = false;
-  // The frame of the last step, to tell a transform moved between steps of one frame (by
-  // FixedUpdate) from one moved once per frame (by Update or an animation).
-  std::uint64_t lastStepFrame = ~std::uint64_t{0};
   std::uint64_t nextSerial = 1;
   std::vector<ContactEvent> events;
   // Trigger pairs whose enter went out: bit 1 side A heard it, bit 2 side B.
@@ -72,7 +69,8 @@ struct PhysicsWorld::Impl final : public b2ContactListener, public b2Destruction
   void SayGoodbye(b2Fixture* /*fixture*/) override {}
 
   // Bringing the world up to date with the scene; forStep also drives kinematic bodies to their
-  // animated transforms (reaching them within driveTime) and zeroes frozen velocities.
+  // animated transforms (reaching one moved between frames within driveTime, the frame's game
+  // time) and zeroes frozen velocities.
   void Sync(float dt, bool forStep, float driveTime = 0.0f);
   void SyncBody(Rigidbody2D& rb, float dt, bool forStep, float driveTime);
   void PostStep(Rigidbody2D& rb, float dt);

@@ -81,6 +81,8 @@ class Rigidbody2D final : public Component {
   // A kinematic body being driven to its animated transform over the next steps.
   bool driven_ = false;
   float driveTimeLeft_ = 0.0f;
+  bool movedBetweenFrames_ = false;
+  unsigned versionAtFrameStart_ = 0;
   Vec2 drivenTarget_{};
   float drivenTargetAngle_ = 0.0f;  // radians
   float drivenTargetDegrees_ = 0.0f;

@@ -229,6 +229,26 @@ TEST_F(PhysicsTest, SameInputsGiveBitIdenticalPositionsOverTenThousandSteps) {
   EXPECT_NE(first.second, (Vec2{-6.0f, 1.0f}));  // things did move
 }
 
+TEST_F(PhysicsTest, HingeLimitsHoldTheAngle) {
+  GameObject& bar = Object("Bar", {1.0f, 0.0f});
+  Rigidbody2D& rb = Body(bar, 0.0f);
+  Box(bar, {2.0f, 0.2f});
+  auto& hinge = bar.AddComponent<HingeJoint2D>();
+  hinge.anchor = {-1.0f, 0.0f};
+  hinge.useLimits = true;
+  hinge.lowerAngle = -10.0f;
+  hinge.upperAngle = 30.0f;
+  rb.SetAngularVelocity(200.0f);  // counter-clockwise
+  world.RunFor(1.0);
+  EXPECT_NEAR(hinge.jointAngle(), 30.0f, 1.0f);
+  EXPECT_NEAR(bar.transform().rotation(), 30.0f, 1.0f);
+  rb.SetAngularVelocity(-200.0f);
+  world.RunFor(1.0);
+  EXPECT_NEAR(hinge.jointAngle(), -10.0f, 1.0f);
+  // The pivot stays where the anchor was.
+  EXPECT_NEAR(bar.transform().TransformPoint({-1.0f, 0.0f}).x, 0.0f, 0.01f);
+}
+
 TEST(PhysicsWithoutWorld, ComponentsDoNothingAndSayItOnce) {
   std::vector<std::string> lines;
   LogSink previous = SetLogSink([&](std::string_view line) { lines.emplace_back(line); });

@@ -198,7 +198,8 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsAnimatedTransformAndPushes) {
 
   world.RunFor(1.0);
   EXPECT_EQ(ballProbe.collisions, 1);
-  EXPECT_GT(ballRb.velocity().x, 1.0f);
+  // Spread over the frame's steps, the push carries the ball at the block's own speed.
+  EXPECT_NEAR(ballRb.velocity().x, 3.0f, 0.3f);
   // The animation has already moved the block's transform one frame (0.1) past its body.
   EXPECT_GT(ball.transform().position().x, block.transform().position().x + 0.6f);
   EXPECT_EQ(block.GetComponent<Rigidbody2D>()->velocity().x, 0.0f);  // driven, not given speed
@@ -222,6 +223,57 @@ TEST_F(PhysicsTest, StaticColliderFollowsItsTransform) {
   wall.SetActive(false);
   world.RunFor(0.5);
   EXPECT_LT(ball.transform().position().y, 0.0f);
+}
+
+TEST_F(PhysicsTest, TriggerSwitchedOnOverARestingBodyReportsTheEnter) {
+  GameObject& ground = Object("Ground", {0.0f, -0.5f});
+  Box(ground, {10.0f, 1.0f});
+  GameObject& ball = Object("Ball", {0.0f, 0.25f});
+  Body(ball);
+  Circle(ball, 0.25f);
+  auto& ballProbe = ball.AddComponent<ContactProbe>();
+  GameObject& zone = Object("Zone", {0.0f, 0.5f});
+  BoxCollider2D& zoneBox = Box(zone, {2.0f, 2.0f}, true);
+  zoneBox.SetEnabled(false);
+  world.RunFor(3.0);  // Box2D puts the resting ball to sleep
+  EXPECT_EQ(ballProbe.enters, 0);
+  for (int cycle = 1; cycle <= 3; ++cycle) {
+    zoneBox.SetEnabled(true);
+    world.Frames(2);
+    EXPECT_EQ(ballProbe.enters, cycle);
+    zoneBox.SetEnabled(false);
+    world.Frames(2);
+    EXPECT_EQ(ballProbe.exits, cycle);
+  }
+}
+
+TEST_F(PhysicsTest, KinematicBodyMovedEveryStepKeepsUp) {
+  // Moved from FixedUpdate: each step's new place is reached within that step.
+  struct StepMover : Component {
+    void FixedUpdate() override { transform().SetPosition(transform().position() + Vec2{0.01f, 0.0f}); }
+  };
+  GameObject& block = Object("Block", {0.0f, 0.0f});
+  Body(block, 0.0f, RigidbodyType2D::Kinematic);
+  Box(block, {1.0f, 1.0f});
+  block.AddComponent<StepMover>();
+  Steps(120);
+  EXPECT_NEAR(block.transform().position().x, 1.2f, 0.02f);
+  EXPECT_NE(physics->OverlapPoint(block.transform().position()), nullptr);
+}
+
+TEST_F(PhysicsTest, ColliderMovedUnderABodyJoinsIt) {
+  GameObject& ground = Object("Ground", {0.0f, -0.5f});
+  Box(ground, {10.0f, 1.0f});
+  GameObject& body = Object("Body", {0.0f, 3.0f});
+  Rigidbody2D& rb = Body(body);
+  GameObject& part = Object("Part", {4.0f, 3.0f});
+  CircleCollider2D& circle = Circle(part, 0.5f);
+  world.Frames(2);
+  EXPECT_EQ(circle.attachedRigidbody(), nullptr);
+  part.transform().SetParent(&body.transform(), true);
+  world.RunFor(2.0);
+  EXPECT_EQ(circle.attachedRigidbody(), &rb);
+  EXPECT_NEAR(part.transform().position().y, 0.5f, 0.02f);  // fell with the body onto the ground
 }
 
 }  // namespace
