@@ -15,8 +15,11 @@
 // object may just have been deactivated, since that is their only word that the contact ended;
 // a destroyed side is not called, and nobody is told of a contact with a destroyed collider.
 // A hook may deactivate objects, disable colliders or change velocities: a contact whose
-// collider was removed before its begin was dispatched is dropped together with its end.
+// collider was removed before its begin was dispatched is dropped together with its end (so a
+// pickup that hides itself in its first enter hears no second one); a side that removes itself
+// in its enter hook still lets the other side hear the enter, and both then hear the exit.
 // Contacts need at least one dynamic body, as in Box2D (kinematic or static pairs never meet).
+// Exits wait for the next step while the game is paused (no steps run at time scale 0).
 #include <memory>
 #include <optional>
 #include <vector>
