@@ -2,7 +2,8 @@
 add_library(upward_options INTERFACE)
 target_compile_options(upward_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-  -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+  -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+# -Wnull-dereference is left out: at -O2 and above GCC 12 reports checked pointers as null.
 # GCC 12 reports string concatenations as overlapping copies at -O2 and above (its bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(upward_options INTERFACE -Wno-restrict)
