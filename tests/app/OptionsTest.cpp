@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "app/Options.h"
+
+namespace upward {
+namespace {
+
+TEST(OptionsTest, ReadsEveryOption) {
+  const ParsedOptions p = ParseOptions({"--headless", "--seconds", "2.5", "--data", "d", "--pref-dir", "p",
+                                        "--pref", "Coin=40", "--pref", "cpvideo=[1]", "--locale", "fr_FR",
+                                        "--seed", "7", "--input", "s.txt", "--dump", "--screenshot", "a.png",
+                                        "--screenshot-at", "1.5", "b.png", "--stage-test", "12"});
+  ASSERT_EQ(p.error, "");
+  const Options& o = p.options;
+  EXPECT_TRUE(o.headless);
+  EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
+  EXPECT_EQ(o.dataDir, "d");
+  EXPECT_EQ(o.prefDir, "p");
+  ASSERT_EQ(o.prefs.size(), 2u);
+  EXPECT_TRUE(o.prefs[0].isInt);
+  EXPECT_EQ(o.prefs[0].intValue, 40);
+  EXPECT_FALSE(o.prefs[1].isInt);
+  EXPECT_EQ(o.prefs[1].value, "[1]");
+  EXPECT_EQ(o.locale, "fr_FR");
+  EXPECT_EQ(*o.seed, 7u);
+  EXPECT_EQ(o.inputFile, "s.txt");
+  EXPECT_TRUE(o.dump);
+  ASSERT_EQ(o.screenshots.size(), 2u);
+  EXPECT_EQ(o.screenshots[1], (std::pair<double, std::string>{1.5, "b.png"}));
+  EXPECT_EQ(*o.stageTest, 12);
+}
+
+TEST(OptionsTest, BadOptionsNameWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mention;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, "unknown option \"--frobnicate\""},
+      {{"--seconds"}, "--seconds needs a value"},
+      {{"--seconds", "soon"}, "--seconds needs a number"},
+      {{"--seconds", "-1"}, "--seconds"},
+      {{"--pref", "=3"}, "--pref needs KEY=VALUE"},
+      {{"--pref", "Coin"}, "--pref needs KEY=VALUE"},
+      {{"--seed", "-4"}, "--seed"},
+      {{"--stage-test", "0"}, "--stage-test"},
+      {{"--screenshot-at", "x", "f.png"}, "--screenshot-at"},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions p = ParseOptions(c.args);
+    EXPECT_NE(p.error.find(c.mention), std::string::npos) << c.args[0] << ": " << p.error;
+  }
+}
+
+TEST(OptionsTest, APrefValueOutsideTheIntRangeIsAString) {
+  const ParsedOptions p = ParseOptions({"--pref", "Coin=99999999999"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_FALSE(p.options.prefs[0].isInt);
+}
+
+}  // namespace
+}  // namespace upward
