@@ -53,6 +53,9 @@ class ScriptedInput final : public Input {
   bool OpenURL(const std::string& url) override;
   const std::vector<std::string>& openedUrls() const { return opened_; }
 
+  // Adds an event to deliver at the next frame, after any still waiting (tests drive the game
+  // this way, one step at a time).
+  void Push(const ScriptEvent& ev) { waiting_.push_back(ev); }
   // True once every event of the script has been delivered.
   bool finished() const { return player_.finished() && waiting_.empty() && !releasePending_; }
 

@@ -1,0 +1,68 @@
+#pragma once
+// The whole game, headless on the simulated clock, for whole-game tests: the real content, the
+// real start-up, a fresh store, and helpers that press buttons the way a player does.
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/GameApp.h"
+#include "core/GameManager.h"
+#include "platform/Scene.h"
+#include "platform/input/ScriptedInput.h"
+#include "screens/UIManager.h"
+#include "support/TestScene.h"
+
+namespace upward::test {
+
+// A data folder that is the build's own with the stage templates replaced by the fixtures of
+// tests/e2e/fixtures/Stages (links to everything else, so nothing is copied).
+class FixtureData {
+ public:
+  FixtureData();
+  std::string str() const { return dir_.str(); }
+
+ private:
+  TempDir dir_;
+};
+
+class GameRun {
+ public:
+  // A launch on the given store folder (a fresh one when empty) with the device language.
+  explicit GameRun(const std::string& prefDir = "", const std::string& locale = "en_GB",
+                   std::vector<PrefSetting> prefs = {}, const std::string& dataDir = "");
+
+  GameApp& app() { return *app_; }
+  Scene& scene() { return app_->scene(); }
+  GameManager& game() { return *GameManager::Instance(); }
+  UIManager& ui() { return *UIManager::Instance(); }
+  const std::string& prefDir() const { return prefDir_; }
+
+  void Frames(int n);
+  void RunFor(double seconds) { app_->RunFor(seconds); }
+  // Runs frames until done() holds or the time runs out; true when it held.
+  bool RunUntil(const std::function<bool()>& done, double maxSeconds = 30.0);
+  // Runs until the start-up has ended (loading screen gone, home screen live).
+  bool StartUp() { return RunUntil([this] { return ui().startUpDone; }); }
+
+  // A tap at a point of the screen (fractions, y from the bottom), delivered next frame.
+  void Tap(float x, float y);
+  void Back();
+  void Pause();
+  void Resume();
+  void Drag(float x0, float x1, float y, int steps, double secondsPerStep);
+  // Taps the middle of the active, interactable button whose path ends with suffix; false when
+  // there is none.
+  bool Press(const std::string& pathSuffix);
+  nlohmann::json Dump() const { return app_->Dump(); }
+  // The text of the active label whose path ends with suffix ("" when none).
+  std::string Label(const std::string& pathSuffix) const;
+
+ private:
+  ScriptedInput& input();
+  TempDir ownPrefs_;
+  std::string prefDir_;
+  std::unique_ptr<GameApp> app_;
+};
+
+}  // namespace upward::test
