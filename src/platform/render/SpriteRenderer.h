@@ -5,10 +5,11 @@
 
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/anim/AnimationTargets.h"
 
 namespace upward {
 
-class SpriteRenderer : public Component {
+class SpriteRenderer : public Component, public SpriteFrameTarget, public ColorTarget {
  public:
   // Resource path of the sprite: "Sprites/Player1/idle" is the file "Sprites/Player1/idle.svg".
   std::string sprite;
@@ -40,6 +41,9 @@ class SpriteRenderer : public Component {
 
   void SetSprite(const std::string& path) { sprite = path; }
   void SetFrame(int index) { frame = index; }
+  // Animation curves choose the frame and tint the sprite.
+  void SetSpriteFrame(int index) override { frame = index; }
+  void SetAnimatedColor(Color c) override { color = c; }
 
   // The render system's memory of last frame's pixel size, to rasterise only sizes that settle.
   int lastPixelWidth = 0;
