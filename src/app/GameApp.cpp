@@ -123,8 +123,10 @@ bool GameApp::Build(std::string* error) {
     options.locale = config_.locale;
     options.clock = clock_.get();
     scene.AddSystem<Input>(std::make_unique<ScriptedInput>(config_.script, options));
-    render = RenderSystem::CreateHeadless(*data_, config_.screenWidth, config_.screenHeight, &why);
-    if (!render) return fail("cannot draw headless: " + why);
+    if (config_.draw) {
+      render = RenderSystem::CreateHeadless(*data_, config_.screenWidth, config_.screenHeight, &why);
+      if (!render) return fail("cannot draw headless: " + why);
+    }
   } else {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       return fail(std::string("cannot open a display (") + SDL_GetError() +
@@ -147,7 +149,7 @@ bool GameApp::Build(std::string* error) {
   scene.AddSystem(std::make_unique<AnimationSystem>());
   scene.AddSystem(std::make_unique<AudioSystem>(*data_, config_.openAudioDevice || !config_.headless));
   scene.AddSystem<Vibration>(std::make_unique<SdlVibration>(!config_.headless));
-  scene.AddSystem(std::move(render));
+  if (render) scene.AddSystem(std::move(render));
 
   engine_ = std::make_unique<Engine>(scene, *clock_);
   scene.CreateObject("(Store)").AddComponent<SaveStoreOnPause>(*store_);

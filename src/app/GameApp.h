@@ -37,6 +37,9 @@ struct GameConfig {
   int screenHeight = 960;
   // Headless runs default to no sound device at all, so tests never depend on one.
   bool openAudioDevice = false;
+  // Draw frames. Headless runs that take no pictures skip drawing, which is most of a frame's
+  // cost with the software renderer; the UI still lays itself out for input.
+  bool draw = true;
   // The template of the one scene.
   std::string sceneTemplate = "Scenes/Main";
 };

@@ -53,6 +53,7 @@ int Run(const Options& options) {
   config.locale = options.locale;
   config.seed = options.seed;
   config.prefs = options.prefs;
+  config.draw = !options.headless || !options.screenshots.empty();
   if (!options.inputFile.empty()) {
     auto text = ReadFile(options.inputFile);
     if (!text) return Fail("cannot read input script " + options.inputFile);

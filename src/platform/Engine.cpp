@@ -1,10 +1,33 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/Scene.h"
 
 namespace upward {
+
+namespace {
+
+// Adds the time from its construction to its end to a phase total, when profiling is on.
+class PhaseTimer {
+ public:
+  PhaseTimer(bool on, double& total) : on_(on), total_(&total) {
+    if (on_) start_ = std::chrono::steady_clock::now();
+  }
+  ~PhaseTimer() {
+    if (on_) *total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  PhaseTimer(const PhaseTimer&) = delete;
+  PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+ private:
+  bool on_;
+  double* total_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
 
 // Float sums of small steps land a hair under a whole step; count those as whole.
 constexpr double kStepEpsilon = 1e-9;
@@ -21,7 +44,10 @@ void Engine::RunFrame() {
   }
 
   scene.tasks().BeginFrame();
-  for (const auto& system : scene.systems()) system->BeginFrame(scene);
+  {
+    PhaseTimer t(profiling_, times_.input);
+    for (const auto& system : scene.systems()) system->BeginFrame(scene);
+  }
 
   const double dtReal = std::min(frameStart - lastNow_, static_cast<double>(time.maxDeltaTime));
   lastNow_ = frameStart;
@@ -36,19 +62,41 @@ void Engine::RunFrame() {
   while (accumulator_ + kStepEpsilon >= step) {
     accumulator_ = std::max(0.0, accumulator_ - step);
     scene.tasks().BeginPhysicsStep();
-    scene.FlushStarts();
-    scene.RunFixedUpdate();
-    for (const auto& system : scene.systems()) system->PhysicsStep(scene, static_cast<float>(step));
+    {
+      PhaseTimer t(profiling_, times_.components);
+      scene.FlushStarts();
+      scene.RunFixedUpdate();
+    }
+    {
+      PhaseTimer t(profiling_, times_.physics);
+      for (const auto& system : scene.systems()) system->PhysicsStep(scene, static_cast<float>(step));
+    }
     ++time.physicsStepCount;
+    PhaseTimer t(profiling_, times_.tasks);
     scene.tasks().ResumeAfterPhysicsStep();
   }
 
-  scene.FlushStarts();
-  scene.RunUpdate();
-  for (const auto& system : scene.systems()) system->Poll(scene);
-  scene.tasks().ResumeFrameWaits();
-  for (const auto& system : scene.systems()) system->Animate(scene, static_cast<float>(dtGame));
-  for (const auto& system : scene.systems()) system->Draw(scene);
+  {
+    PhaseTimer t(profiling_, times_.components);
+    scene.FlushStarts();
+    scene.RunUpdate();
+  }
+  {
+    PhaseTimer t(profiling_, times_.input);
+    for (const auto& system : scene.systems()) system->Poll(scene);
+  }
+  {
+    PhaseTimer t(profiling_, times_.tasks);
+    scene.tasks().ResumeFrameWaits();
+  }
+  {
+    PhaseTimer t(profiling_, times_.animation);
+    for (const auto& system : scene.systems()) system->Animate(scene, static_cast<float>(dtGame));
+  }
+  {
+    PhaseTimer t(profiling_, times_.draw);
+    for (const auto& system : scene.systems()) system->Draw(scene);
+  }
   scene.CollectGarbage();
 
   scene.tasks().EndFrame();

@@ -10,6 +10,19 @@ class Scene;
 
 class Engine {
  public:
+  // Where a frame's time went, summed over the frames run while profiling was on (seconds of
+  // wall time; for benchmarks, never read by the game).
+  struct PhaseTimes {
+    double input = 0;       // BeginFrame and Poll of the systems
+    double components = 0;  // Start, FixedUpdate, Update
+    double physics = 0;     // the systems' physics steps with their contact hooks
+    double tasks = 0;       // resuming frame tasks
+    double animation = 0;   // the Animate phase
+    double draw = 0;        // the Draw phase
+  };
+  void EnableProfiling(bool on) { profiling_ = on; }
+  const PhaseTimes& phaseTimes() const { return times_; }
+
   Engine(Scene& scene, Clock& clock);
 
   // Runs one whole frame in the engine's order.
@@ -30,6 +43,8 @@ class Engine {
   double accumulator_ = 0.0;
   bool started_ = false;
   bool quitRequested_ = false;
+  bool profiling_ = false;
+  PhaseTimes times_;
 };
 
 }  // namespace upward

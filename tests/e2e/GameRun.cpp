@@ -36,6 +36,7 @@ GameRun::GameRun(const std::string& prefDir, const std::string& locale, std::vec
   config.locale = locale;
   config.seed = 1;
   config.prefs = std::move(prefs);
+  config.draw = false;
   app_ = std::make_unique<GameApp>(config);
   std::string error;
   const bool built = app_->Build(&error);
