@@ -32,9 +32,11 @@ struct RunTest : ::testing::Test {
   bool TapUntil(GameRun& run, const std::function<bool()>& done, double maxSeconds = 6.0) {
     const double end = run.app().clock().Now() + maxSeconds;
     while (run.app().clock().Now() < end) {
-      if (done()) return true;
       run.Tap(0.5f, 0.4f);
-      run.RunFor(0.2);
+      for (int frame = 0; frame < 6; ++frame) {  // a tap every 0.2 s, watched every frame
+        if (done()) return true;
+        run.Frames(1);
+      }
     }
     return done();
   }
