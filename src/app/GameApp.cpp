@@ -149,7 +149,11 @@ bool GameApp::Build(std::string* error) {
   scene.AddSystem(std::make_unique<AnimationSystem>());
   scene.AddSystem(std::make_unique<AudioSystem>(*data_, config_.openAudioDevice || !config_.headless));
   scene.AddSystem<Vibration>(std::make_unique<SdlVibration>(!config_.headless));
-  if (render) scene.AddSystem(std::move(render));
+  if (render) {
+    // Large sprites are rasterised off the main thread so that no frame waits for one.
+    render->sprites().SetBackgroundRasterising(true);
+    scene.AddSystem(std::move(render));
+  }
 
   engine_ = std::make_unique<Engine>(scene, *clock_);
   scene.CreateObject("(Store)").AddComponent<SaveStoreOnPause>(*store_);

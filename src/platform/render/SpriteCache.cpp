@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/DataFolder.h"
@@ -20,7 +21,30 @@ constexpr std::uint64_t kKeepFrames = 240;
 SpriteCache::SpriteCache(SDL_Renderer* renderer, const DataFolder& data)
     : renderer_(renderer), data_(&data) {}
 
-SpriteCache::~SpriteCache() { Clear(); }
+SpriteCache::~SpriteCache() {
+  StopWorker();
+  Clear();
+}
+
+namespace {
+
+// A number attribute of the root <svg> element ("width", "height"), in pixels; 0 when absent or
+// given in another unit.
+float RootAttribute(const std::string& svg, const char* name) {
+  const size_t root = svg.find("<svg");
+  if (root == std::string::npos) return 0;
+  const size_t end = svg.find('>', root);
+  const std::string key = std::string(" ") + name + "=\"";
+  const size_t at = svg.find(key, root);
+  if (at == std::string::npos || at > end) return 0;
+  const char* first = svg.data() + at + key.size();
+  float v = 0;
+  auto [ptr, ec] = std::from_chars(first, svg.data() + svg.size(), v);
+  if (ec != std::errc() || (*ptr != '"' && std::string_view(ptr, 3) != "px\"")) return 0;
+  return v;
+}
+
+}  // namespace
 
 std::string SpriteCache::FileOf(const std::string& resourcePath) {
   if (resourcePath.size() >= 4 && resourcePath.compare(resourcePath.size() - 4, 4, ".svg") == 0)
@@ -38,14 +62,24 @@ SpriteCache::Entry& SpriteCache::Load(const std::string& path) {
     Log("sprite \"", path, "\": ", error);
     return e;
   }
-  e.svg = std::move(*text);
-  SDL_RWops* rw = SDL_RWFromConstMem(e.svg.data(), static_cast<int>(e.svg.size()));
+  // The size in the root element is enough; rasterising at the natural size just to learn it
+  // would cost as much as drawing the sprite.
+  const float w = RootAttribute(*text, "width");
+  const float h = RootAttribute(*text, "height");
+  if (w > 0 && h > 0 && text->find("</svg>") != std::string::npos) {
+    e.natural = {w, h};
+    e.svg = std::make_shared<const std::string>(std::move(*text));
+    e.ok = true;
+    return e;
+  }
+  e.svg = std::make_shared<const std::string>(std::move(*text));
+  SDL_RWops* rw = SDL_RWFromConstMem(e.svg->data(), static_cast<int>(e.svg->size()));
   SDL_Surface* s = rw != nullptr ? IMG_LoadSVG_RW(rw) : nullptr;
   if (rw != nullptr) SDL_RWclose(rw);
   if (s == nullptr || s->w <= 0 || s->h <= 0) {
     Log("sprite \"", path, "\": not a readable SVG (", SDL_GetError(), ")");
     if (s != nullptr) SDL_FreeSurface(s);
-    e.svg.clear();
+    e.svg.reset();
     return e;
   }
   e.natural = {static_cast<float>(s->w), static_cast<float>(s->h)};
@@ -61,11 +95,21 @@ bool SpriteCache::NaturalSize(const std::string& path, Vec2& out) {
   return true;
 }
 
-SpriteTexture SpriteCache::Rasterize(Entry& e, const std::string& path, int w, int h) {
-  SDL_RWops* rw = SDL_RWFromConstMem(e.svg.data(), static_cast<int>(e.svg.size()));
-  if (rw == nullptr) return {};
+namespace {
+SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h) {
+  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+  if (rw == nullptr) return nullptr;
   SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
   SDL_RWclose(rw);
+  return s;
+}
+}  // namespace
+
+SpriteTexture SpriteCache::Rasterize(Entry& e, const std::string& path, int w, int h) {
+  return AddTexture(e, path, w, h, RasterizeSvg(*e.svg, w, h));
+}
+
+SpriteTexture SpriteCache::AddTexture(Entry& e, const std::string& path, int w, int h, SDL_Surface* s) {
   if (s == nullptr) {
     Log("sprite \"", path, "\": rasterising at ", w, "x", h, " failed (", SDL_GetError(), ")");
     return {};
@@ -104,10 +148,101 @@ SpriteTexture SpriteCache::Get(const std::string& path, int w, int h, bool allow
     nearest->lastUsed = frame_;
     return nearest->texture;
   }
-  return Rasterize(e, path, w, h);
+  if (!background_) return Rasterize(e, path, w, h);
+  const std::string key = path + "@" + std::to_string(w) + "x" + std::to_string(h);
+  {
+    std::lock_guard lock(mutex_);
+    if (std::find(pending_.begin(), pending_.end(), key) == pending_.end()) {
+      pending_.push_back(key);
+      queue_.push_back({path, e.svg, w, h, nullptr});
+      wake_.notify_one();
+    }
+  }
+  if (nearest != nullptr) {
+    nearest->lastUsed = frame_;
+    return nearest->texture;
+  }
+  return {};
+}
+
+void SpriteCache::SetBackgroundRasterising(bool on) {
+  if (on == background_) return;
+  if (!on) {
+    FinishBackgroundWork();
+    StopWorker();
+  }
+  background_ = on;
+  if (on) {
+    stop_ = false;
+    worker_ = std::thread([this] { Work(); });
+  }
+}
+
+void SpriteCache::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (stop_) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    ++running_;
+    lock.unlock();
+    job.surface = RasterizeSvg(*job.svg, job.w, job.h);
+    lock.lock();
+    --running_;
+    finished_.push_back(std::move(job));
+    idle_.notify_all();
+  }
+}
+
+void SpriteCache::CollectFinished() {
+  std::vector<Job> done;
+  {
+    std::lock_guard lock(mutex_);
+    done.swap(finished_);
+    for (const Job& j : done) {
+      const std::string key = j.path + "@" + std::to_string(j.w) + "x" + std::to_string(j.h);
+      pending_.erase(std::remove(pending_.begin(), pending_.end(), key), pending_.end());
+    }
+  }
+  for (Job& j : done) {
+    Entry& e = entries_[j.path];
+    const bool have = std::any_of(e.rasters.begin(), e.rasters.end(),
+                                  [&](const Raster& r) { return r.w == j.w && r.h == j.h; });
+    if (have || !e.ok) {
+      if (j.surface != nullptr) SDL_FreeSurface(j.surface);
+      continue;
+    }
+    AddTexture(e, j.path, j.w, j.h, j.surface);
+  }
+}
+
+void SpriteCache::FinishBackgroundWork() {
+  if (!background_) return;
+  {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
+  }
+  CollectFinished();
+}
+
+void SpriteCache::StopWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    queue_.clear();
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  std::lock_guard lock(mutex_);
+  for (Job& j : finished_)
+    if (j.surface != nullptr) SDL_FreeSurface(j.surface);
+  finished_.clear();
+  pending_.clear();
 }
 
 void SpriteCache::EndFrame() {
+  if (background_) CollectFinished();
   ++frame_;
   if (frame_ % 60 != 0) return;
   for (auto& [path, e] : entries_) {

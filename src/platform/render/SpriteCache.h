@@ -2,14 +2,20 @@
 // Sprites authored as SVG, rasterised for the pixel size they are drawn at and kept as textures.
 // A new size is rasterised when it is asked for with allowNew (a size that has settled); while a
 // size keeps changing the nearest texture already made is drawn scaled, so animation stays cheap.
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/Math.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace upward {
@@ -41,8 +47,15 @@ class SpriteCache {
   // cannot be read. Without allowNew an existing texture of another size may be returned.
   SpriteTexture Get(const std::string& path, int pixelWidth, int pixelHeight, bool allowNew);
 
-  // Ends a frame: textures unused for a while are freed.
+  // Ends a frame: rasters finished in the background become textures, and textures unused for a
+  // while are freed.
   void EndFrame();
+  // In the background, a size not yet rasterised is made on a worker thread while the nearest
+  // texture (or nothing, for a sprite's first appearance) is drawn, so no frame waits for a large
+  // SVG. Off by default: every Get then returns the exact size at once.
+  void SetBackgroundRasterising(bool on);
+  // Waits until every background raster has finished and turned into a texture (tests, pictures).
+  void FinishBackgroundWork();
   // Frees every texture (the renderer is going away).
   void Clear();
   // Draws with another renderer from now on; call Clear first.
@@ -62,18 +75,41 @@ class SpriteCache {
   struct Entry {
     bool loaded = false;
     bool ok = false;
-    std::string svg;
+    std::shared_ptr<const std::string> svg;
     Vec2 natural{};
     std::vector<Raster> rasters;
   };
+  // A raster made on the worker thread, waiting to become a texture on the main thread.
+  struct Job {
+    std::string path;
+    std::shared_ptr<const std::string> svg;
+    int w = 0;
+    int h = 0;
+    SDL_Surface* surface = nullptr;
+  };
   Entry& Load(const std::string& path);
   SpriteTexture Rasterize(Entry& entry, const std::string& path, int w, int h);
+  SpriteTexture AddTexture(Entry& e, const std::string& path, int w, int h, SDL_Surface* s);
+  void Work();
+  void CollectFinished();
+  void StopWorker();
 
   SDL_Renderer* renderer_;
   const DataFolder* data_;
   std::unordered_map<std::string, Entry> entries_;
   std::uint64_t frame_ = 1;
   std::uint64_t rasterCount_ = 0;
+
+  bool background_ = false;
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<Job> queue_;
+  std::vector<Job> finished_;
+  std::vector<std::string> pending_;  // "path@WxH" of every job queued or running
+  int running_ = 0;
+  bool stop_ = false;
 };
 
 }  // namespace upward
