@@ -6,10 +6,11 @@
 
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/anim/AnimationTargets.h"
 
 namespace upward {
 
-class Image : public Component {
+class Image : public Component, public ColorTarget {
  public:
   // Sprite resource path ("Sprites/UI/button"); empty draws a filled rectangle.
   std::string sprite;
@@ -26,6 +27,8 @@ class Image : public Component {
 
   void SetSprite(const std::string& path) { sprite = path; }
   void SetColor(Color c) { color = c; }
+  // Animation keys the colour (fades, flashes) as a template would set it.
+  void SetAnimatedColor(Color c) override { color = c; }
 
   // Set by a button that drives this image: its state tint and the sprite shown instead.
   Color stateTint{1.0f, 1.0f, 1.0f, 1.0f};

@@ -1,0 +1,808 @@
+#!/usr/bin/env python3
+"""Writes the ten screen templates (content/Prefabs/UI/*.json) and their art
+(content/Sprites/UI/*.svg).
+
+The screens are laid out on the 1080 x 1920 reference canvas. Everything is built from a few
+helpers so that buttons, pills and panels look the same on every screen; edit this file and run
+it again (python3 content/Prefabs/UI/screens.py) rather than editing the JSON by hand.
+
+Character pictures come from the character art (Sprites/Characters/<Name>/idle_a, found through
+Prefabs/Players/PlayerN); a character whose art is not there yet is shown by a simple stand-in
+drawn here (Sprites/UI/standin_N).
+"""
+import json
+import math
+import os
+import random
+import re
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONTENT = os.path.normpath(os.path.join(HERE, "..", ".."))
+SPRITES = os.path.join(CONTENT, "Sprites", "UI")
+
+# ---------------------------------------------------------------------------------------------
+# Palette: a night sky with warm accents.
+NAVY_DEEP = "#070B22"
+NAVY = "#0E1426"
+INK = "#141B3D"
+INDIGO = "#232C62"
+WHITE = "#FFFFFF"
+MUTED = "#B9C2F0"
+GOLD_TEXT = "#FFD25E"
+BROWN_TEXT = "#5A3300"
+
+BUTTON_COLOURS = {
+    # name: (face, lip, highlight)
+    "gold": ("#FFC23D", "#D98E04", "#FFD978"),
+    "violet": ("#6C7BFF", "#4250C8", "#8D99FF"),
+    "green": ("#3DD68C", "#22A366", "#6BE6A8"),
+    "coral": ("#FF6F73", "#D2444A", "#FF9A9C"),
+    "night": ("#2F3A78", "#1A2250", "#3E4A93"),
+}
+
+# ---------------------------------------------------------------------------------------------
+# SVG art.
+
+def svg(w, h, body):
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
+            f'viewBox="0 0 {w} {h}">\n{body}\n</svg>\n')
+
+
+def write_sprite(name, text):
+    with open(os.path.join(SPRITES, name + ".svg"), "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+# Nine-sliced buttons: a face over a darker lip; pressed, the face sits down on the lip.
+BTN_W, BTN_H, BTN_LIP = 160, 150, 16
+BTN_BORDER = [52, 56, 52, 52]  # left, bottom, right, top in sprite pixels
+
+
+def wide_button(colour, pressed):
+    face, lip, hi = BUTTON_COLOURS[colour]
+    drop = BTN_LIP - 4 if pressed else 0
+    top = 4 + drop
+    fh = BTN_H - 8 - BTN_LIP
+    body = [
+        f'<rect x="4" y="{4 + BTN_LIP}" width="{BTN_W - 8}" height="{fh}" rx="44" fill="{lip}"/>',
+        f'<rect x="4" y="{top}" width="{BTN_W - 8}" height="{fh}" rx="44" fill="{face}"/>',
+        f'<rect x="22" y="{top + 12}" width="{BTN_W - 44}" height="18" rx="9" fill="{hi}" '
+        f'opacity="{0.45 if pressed else 0.8}"/>',
+    ]
+    return svg(BTN_W, BTN_H, "\n".join(body))
+
+
+# Round icon buttons, icons drawn on the face (a 100 x 100 box centred on it).
+RB = 170  # sprite size: face radius 76 with the lip below
+
+
+def round_button(colour, icon, pressed):
+    face, lip, hi = BUTTON_COLOURS[colour]
+    cy = 90 if pressed else 80
+    body = [
+        f'<circle cx="85" cy="94" r="78" fill="{lip}"/>',
+        f'<circle cx="85" cy="{cy}" r="78" fill="{face}"/>',
+        f'<path d="M37 {cy - 30} A56 56 0 0 1 107 {cy - 58}" fill="none" stroke="{hi}" '
+        f'stroke-width="10" stroke-linecap="round" opacity="{0.45 if pressed else 0.85}"/>',
+        f'<g transform="translate(35 {cy - 50})">{ICONS[icon]("#FFFFFF")}</g>',
+    ]
+    return svg(RB, RB, "\n".join(body))
+
+
+def stroke(d, c, w=10):
+    return (f'<path d="{d}" fill="none" stroke="{c}" stroke-width="{w}" stroke-linecap="round" '
+            f'stroke-linejoin="round"/>')
+
+
+ICONS = {
+    "play": lambda c: f'<path d="M38 26 L76 50 L38 74 Z" fill="{c}" stroke="{c}" stroke-width="10" '
+                      f'stroke-linejoin="round"/>',
+    "pause": lambda c: f'<rect x="30" y="24" width="15" height="52" rx="6" fill="{c}"/>'
+                       f'<rect x="55" y="24" width="15" height="52" rx="6" fill="{c}"/>',
+    "sound_on": lambda c: f'<path d="M18 40 H32 L52 24 V76 L32 60 H18 Z" fill="{c}" stroke="{c}" '
+                          f'stroke-width="6" stroke-linejoin="round"/>'
+                          + stroke("M64 38 Q72 50 64 62", c, 8) + stroke("M74 28 Q90 50 74 72", c, 8),
+    "sound_off": lambda c: f'<path d="M18 40 H32 L52 24 V76 L32 60 H18 Z" fill="{c}" stroke="{c}" '
+                           f'stroke-width="6" stroke-linejoin="round"/>'
+                           + stroke("M64 38 L84 62", c, 9) + stroke("M84 38 L64 62", c, 9),
+    "globe": lambda c: f'<circle cx="50" cy="50" r="31" fill="none" stroke="{c}" stroke-width="7"/>'
+                       f'<ellipse cx="50" cy="50" rx="13" ry="31" fill="none" stroke="{c}" stroke-width="6"/>'
+                       + stroke("M20 50 H80", c, 6) + stroke("M26 34 H74", c, 5) + stroke("M26 66 H74", c, 5),
+    "power": lambda c: stroke("M35 31 A27 27 0 1 0 65 31", c, 10) + stroke("M50 20 V48", c, 10),
+    "home": lambda c: stroke("M20 50 L50 23 L80 50", c, 10)
+                      + f'<path d="M30 46 V78 H70 V46 L50 28 Z" fill="{c}"/>'
+                      + '<rect x="43" y="58" width="14" height="20" rx="3" fill="#000000" opacity="0.25"/>',
+    "retry": lambda c: stroke("M74 44 A25 25 0 1 0 70 64", c, 10)
+                       + f'<path d="M60 40 L82 26 L84 50 Z" fill="{c}" stroke="{c}" stroke-width="4" '
+                         f'stroke-linejoin="round"/>',
+    "back": lambda c: stroke("M60 24 L34 50 L60 76", c, 13),
+    "next": lambda c: stroke("M40 24 L66 50 L40 76", c, 13),
+    "video": lambda c: f'<rect x="16" y="30" width="50" height="40" rx="9" fill="{c}"/>'
+                       f'<path d="M70 44 L86 33 V67 L70 56 Z" fill="{c}" stroke="{c}" stroke-width="4" '
+                       f'stroke-linejoin="round"/>',
+    "person": lambda c: f'<circle cx="50" cy="35" r="15" fill="{c}"/>'
+                        f'<path d="M24 78 Q24 54 50 54 Q76 54 76 78 Z" fill="{c}"/>',
+    "check": lambda c: stroke("M26 52 L43 68 L74 34", c, 12),
+}
+
+
+def coin(size=100):
+    return svg(size, size, f'''<circle cx="50" cy="53" r="44" fill="#C77A00"/>
+<circle cx="50" cy="48" r="44" fill="#FFC23D"/>
+<circle cx="50" cy="48" r="33" fill="none" stroke="#FFE08A" stroke-width="5"/>
+<path d="M50 27 L56 42 L72 43 L60 53 L64 69 L50 60 L36 69 L40 53 L28 43 L44 42 Z" fill="#FFF1C2"/>''')
+
+
+def trophy():
+    return svg(100, 100, '''<path d="M22 20 H10 Q10 44 30 46" fill="none" stroke="#FFC23D" stroke-width="7" stroke-linecap="round"/>
+<path d="M78 20 H90 Q90 44 70 46" fill="none" stroke="#FFC23D" stroke-width="7" stroke-linecap="round"/>
+<path d="M24 12 H76 V34 Q76 62 50 64 Q24 62 24 34 Z" fill="#FFC23D"/>
+<path d="M34 18 V34 Q34 50 46 55" fill="none" stroke="#FFE08A" stroke-width="6" stroke-linecap="round"/>
+<rect x="43" y="62" width="14" height="14" fill="#D98E04"/>
+<rect x="28" y="74" width="44" height="16" rx="5" fill="#D98E04"/>''')
+
+
+def star_badge():
+    # The "selected" marker of a character card: a gold badge with a check.
+    return svg(120, 120, '''<circle cx="60" cy="64" r="50" fill="#C77A00"/>
+<circle cx="60" cy="58" r="50" fill="#FFC23D"/>
+<circle cx="60" cy="58" r="40" fill="none" stroke="#FFE08A" stroke-width="5"/>
+<path d="M38 60 L53 74 L82 42" fill="none" stroke="#FFFFFF" stroke-width="12" stroke-linecap="round" stroke-linejoin="round"/>''')
+
+
+def padlock():
+    return svg(100, 110, '''<path d="M30 50 V34 A20 20 0 0 1 70 34 V50" fill="none" stroke="#C9D1FF" stroke-width="11"/>
+<rect x="16" y="48" width="68" height="56" rx="14" fill="#1A2250"/>
+<rect x="16" y="44" width="68" height="56" rx="14" fill="#FFC23D"/>
+<circle cx="50" cy="66" r="8" fill="#7A4A00"/>
+<rect x="46" y="68" width="8" height="16" rx="3" fill="#7A4A00"/>''')
+
+
+def panel(fill, stroke_c, opacity, name_stroke=4):
+    return svg(120, 120, f'''<rect x="3" y="3" width="114" height="114" rx="40" fill="{fill}" fill-opacity="{opacity}"
+ stroke="{stroke_c}" stroke-width="{name_stroke}"/>''')
+
+
+def gold_panel():
+    return svg(120, 120, '''<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">
+<stop offset="0" stop-color="#4A2F7A"/><stop offset="1" stop-color="#2A1D52"/></linearGradient></defs>
+<rect x="4" y="4" width="112" height="112" rx="40" fill="url(#g)" stroke="#FFC23D" stroke-width="7"/>
+<rect x="14" y="14" width="92" height="92" rx="32" fill="none" stroke="#FFE08A" stroke-width="2" opacity="0.6"/>''')
+
+
+def card(pressed):
+    drop = 10 if pressed else 0
+    return svg(140, 150, f'''<defs><linearGradient id="c" x1="0" y1="0" x2="0" y2="1">
+<stop offset="0" stop-color="{'#34409A' if not pressed else '#2C3788'}"/><stop offset="1" stop-color="#1E275E"/></linearGradient></defs>
+<rect x="4" y="18" width="132" height="128" rx="46" fill="#121A45"/>
+<rect x="4" y="{4 + drop}" width="132" height="128" rx="46" fill="url(#c)" stroke="#5563C9" stroke-width="4"/>''')
+
+
+def pill(fill, opacity):
+    return svg(100, 100, f'<rect x="2" y="2" width="96" height="96" rx="48" fill="{fill}" '
+                         f'fill-opacity="{opacity}" stroke="#3A4690" stroke-width="3"/>')
+
+
+def lang_button(selected, pressed):
+    face, lip = ("#6C7BFF", "#4250C8") if selected else ("#2A3470", "#161D48")
+    drop = 12 if pressed else 0
+    top = 4 + drop
+    mark = ('<circle cx="{cx}" cy="{cy}" r="24" fill="#FFC23D"/>'
+            '<path d="M{a} {b} L{c} {d} L{e} {f}" fill="none" stroke="#FFFFFF" stroke-width="7" '
+            'stroke-linecap="round" stroke-linejoin="round"/>') if selected else \
+           '<circle cx="{cx}" cy="{cy}" r="22" fill="none" stroke="#7F8AD6" stroke-width="6"/>'
+    cx, cy = 196, top + 61
+    mark = mark.format(cx=cx, cy=cy, a=cx - 11, b=cy + 1, c=cx - 3, d=cy + 9, e=cx + 12, f=cy - 8)
+    ring = 'stroke="#FFC23D" stroke-width="5"' if selected else 'stroke="#3A4690" stroke-width="3"'
+    return svg(260, 150, f'''<rect x="4" y="20" width="252" height="122" rx="44" fill="{lip}"/>
+<rect x="4" y="{top}" width="252" height="122" rx="44" fill="{face}" {ring}/>
+{mark}''')
+
+
+def sky(w, h, seed, moon, mountains=True):
+    rnd = random.Random(seed)
+    stars = []
+    for _ in range(90):
+        x, y = rnd.uniform(10, w - 10), rnd.uniform(10, h * 0.75)
+        r = rnd.choice([1.6, 2.2, 2.8, 3.6])
+        o = rnd.uniform(0.35, 0.95)
+        stars.append(f'<circle cx="{x:.0f}" cy="{y:.0f}" r="{r}" fill="#FFFFFF" opacity="{o:.2f}"/>')
+    for _ in range(7):  # a few twinkles
+        x, y = rnd.uniform(60, w - 60), rnd.uniform(60, h * 0.6)
+        s = rnd.uniform(9, 15)
+        stars.append(f'<path d="M{x:.0f} {y - s:.0f} L{x + s * 0.25:.0f} {y - s * 0.25:.0f} L{x + s:.0f} {y:.0f} '
+                     f'L{x + s * 0.25:.0f} {y + s * 0.25:.0f} L{x:.0f} {y + s:.0f} L{x - s * 0.25:.0f} {y + s * 0.25:.0f} '
+                     f'L{x - s:.0f} {y:.0f} L{x - s * 0.25:.0f} {y - s * 0.25:.0f} Z" fill="#FFF4C8"/>')
+    hills = ""
+    if mountains:
+        hills = (f'<path d="M0 {h - 330} L170 {h - 470} L330 {h - 350} L520 {h - 560} L700 {h - 380} L860 {h - 500} '
+                 f'L{w} {h - 360} V{h} H0 Z" fill="#1B2256"/>'
+                 f'<path d="M0 {h - 200} L220 {h - 320} L430 {h - 230} L640 {h - 360} L840 {h - 240} L{w} {h - 300} '
+                 f'V{h} H0 Z" fill="#131A44"/>')
+    moon_svg = (f'<circle cx="{w - 190}" cy="250" r="92" fill="#FFF1C2"/>'
+                f'<circle cx="{w - 152}" cy="222" r="84" fill="#0B1130"/>') if moon else ""
+    return svg(w, h, f'''<defs><linearGradient id="s" x1="0" y1="0" x2="0" y2="1">
+<stop offset="0" stop-color="{NAVY_DEEP}"/><stop offset="0.55" stop-color="#16205A"/>
+<stop offset="1" stop-color="#34357E"/></linearGradient></defs>
+<rect x="0" y="0" width="{w}" height="{h}" fill="url(#s)"/>
+{moon_svg}
+{''.join(stars)}
+{hills}''')
+
+
+def scrim(top):
+    a, b = ("0.92", "0") if top else ("0", "0.92")
+    return svg(16, 200, f'''<defs><linearGradient id="m" x1="0" y1="0" x2="0" y2="1">
+<stop offset="0" stop-color="{NAVY_DEEP}" stop-opacity="{a}"/><stop offset="1" stop-color="{NAVY_DEEP}" stop-opacity="{b}"/>
+</linearGradient></defs><rect x="0" y="0" width="16" height="200" fill="url(#m)"/>''')
+
+
+def emblem():
+    # The game's mark: an arrow climbing out of a ring of stars.
+    return svg(240, 240, '''<circle cx="120" cy="126" r="104" fill="#1A2250"/>
+<circle cx="120" cy="120" r="104" fill="#2F3A78" stroke="#6C7BFF" stroke-width="6"/>
+<path d="M120 42 L176 108 H142 V182 H98 V108 H64 Z" fill="#FFC23D" stroke="#FFC23D" stroke-width="10" stroke-linejoin="round"/>
+<path d="M120 60 L150 96" fill="none" stroke="#FFE08A" stroke-width="8" stroke-linecap="round"/>
+<circle cx="52" cy="70" r="6" fill="#FFF4C8"/><circle cx="190" cy="62" r="5" fill="#FFF4C8"/>
+<circle cx="196" cy="170" r="4" fill="#FFF4C8"/><circle cx="44" cy="168" r="4" fill="#FFF4C8"/>''')
+
+
+def dot():
+    return svg(60, 60, '<circle cx="30" cy="30" r="26" fill="#FFC23D"/><circle cx="24" cy="23" r="8" fill="#FFE08A"/>')
+
+
+def confetti():
+    return svg(64, 64, '<path d="M32 2 L40 24 L62 32 L40 40 L32 62 L24 40 L2 32 L24 24 Z" fill="#FFFFFF"/>')
+
+
+def tap_hand():
+    return svg(200, 220, '''<circle cx="84" cy="60" r="52" fill="none" stroke="#FFFFFF" stroke-width="6" opacity="0.45"/>
+<circle cx="84" cy="60" r="30" fill="none" stroke="#FFFFFF" stroke-width="6" opacity="0.8"/>
+<path d="M70 60 Q70 46 84 46 Q98 46 98 60 V112 Q106 100 118 104 Q128 98 138 106 Q148 100 158 110 Q166 116 166 132
+ V160 Q166 206 120 210 H104 Q80 210 66 190 L36 148 Q28 134 40 128 Q52 122 62 134 L70 144 Z"
+ fill="#FFFFFF" stroke="#2F3A78" stroke-width="7" stroke-linejoin="round"/>
+<path d="M118 106 V140 M138 108 V142" fill="none" stroke="#2F3A78" stroke-width="5" stroke-linecap="round"/>''')
+
+
+STANDIN = [
+    # body, belly, accessory
+    ("#FF9F43", "#FFD3A1", "cap"),
+    ("#4FD1C5", "#B8F1EB", "glasses"),
+    ("#FF6FA8", "#FFC6DD", "band"),
+    ("#9AA7C7", "#DCE3F5", "antenna"),
+    ("#8E6CFF", "#CFC2FF", "hat"),
+]
+
+
+def standin(i):
+    body, belly, acc = STANDIN[i]
+    extra = {
+        "cap": '<path d="M52 86 Q100 30 148 86 Z" fill="#2F3A78"/><rect x="120" y="76" width="50" height="14" rx="7" fill="#2F3A78"/>',
+        "glasses": '<circle cx="78" cy="118" r="22" fill="none" stroke="#1A2250" stroke-width="7"/>'
+                   '<circle cx="122" cy="118" r="22" fill="none" stroke="#1A2250" stroke-width="7"/>'
+                   '<path d="M100 118 H100" stroke="#1A2250" stroke-width="7"/>',
+        "band": '<rect x="42" y="78" width="116" height="18" rx="9" fill="#FFFFFF"/>'
+                '<circle cx="100" cy="87" r="8" fill="#E2335A"/>',
+        "antenna": '<path d="M100 64 V30" stroke="#5C6687" stroke-width="7" stroke-linecap="round"/>'
+                   '<circle cx="100" cy="26" r="11" fill="#FFC23D"/>',
+        "hat": '<path d="M40 84 Q100 54 160 84 L150 92 Q100 74 50 92 Z" fill="#1A2250"/>'
+               '<path d="M64 80 Q100 18 136 80 Z" fill="#1A2250"/><circle cx="100" cy="62" r="7" fill="#FFFFFF"/>',
+    }[acc]
+    return svg(200, 240, f'''<ellipse cx="100" cy="228" rx="60" ry="9" fill="#000000" opacity="0.25"/>
+<rect x="62" y="196" width="28" height="30" rx="12" fill="{body}"/>
+<rect x="110" y="196" width="28" height="30" rx="12" fill="{body}"/>
+<rect x="40" y="68" width="120" height="148" rx="60" fill="{body}"/>
+<ellipse cx="100" cy="168" rx="40" ry="36" fill="{belly}"/>
+<circle cx="78" cy="118" r="14" fill="#FFFFFF"/><circle cx="122" cy="118" r="14" fill="#FFFFFF"/>
+<circle cx="81" cy="121" r="7" fill="#1A2250"/><circle cx="125" cy="121" r="7" fill="#1A2250"/>
+<circle cx="64" cy="144" r="8" fill="#FF7A9C" opacity="0.6"/><circle cx="136" cy="144" r="8" fill="#FF7A9C" opacity="0.6"/>
+<path d="M88 148 Q100 158 112 148" fill="none" stroke="#1A2250" stroke-width="5" stroke-linecap="round"/>
+<rect x="28" y="130" width="22" height="46" rx="11" fill="{body}"/><rect x="150" y="130" width="22" height="46" rx="11" fill="{body}"/>
+{extra}''')
+
+
+def write_art():
+    os.makedirs(SPRITES, exist_ok=True)
+    for colour in BUTTON_COLOURS:
+        write_sprite(f"button_{colour}", wide_button(colour, False))
+        write_sprite(f"button_{colour}_pressed", wide_button(colour, True))
+    for name, colour, icon in ROUND_BUTTONS:
+        write_sprite(f"round_{name}", round_button(colour, icon, False))
+        write_sprite(f"round_{name}_pressed", round_button(colour, icon, True))
+    write_sprite("coin", coin())
+    write_sprite("trophy", trophy())
+    write_sprite("selected_badge", star_badge())
+    write_sprite("padlock", padlock())
+    write_sprite("panel", panel(INK, "#3A4690", 0.92))
+    write_sprite("panel_gold", gold_panel())
+    write_sprite("card", card(False))
+    write_sprite("card_pressed", card(True))
+    write_sprite("pill", pill(INK, 0.88))
+    write_sprite("lang_selected", lang_button(True, False))
+    write_sprite("lang_selected_pressed", lang_button(True, True))
+    write_sprite("lang_deselected", lang_button(False, False))
+    write_sprite("lang_deselected_pressed", lang_button(False, True))
+    write_sprite("sky", sky(1080, 1920, 11, False))
+    write_sprite("sky_moon", sky(1080, 1920, 11, True))
+    write_sprite("scrim_top", scrim(True))
+    write_sprite("scrim_bottom", scrim(False))
+    write_sprite("emblem", emblem())
+    write_sprite("dot", dot())
+    write_sprite("confetti", confetti())
+    write_sprite("tap_hand", tap_hand())
+
+
+ROUND_BUTTONS = [
+    # sprite name, colour, icon
+    ("exit", "coral", "power"),
+    ("sound_on", "night", "sound_on"),
+    ("sound_off", "night", "sound_off"),
+    ("language", "night", "globe"),
+    ("pause", "night", "pause"),
+    ("back", "violet", "back"),
+    ("prev", "violet", "back"),
+    ("next", "violet", "next"),
+    ("home", "violet", "home"),
+    ("retry", "gold", "retry"),
+]
+
+# ---------------------------------------------------------------------------------------------
+# Template helpers.
+
+
+def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5), anchor_max=None):
+    return {"type": "RectTransform", "anchorMin": list(anchor),
+            "anchorMax": list(anchor_max if anchor_max else anchor), "pivot": list(pivot),
+            "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+def stretch(inset=(0, 0, 0, 0), pivot=(0.5, 0.5)):
+    """Fills the parent, inset by left, bottom, right, top."""
+    l, b, r, t = inset
+    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": list(pivot),
+            "anchoredPosition": [(l - r) * 0.5, (b - t) * 0.5], "sizeDelta": [-(l + r), -(b + t)]}
+
+
+def obj(name, rt, comps=(), children=(), active=True, position=None):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    if position is not None:
+        o["position"] = list(position)
+    o["components"] = [rt] + list(comps)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def image(sprite=None, color=WHITE, border=None, raycast=False, preserve=False):
+    c = {"type": "Image", "color": color, "raycastTarget": raycast}
+    if sprite:
+        c["sprite"] = "Sprites/UI/" + sprite if "/" not in sprite else sprite
+    if border:
+        c["border"] = border
+    if preserve:
+        c["preserveAspect"] = True
+    return c
+
+
+def text(size, color=WHITE, align="MiddleCenter", bold=True, value="", wrap=True):
+    t = {"type": "Text", "fontSize": size, "color": color, "alignment": align, "bold": bold, "wrap": wrap}
+    if value:
+        t["text"] = value
+    return t
+
+
+def label(key, rt, size, color=WHITE, align="MiddleCenter", bold=True, active=True):
+    """A self-localising label: its object's name is the key of its text."""
+    return obj(key, rt, [text(size, color, align, bold), {"type": "UiTextAutoSetup"}], active=active)
+
+
+def number(name, rt, size, color=WHITE, align="MiddleCenter", value="0"):
+    """A label the screen's code writes a number (or "Stage N") into."""
+    return obj(name, rt, [text(size, color, align, True, value, wrap=False)])
+
+
+def button_comp(pressed_sprite, bindings=None):
+    b = {"type": "Button", "pressedSprite": "Sprites/UI/" + pressed_sprite,
+         "pressedColor": "#F2F2F2", "disabledColor": "#8C8C8CB0"}
+    if bindings:
+        b["onClick"] = bindings
+    return b
+
+
+def wide_button_obj(name, rt, colour, key=None, key_size=64, icon=None, icon_size=84, active=True,
+                    text_color=None, bindings=None):
+    """A nine-sliced button with a label, and an optional glyph on its left."""
+    tc = text_color or (BROWN_TEXT if colour == "gold" else WHITE)
+    kids = []
+    # The face spans the sprite's top 130 of 150 pixels (the lip takes the rest), so content sits
+    # 8 units above the rectangle's middle.
+    left = 24
+    if icon:
+        kids.append(obj("Icon", rect((0, 0.5), (34 + icon_size * 0.5, 8), (icon_size, icon_size)),
+                        [image(icon, preserve=True)]))
+        left = 44 + icon_size
+    if key:
+        kids.append(label(key, stretch((left, 20, 30, 4)), key_size, tc))
+    return obj(name, rt, [image(f"button_{colour}", border=BTN_BORDER, raycast=True),
+                          button_comp(f"button_{colour}_pressed", bindings)], kids, active=active)
+
+
+def round_button_obj(name, rt, sprite, active=True, bindings=None):
+    return obj(name, rt, [image(f"round_{sprite}", raycast=True, preserve=True),
+                          button_comp(f"round_{sprite}_pressed", bindings)], active=active)
+
+
+def pill_obj(name, rt, icon, value_name, value, size=56, color=WHITE, caption_key=None):
+    """A rounded pill with an icon on the left and a number (optionally a caption above it)."""
+    h = rt["sizeDelta"][1]
+    kids = [obj("Icon", rect((0, 0.5), (h * 0.5 + 6, 0), (h * 0.72, h * 0.72)), [image(icon, preserve=True)])]
+    if caption_key:
+        kids.append(label(caption_key, stretch((h + 10, h * 0.52, 24, 6)), size * 0.5, MUTED, "MiddleLeft"))
+        kids.append(number(value_name, stretch((h + 10, 6, 24, h * 0.40)), size, color, "MiddleLeft", value))
+    else:
+        kids.append(number(value_name, stretch((h + 6, 0, 28, 0)), size, color, "MiddleLeft", value))
+    return obj(name, rt, [image("pill", border=[48, 48, 48, 48], preserve=False)], kids)
+
+
+def dim(color="#070B22B8", raycast=True):
+    return obj("Dim", stretch(), [image(color=color, raycast=raycast)])
+
+
+def write_template(name, root):
+    with open(os.path.join(HERE, name + ".json"), "w", encoding="utf-8") as f:
+        json.dump(root, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
+def key(t, v):
+    return {"time": t, "value": v}
+
+
+# ---------------------------------------------------------------------------------------------
+# Screens.
+
+def loading_screen():
+    dots = []
+    for i in range(3):
+        dots.append(obj(f"Dot{i}", rect((0.5, 0.5), ((i - 1) * 70, 0), (44, 44)), [image("dot", preserve=True)]))
+    curtain = obj("Curtain", stretch(pivot=(0.5, 1.0)), [image("sky_moon", raycast=True)], [
+        obj("Emblem", rect((0.5, 0.5), (0, 260), (300, 300)), [image("emblem", preserve=True)]),
+        label("lbl_title", rect((0.5, 0.5), (0, 20), (1000, 230)), 150),
+        label("lbl_loading", rect((0.5, 0.5), (0, -130), (900, 90)), 52, MUTED),
+        obj("Dots", rect((0.5, 0.5), (0, -240), (260, 80)), [], dots),
+    ])
+
+    def pulse(i):
+        a = round(i * 0.15, 3)
+        keys = [key(0, [0.6, 0.6])]
+        if a > 0:
+            keys.append(key(a, [0.6, 0.6]))
+        keys += [key(round(a + 0.3, 3), [1.15, 1.15]), key(round(a + 0.6, 3), [0.6, 0.6])]
+        if round(a + 0.6, 3) < 0.9:
+            keys.append(key(0.9, [0.6, 0.6]))
+        return {"property": "scale", "path": f"Curtain/Dots/Dot{i}", "keys": keys}
+
+    controller = {
+        "parameters": {"Done": False},
+        "defaultState": "Loading",
+        "clips": {
+            "Loop": {"length": 0.9, "loop": True, "curves": [pulse(0), pulse(1), pulse(2), {
+                "property": "scale", "path": "Curtain/Emblem",
+                "keys": [key(0, [1, 1]), key(0.45, [1.05, 1.05]), key(0.9, [1, 1])]}]},
+            # The curtain rolls up towards the top edge, uncovering the home screen; done in
+            # 0.55 s, within the 0.65 s the start-up gives it.
+            "Close": {"length": 0.55, "curves": [
+                {"property": "scale", "path": "Curtain",
+                 "keys": [key(0, [1, 1]), key(0.1, [1, 1]), key(0.3, [1, 0.8]), key(0.45, [1, 0.4]),
+                          key(0.55, [1, 0])]},
+                {"property": "scale", "path": "Curtain/Dots",
+                 "keys": [key(0, [1, 1]), key(0.1, [1.3, 1.3]), key(0.2, [0, 0])]}]},
+        },
+        "states": [
+            {"name": "Loading", "clip": "Loop",
+             "transitions": [{"to": "Closing", "conditions": [{"parameter": "Done", "mode": "True"}]}]},
+            {"name": "Closing", "clip": "Close"},
+        ],
+    }
+    root = {"name": "LoadingScreen", "components": [stretch(), {"type": "uiLoadingScreen"},
+                                                     {"type": "Animator", "controller": controller}],
+            "children": [curtain]}
+    write_template("LoadingScreen", root)
+
+
+def home_screen():
+    top = [
+        round_button_obj("ExitButton", rect((0, 1), (100, -100), (140, 140)), "exit"),
+        pill_obj("CoinPill", rect((0, 1), (390, -100), (360, 104)), "coin", "Coins", "0", 58, GOLD_TEXT),
+        round_button_obj("LanguageButton", rect((1, 1), (-260, -100), (140, 140)), "language"),
+        round_button_obj("SoundOn", rect((1, 1), (-100, -100), (140, 140)), "sound_on"),
+        round_button_obj("SoundMute", rect((1, 1), (-100, -100), (140, 140)), "sound_off", active=False),
+    ]
+    free = wide_button_obj("FreeCoinsButton", rect((0, 1), (400, -236), (380, 124)), "green", "lbl_free_coins",
+                           34, icon="video_mark", icon_size=64, active=False)
+    children = [
+        obj("ScrimTop", rect((0, 1), (0, 0), (0, 1100), pivot=(0.5, 1), anchor_max=(1, 1)),
+            [image("scrim_top")]),
+        obj("ScrimBottom", rect((0, 0), (0, 0), (0, 620), pivot=(0.5, 0), anchor_max=(1, 0)),
+            [image("scrim_bottom")]),
+        obj("TopBar", rect((0, 1), (0, 0), (0, 300), pivot=(0.5, 1), anchor_max=(1, 1)), [], top + [free]),
+        obj("Emblem", rect((0.5, 1), (0, -390), (190, 190)), [image("emblem", preserve=True)]),
+        obj("Title", rect((0.5, 1), (0, -560), (1000, 190)), [], [
+            label("lbl_title", rect((0.5, 0.5), (0, -8), (1000, 250)), 168, "#1A2250"),
+            label("lbl_title", rect((0.5, 0.5), (0, 0), (1000, 250)), 168),
+        ]),
+        obj("BestPanel", rect((0.5, 1), (0, -770), (520, 190)), [image("panel", border=[44, 44, 44, 44])], [
+            obj("Trophy", rect((0, 0.5), (86, 0), (100, 100)), [image("trophy", preserve=True)]),
+            label("lbl_best", stretch((150, 110, 30, 16)), 40, MUTED, "MiddleLeft"),
+            number("BestScore", stretch((150, 8, 30, 78)), 72, GOLD_TEXT, "MiddleLeft"),
+        ]),
+        obj("StagePill", rect((0.5, 1), (0, -905), (360, 90)), [image("pill", border=[44, 44, 44, 44])], [
+            number("Stage", stretch((20, 0, 20, 0)), 48, WHITE, "MiddleCenter", "Stage 1"),
+        ]),
+        wide_button_obj("PlayButton", rect((0.5, 0), (0, 790), (600, 200)), "gold", "lbl_play", 84,
+                        icon="play_mark", icon_size=100),
+        wide_button_obj("CharactersButton", rect((0.5, 0), (0, 580), (580, 160)), "violet", "lbl_characters", 56,
+                        icon="person_mark", icon_size=84),
+    ]
+
+    comp = {"type": "uiHomeScreen", "exitButton": "TopBar/ExitButton", "playButton": "PlayButton",
+            "characterSelectionButton": "CharactersButton", "languageButton": "TopBar/LanguageButton",
+            "bestScoreText": "BestPanel/BestScore", "coinText": "TopBar/CoinPill/Coins",
+            "stageText": "StagePill/Stage", "soundMute": "TopBar/SoundMute", "soundNotMute": "TopBar/SoundOn",
+            "watchAdsForCoin": "TopBar/FreeCoinsButton"}
+    write_template("HomeScreen", {"name": "HomeScreen", "components": [stretch(), comp], "children": children})
+
+
+def leave_panel():
+    card_obj = obj("Card", rect((0.5, 0.5), (0, 60), (880, 640)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
+        obj("Icon", rect((0.5, 1), (0, -10), (150, 150)), [image("round_exit", preserve=True)]),
+        label("lbl_leave_question", stretch((60, 250, 60, 160)), 58),
+        wide_button_obj("YesButton", rect((0.5, 0), (-200, 130), (340, 160)), "coral", "lbl_yes", 60),
+        wide_button_obj("NoButton", rect((0.5, 0), (200, 130), (340, 160)), "green", "lbl_no", 60),
+    ])
+    root = {"name": "LeaveConfirmationPanel",
+            "components": [stretch(), {"type": "uiLeaveConfirmation", "no": "Card/NoButton", "yes": "Card/YesButton"}],
+            "children": [dim("#070B22C8"), card_obj]}
+    write_template("LeaveConfirmationPanel", root)
+
+
+def ingame_screen():
+    # Everything the player can press sits in the top band of the screen (taps below it climb).
+    top = obj("TopBar", rect((0, 1), (0, 0), (0, 300), pivot=(0.5, 1), anchor_max=(1, 1)), [], [
+        obj("Scrim", stretch(), [image("scrim_top", color="#FFFFFFB0")]),
+        pill_obj("BestPill", rect((0, 1), (185, -66), (310, 92)), "trophy", "Best", "0", 50, GOLD_TEXT),
+        pill_obj("CoinPill", rect((0, 1), (185, -170), (310, 92)), "coin", "Coins", "0", 50, GOLD_TEXT),
+        number("Score", rect((0.5, 1), (0, -96), (380, 170)), 116, WHITE),
+        obj("StagePill", rect((0.5, 1), (0, -218), (300, 74)), [image("pill", border=[44, 44, 44, 44])], [
+            number("Stage", stretch((16, 0, 16, 0)), 40, WHITE, "MiddleCenter", "Stage 1"),
+        ]),
+    ])
+    # The pause button hugs the top edge so that it stays inside the top 15 % of the screen also
+    # on tall screens, where the portrait view sits between bars.
+    pause = round_button_obj("PauseButton", rect((1, 1), (-16, -4), (112, 112), pivot=(1, 1)), "pause")
+    hand = obj("Hand", rect((1, 0.5), (-40, -140), (170, 190)), [image("tap_hand", preserve=True)])
+    tutorial = obj("Tutorial", rect((0.5, 0), (0, 760), (960, 240)),
+                   [image("panel", border=[44, 44, 44, 44]),
+                    {"type": "Animator", "controller": {
+                        "clips": {"Tap": {"length": 0.8, "loop": True, "curves": [
+                            {"property": "scale", "path": "Hand",
+                             "keys": [key(0, [1, 1]), key(0.2, [0.86, 0.86]), key(0.4, [1, 1]), key(0.8, [1, 1])]}]}},
+                        "states": [{"name": "Tap", "clip": "Tap"}]}}],
+                   [hand], active=False)
+    hint = label("lbl_tutorial", rect((0.5, 0), (-50, 760), (820, 224)), 54, WHITE, active=False)
+    comp = {"type": "uiIngame", "bestScore": "TopBar/BestPill/Best", "score": "TopBar/Score",
+            "coin": "TopBar/CoinPill/Coins", "stageText": "TopBar/StagePill/Stage", "tutorialText": "lbl_tutorial",
+            "tutorial": "Tutorial", "pauseButton": "PauseButton"}
+    write_template("InGameScreen", {"name": "InGameScreen", "components": [stretch(), comp],
+                                    "children": [top, pause, tutorial, hint]})
+
+
+def pause_screen():
+    card_obj = obj("Card", rect((0.5, 0.5), (0, 40), (820, 820)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
+        obj("Icon", rect((0.5, 1), (0, -20), (170, 170)), [image("round_pause", preserve=True)]),
+        label("lbl_pause", rect((0.5, 1), (0, -290), (740, 130)), 96),
+        wide_button_obj("ResumeButton", rect((0.5, 0), (0, 290), (600, 180)), "gold", "lbl_resume", 70,
+                        icon="play_mark", icon_size=90),
+        wide_button_obj("HomeButton", rect((0.5, 0), (0, 110), (600, 150)), "violet", "lbl_home", 58,
+                        icon="home_mark", icon_size=76),
+    ])
+    root = {"name": "PauseScreen",
+            "components": [stretch(), {"type": "uiPauseScreen", "resume": "Card/ResumeButton", "back": "Card/HomeButton"}],
+            "children": [dim("#070B22C0"), card_obj]}
+    write_template("PauseScreen", root)
+
+
+def result_screen():
+    card_obj = obj("Card", rect((0.5, 0), (0, 1210), (800, 500)), [], [
+        obj("ScorePanel", stretch(), [image("panel", border=[44, 44, 44, 44])]),
+        obj("HighScorePanel", stretch(), [image("panel_gold", border=[46, 46, 46, 46])], [
+            obj("Trophy", rect((0.5, 1), (0, 10), (150, 150)), [image("trophy", preserve=True)]),
+        ], active=False),
+        label("lbl_your_score", rect((0.5, 1), (0, -110), (720, 90)), 52, MUTED),
+        label("lbl_new_best", rect((0.5, 1), (0, -110), (720, 90)), 60, GOLD_TEXT, active=False),
+        number("Score", rect((0.5, 0), (0, 160), (720, 260)), 180, WHITE),
+    ])
+    coins = obj("CoinsRow", rect((0.5, 0), (0, 860), (680, 130)), [image("pill", border=[48, 48, 48, 48])], [
+        obj("Icon", rect((0, 0.5), (72, 0), (92, 92)), [image("coin", preserve=True)]),
+        label("lbl_coins_earned", stretch((136, 0, 220, 0)), 42, MUTED, "MiddleLeft"),
+        number("Coins", stretch((400, 0, 34, 0)), 64, GOLD_TEXT, "MiddleRight"),
+    ])
+    # The offer is shown only when the game controller finds an advertisement ready.
+    ads_text = label("lbl_double_coins", rect((0.5, 0), (0, 725), (900, 130)), 42, WHITE, active=False)
+    ads_button = wide_button_obj("AdsButton", rect((0.5, 0), (0, 590), (420, 140)), "green", icon="video_mark",
+                                 icon_size=84, active=False)
+    ads_button["children"].append(number("Double", stretch((128, 20, 30, 4)), 64, WHITE, "MiddleCenter", "×2"))
+    retry = wide_button_obj("RetryButton", rect((0.5, 0), (0, 400), (640, 170)), "gold", "lbl_retry", 62,
+                            icon="retry_mark", icon_size=84)
+    home = wide_button_obj("HomeButton", rect((0.5, 0), (0, 210), (500, 140)), "violet", "lbl_home", 54,
+                           icon="home_mark", icon_size=72)
+    # The burst is a world particle system, so it is drawn under the interface: it starts at the
+    # trophy on the card's top edge (in world units: the view spans y 2..12) and showers out over
+    # the title and down both sides of the card, where the screen's light dim lets it through.
+    confetti_obj = {"name": "Confetti", "active": False, "position": [0, round(2 + 10 * 1475 / 1920, 3)],
+                    "components": [{"type": "ParticleSystem", "burstCount": 80, "maxParticles": 100,
+                                    "lifetimeMin": 1.2, "lifetimeMax": 2.0, "speedMin": 3.5, "speedMax": 7.0,
+                                    "angleMin": 10, "angleMax": 170, "gravity": [0, -6.0],
+                                    "startColor": "#FFE27AFF", "endColor": "#FF8AD040", "startSize": 0.32,
+                                    "endSize": 0.16, "sprite": "Sprites/UI/confetti", "sortingLayer": 30,
+                                    "seed": 7}]}
+    title = label("lbl_game_over", rect((0.5, 1), (0, -250), (1000, 160)), 110)
+    comp = {"type": "uiResultScreen", "scoreText": "Card/Score", "highScorePanel": "Card/HighScorePanel",
+            "highScoreParticle": "Confetti", "scorePanel": "Card/ScorePanel", "coinsGet": "CoinsRow/Coins",
+            "retry": "RetryButton", "back": "HomeButton", "watchAds": "AdsButton",
+            "scoreBasicText": "Card/lbl_your_score", "scoreHighText": "Card/lbl_new_best",
+            "adsText": "lbl_double_coins", "adsButton": "AdsButton"}
+    write_template("ResultScreen", {"name": "ResultScreen", "components": [stretch(), comp],
+                                    "children": [dim("#070B2270"), confetti_obj, title, card_obj, coins, ads_text,
+                                                 ads_button, retry, home]})
+
+
+def fade(name, keys, length):
+    controller = {"clips": {"Fade": {"length": length, "curves": [{"property": "color", "keys": keys}]}},
+                  "states": [{"name": "Fade", "clip": "Fade"}]}
+    return {"name": name, "active": False,
+            "components": [stretch(), image(color=keys[0]["value"], raycast=True),
+                           {"type": "Animator", "controller": controller}]}
+
+
+def fades():
+    # Fade in: clear to opaque over the 0.45 s the screen manager waits.
+    write_template("FadeIn", fade("FadeIn", [key(0, "#0B102000"), key(0.45, "#0B1020FF")], 0.45))
+    # Fade out: stays opaque while the run is reset underneath (about 0.2 s), then clears in 0.2 s.
+    write_template("FadeOut", fade("FadeOut", [key(0, "#0B1020FF"), key(0.2, "#0B1020FF"),
+                                              key(0.4, "#0B102000")], 0.4))
+
+
+LANGUAGES = ["en", "fr", "it", "de", "es", "pt"]
+
+
+def language_screen():
+    buttons = []
+    for i, code in enumerate(LANGUAGES):
+        b = obj(f"Lang{i}", rect((0.5, 1), (0, -470 - i * 190), (780, 160)),
+                [image("lang_deselected", border=[60, 60, 100, 60], raycast=True),
+                 {"type": "Button", "pressedSprite": "Sprites/UI/lang_deselected_pressed", "pressedColor": "#F2F2F2",
+                  "onClick": [{"target": "../..", "component": "UILanguageSelection", "operation": "SetLanguage",
+                               "argument": i}]}],
+                [label(f"lbl_lang_{code}", stretch((60, 22, 130, 6)), 58, WHITE, "MiddleLeft")])
+        buttons.append(b)
+    paths = [f"List/Lang{i}" for i in range(len(LANGUAGES))]
+    comp = {"type": "UILanguageSelection", "exitButton": "BackButton", "languageMainImage": paths,
+            "languageButton": paths, "selectedImg": "Sprites/UI/lang_selected",
+            "selectedImgClick": "Sprites/UI/lang_selected_pressed", "deselectImg": "Sprites/UI/lang_deselected",
+            "deselectImgClick": "Sprites/UI/lang_deselected_pressed"}
+    children = [
+        obj("Background", stretch(), [image("sky", raycast=True)]),
+        round_button_obj("BackButton", rect((0, 1), (100, -100), (140, 140)), "back"),
+        obj("Emblem", rect((0.5, 1), (0, -120), (150, 150)), [image("round_language", preserve=True)]),
+        label("lbl_choose_language", rect((0.5, 1), (0, -290), (960, 120)), 78),
+        obj("List", stretch(), [], buttons),
+    ]
+    write_template("LanguageSelection", {"name": "LanguageSelection", "components": [stretch(), comp],
+                                         "children": children})
+
+
+PLAYER_NAMES = ["Skipper", "Allan", "Kazuo", "Gear", "Dutchman"]
+
+
+def character_sprite(i):
+    """The picture of character i: its own art when it exists, else the stand-in."""
+    player = os.path.join(CONTENT, "Prefabs", "Players", f"Player{i + 1}.json")
+    if os.path.exists(player):
+        with open(player, encoding="utf-8") as f:
+            found = re.findall(r'"(Sprites/Characters/[^"]+)"', f.read())
+        idle = [s for s in found if s.endswith("idle_a")] or found
+        for s in idle:
+            if os.path.exists(os.path.join(CONTENT, s + ".svg")):
+                return s
+    write_sprite(f"standin_{i}", standin(i))
+    return f"Sprites/UI/standin_{i}"
+
+
+def character_screen():
+    pages = []
+    for i in range(5):
+        sprite = character_sprite(i)
+        picture = obj("Picture", rect((0.5, 0.5), (0, 30), (470, 520)), [image(sprite, preserve=True)])
+        # Every marker starts shown: the carousel's start-up enables the card button of the page on
+        # show only while its marker is up, and then hides all markers but the chosen one.
+        marker = obj("Selected", rect((1, 1), (-70, -70), (130, 130)), [image("selected_badge", preserve=True)])
+        if i == 0:
+            kids = [picture, marker]
+        else:
+            locked = obj("Locked", rect((0.5, 0.5), (0, 30), (470, 520)), [image(sprite, "#1B2250FF", preserve=True)], [
+                obj("Padlock", rect((0.5, 0.5), (0, -10), (150, 165)), [image("padlock", preserve=True)]),
+            ])
+            picture["active"] = False
+            kids = [picture, locked, marker]
+        pages.append(obj(f"Page{i}", rect((0.5, 0.5), (0, 0), (680, 740)),
+                         [image("card", border=[50, 56, 50, 50], raycast=True),
+                          {"type": "Button", "pressedSprite": "Sprites/UI/card_pressed", "pressedColor": "#F2F2F2"}],
+                         kids))
+    content = obj("Content", rect((0.5, 0.5), (0, 0), (3400, 760)), [], pages)
+    scroll = obj("ScrollView", rect((0, 0), (0, 1040), (0, 780), anchor_max=(1, 0)),
+                 [image(color="#00000000", raycast=True), {"type": "RectMask2D"},
+                  {"type": "ScrollRect", "content": "Content", "horizontal": True, "vertical": False,
+                   "movementType": "Elastic", "inertia": False},
+                  {"type": "ScrollSnapping"}], [content])
+    # The carousel writes the price label white (its "enabled" colour), so the buy button is one
+    # that white text reads on.
+    buy = wide_button_obj("BuyButton", rect((0.5, 0), (0, 470), (640, 170)), "violet", icon="coin", icon_size=84,
+                          active=False)
+    buy["children"] += [
+        number("Price", stretch((128, 20, 330, 4)), 60, WHITE, "MiddleLeft"),
+        label("lbl_buy", stretch((300, 20, 36, 4)), 56, WHITE, "MiddleRight"),
+    ]
+    confirm = wide_button_obj("ConfirmButton", rect((0.5, 0), (0, 470), (520, 170)), "green", "lbl_select", 64,
+                              icon="check_mark", icon_size=80, active=False)
+    selected = obj("SelectedInfo", rect((0.5, 0), (0, 470), (900, 200)), [], [
+        label("lbl_selected", rect((0.5, 1), (0, -40), (900, 90)), 64, GOLD_TEXT),
+        label("lbl_tap_to_play", rect((0.5, 0), (0, 40), (900, 80)), 42, MUTED),
+    ], active=False)
+    children = [
+        obj("Background", stretch(), [image("sky", color="#FFFFFFE6", raycast=True)]),
+        round_button_obj("ExitButton", rect((0, 1), (100, -100), (140, 140)), "back"),
+        pill_obj("CoinPill", rect((1, 1), (-210, -100), (360, 104)), "coin", "Coins", "0", 58, GOLD_TEXT),
+        label("lbl_choose_character", rect((0.5, 1), (0, -270), (1000, 120)), 74),
+        scroll,
+        round_button_obj("PrevButton", rect((0, 0), (90, 1040), (140, 140)), "prev", active=False),
+        round_button_obj("NextButton", rect((1, 0), (-90, 1040), (140, 140)), "next"),
+        buy, confirm, selected,
+    ]
+    comp = {"type": "uiCharacterSelection", "characterScrolling": "ScrollView", "selectedText": "SelectedInfo",
+            "labelPrice": "BuyButton/Price", "exitButton": "ExitButton", "confirmButton": "ConfirmButton",
+            "buyButton": "BuyButton", "prevButton": "PrevButton", "nextButton": "NextButton",
+            "coinText": "CoinPill/Coins"}
+    write_template("CharacterSelectionScreen", {"name": "CharacterSelectionScreen", "components": [stretch(), comp],
+                                                "children": children})
+
+
+def write_marks():
+    """Small glyphs placed on the wide buttons, in the colour of the button's text."""
+    for name, icon, colour in [("play_mark", "play", BROWN_TEXT), ("person_mark", "person", WHITE),
+                               ("home_mark", "home", WHITE), ("retry_mark", "retry", BROWN_TEXT),
+                               ("video_mark", "video", WHITE), ("check_mark", "check", WHITE)]:
+        write_sprite(name, svg(100, 100, ICONS[icon](colour)))
+
+
+def main():
+    for old in os.listdir(SPRITES) if os.path.isdir(SPRITES) else []:
+        if old.startswith("standin_"):
+            os.remove(os.path.join(SPRITES, old))
+    write_art()
+    write_marks()
+    loading_screen()
+    home_screen()
+    leave_panel()
+    ingame_screen()
+    pause_screen()
+    result_screen()
+    fades()
+    language_screen()
+    character_screen()
+
+
+if __name__ == "__main__":
+    main()
