@@ -303,7 +303,7 @@ def standin(i):
 
 def write_art():
     os.makedirs(SPRITES, exist_ok=True)
-    for colour in BUTTON_COLOURS:
+    for colour in WIDE_BUTTON_COLOURS:
         write_sprite(f"button_{colour}", wide_button(colour, False))
         write_sprite(f"button_{colour}_pressed", wide_button(colour, True))
     for name, colour, icon in ROUND_BUTTONS:
@@ -332,6 +332,9 @@ def write_art():
     write_sprite("tap_hand", tap_hand())
 
 
+# The wide buttons' colours ("night" is the round icon buttons' alone).
+WIDE_BUTTON_COLOURS = ["gold", "violet", "green", "coral"]
+
 ROUND_BUTTONS = [
     # sprite name, colour, icon
     ("exit", "coral", "power"),
@@ -342,8 +345,6 @@ ROUND_BUTTONS = [
     ("back", "violet", "back"),
     ("prev", "violet", "back"),
     ("next", "violet", "next"),
-    ("home", "violet", "home"),
-    ("retry", "gold", "retry"),
 ]
 
 # ---------------------------------------------------------------------------------------------
