@@ -12,6 +12,7 @@
 
 #include "app/GameApp.h"
 #include "app/Options.h"
+#include "app/StageTest.h"
 #include "platform/Clock.h"
 #include "platform/InputScript.h"
 
@@ -61,6 +62,9 @@ int Run(const Options& options) {
     if (!script.ok()) return Fail(options.inputFile + ": " + script.error);
     config.script = std::move(script.events);
   }
+
+  // A stage played directly, without the start-up and the screens.
+  if (options.stageTest) return StageTestMain(options, config.dataDir);
 
   GameApp app(config);
   std::string error;

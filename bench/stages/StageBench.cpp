@@ -1,0 +1,56 @@
+// The stages' speed: every recording replayed through the real game, headless, on one core; and
+// the model search that finds them.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "StageProof.h"
+#include "app/StageTest.h"
+#include "platform/InputScript.h"
+
+namespace {
+
+using namespace upward;
+using namespace upward::stagegen;
+
+std::string Data() {
+  const char* env = std::getenv("UPWARD_DATA_DIR");
+  return env != nullptr ? env : UPWARD_BENCH_DATA_DIR;
+}
+
+// All 200 recordings, each on a freshly built game, as the replay test runs them.
+void BM_ReplayAllRecordings(benchmark::State& state) {
+  const std::string data = Data();
+  std::vector<std::vector<double>> taps;
+  for (int n = 1; n <= kStageCount; ++n) {
+    const auto text = ReadText(data + "/" + RecordingPathOf(n));
+    taps.push_back(text ? JumpTapsOf(ParseInputScript(*text).events) : std::vector<double>{});
+  }
+  int cleared = 0;
+  for (auto _ : state) {
+    cleared = 0;
+    for (int n = 1; n <= kStageCount; ++n) {
+      StageTestConfig config;
+      config.dataDir = data;
+      config.stage = n;
+      config.taps = taps[static_cast<size_t>(n - 1)];
+      cleared += RunStageTest(config).cleared ? 1 : 0;
+    }
+  }
+  state.counters["cleared"] = cleared;
+  if (cleared != kStageCount) state.SkipWithError("a recording did not clear its stage");
+}
+BENCHMARK(BM_ReplayAllRecordings)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The model's search for one late stage's route at the slack it was recorded with.
+void BM_SearchLateStage(benchmark::State& state) {
+  const StageDesign design = DesignStage(static_cast<int>(state.range(0)));
+  const StageModel model(design, CharacterShape{}, PlaySetup{}, {2.0f / 30.0f, 0.05f});
+  for (auto _ : state) benchmark::DoNotOptimize(model.Search(450, 4000));
+}
+BENCHMARK(BM_SearchLateStage)->Arg(150)->Arg(199)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,245 @@
+#include "app/StageTest.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "app/GameApp.h"
+#include "core/GameManager.h"
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/Template.h"
+#include "screens/UIManager.h"
+#include "world/PlayerController.h"
+#include "world/SkinController.h"
+#include "world/StageController.h"
+
+namespace upward {
+
+namespace {
+
+// Taps above this fraction of the screen height land on the HUD's buttons, not on the climb.
+constexpr float kJumpAreaTop = 0.85f;
+// Play must begin this soon after the stage is shown, or the set-up is broken.
+constexpr double kMaxSecondsBeforePlay = 5.0;
+// Times that differ by less than this are the same instant.
+constexpr double kTimeEpsilon = 1e-9;
+
+// Does what the diamond and the HUD do in a run: shows the stage and starts the pickup pause from
+// within a physics step, as the diamond's touch would, then hands taps to the character's jump in
+// the frame each falls in, as the HUD would.
+class StageTestDriver final : public Component {
+ public:
+  explicit StageTestDriver(std::vector<double> taps) : taps_(std::move(taps)) {}
+
+  void FixedUpdate() override {
+    if (shown_) return;
+    GameManager* gm = GameManager::Instance();
+    if (gm == nullptr) return;
+    shown_ = true;
+    shownFrame_ = scene().time().frameCount;
+    gm->NextStage(gm->IsFirstStarted(), false);
+    gm->PlayerPickupDiamond();
+  }
+
+  void Update() override {
+    if (!playing_) return;
+    GameManager* gm = GameManager::Instance();
+    const double elapsed = scene().time().gameTime - playStart_;
+    while (next_ < taps_.size() && taps_[next_] <= elapsed + kTimeEpsilon) {
+      ++next_;
+      if (gm != nullptr && gm->IsGameStarted() && !gm->IsGameEnded()) gm->CharacterJump();
+    }
+  }
+
+  // Called after the frame in which play began.
+  void PlayStarted(double gameTime) {
+    playing_ = true;
+    playStart_ = gameTime;
+  }
+  bool shown() const { return shown_; }
+  std::uint64_t shownFrame() const { return shownFrame_; }
+
+ private:
+  std::vector<double> taps_;
+  size_t next_ = 0;
+  bool shown_ = false;
+  bool playing_ = false;
+  double playStart_ = 0.0;
+  std::uint64_t shownFrame_ = 0;
+};
+
+// A fresh folder for a store nobody else reads, removed with the object.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "upward-stage-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+std::vector<double> JumpTapsOf(const std::vector<ScriptEvent>& events) {
+  std::vector<double> taps;
+  for (const ScriptEvent& e : events)
+    if ((e.kind == ScriptEventKind::Tap || e.kind == ScriptEventKind::Down) && e.y <= kJumpAreaTop)
+      taps.push_back(e.time);
+  return taps;
+}
+
+std::string RecordingPathOf(int stage) {
+  const int index = ((stage - 1) % StageController::MAX_STAGE + StageController::MAX_STAGE) %
+                    StageController::MAX_STAGE;
+  return "Recordings/Stage" + std::to_string(index + 1) + ".txt";
+}
+
+StageTestResult RunStageTest(const StageTestConfig& config) {
+  StageTestResult result;
+  result.stage = config.stage;
+  auto fail = [&](std::string why) {
+    result.error = std::move(why);
+    return result;
+  };
+  if (config.stage < 1) return fail("the stage number starts at 1");
+
+  ScratchFolder scratch;
+  GameConfig game;
+  game.dataDir = config.dataDir;
+  game.prefDir = config.prefDir.empty() ? scratch.path() : config.prefDir;
+  if (game.prefDir.empty()) return fail("cannot make a folder for the preference store");
+  game.headless = true;
+  game.seed = 1u;
+  // Nothing is drawn, and a small screen keeps the set-up cheap.
+  game.screenWidth = 90;
+  game.screenHeight = 160;
+  GameApp app(game);
+  std::string error;
+  if (!app.Build(&error)) return fail(error);
+  // The screens stay unbuilt: the test needs only the world.
+  if (UIManager* ui = UIManager::Instance()) ui->runStartUp = false;
+  app.Frame();
+
+  GameManager* gm = GameManager::Instance();
+  StageController* stages = gm != nullptr ? gm->GetStageSystem() : nullptr;
+  SkinController* skins = gm != nullptr ? gm->GetSkinSystem() : nullptr;
+  if (stages == nullptr || skins == nullptr) return fail("the scene has no game controller with stages and characters");
+
+  stages->SetStageCount(config.stage - 1);
+  const int index = stages->GetCurrentStage();
+  const std::string stagePath = std::string(StageController::STAGE_PATH) + "Stage" + std::to_string(index + 1);
+  const Template* stageTemplate = app.templates().Load(stagePath, &error);
+  if (stageTemplate == nullptr) return fail(error);
+  stages->preStage[static_cast<size_t>(index)] = stageTemplate;
+
+  Scene& scene = app.scene();
+  if (app.templates().Instantiate("Prefabs/Property/DisplayBox", scene, gm->backgroundParent.Get(), &error) == nullptr)
+    return fail(error);
+  const std::string characterPath = std::string(SkinController::PLAYER_PATH) + "Player1";
+  GameObject* character = app.templates().Instantiate(characterPath, scene, gm->characterParent.Get(), &error);
+  if (character == nullptr) return fail(error);
+  PlayerController* control = character->GetComponent<PlayerController>();
+  if (control == nullptr) return fail(characterPath + ": no PlayerController");
+  skins->characterSkin[0] = character;
+  skins->characterControl[0] = control;
+  skins->ChangeSkin(0);
+  control->SetEnabled(false);
+  character->SetActive(false);
+
+  gm->StartTask(stages->LoadStage(true, false));
+  app.Frame();
+  if (!stages->stage[static_cast<size_t>(index)]) return fail(stagePath + ": cannot be instantiated");
+
+  gm->ResetGame();
+  GameObject& driverObject = scene.CreateObject("(Stage test)");
+  StageTestDriver& driver = driverObject.AddComponent<StageTestDriver>(config.taps);
+
+  const double setUpStart = scene.time().gameTime;
+  while (!gm->IsGameStarted()) {
+    app.Frame();
+    if (scene.time().gameTime - setUpStart > kMaxSecondsBeforePlay) return fail("play never started");
+  }
+  const double playStart = scene.time().gameTime;
+  result.framesShownBeforePlay = static_cast<int>(scene.time().frameCount - 1 - driver.shownFrame());
+  result.startHeight = character->transform().position().y;
+  driver.PlayStarted(playStart);
+
+  for (;;) {
+    app.Frame();
+    result.time = scene.time().gameTime - playStart;
+    if (config.heights != nullptr) config.heights->push_back(character->transform().position().y);
+    if (gm->GetScore() >= 1) {
+      result.cleared = true;
+      break;
+    }
+    if (gm->IsGameEnded()) {
+      result.died = true;
+      break;
+    }
+    if (result.time + kTimeEpsilon >= config.timeLimit) break;
+  }
+  return result;
+}
+
+std::string StageTestJson(const StageTestResult& result) {
+  nlohmann::json j;
+  j["stage"] = result.stage;
+  j["cleared"] = result.cleared;
+  j["died"] = result.died;
+  // Milliseconds are as fine as a frame can tell.
+  j["time"] = static_cast<double>(static_cast<long long>(result.time * 1000.0 + 0.5)) / 1000.0;
+  if (!result.error.empty()) j["error"] = result.error;
+  return j.dump();
+}
+
+int StageTestMain(const Options& options, const std::string& dataDir) {
+  StageTestConfig config;
+  config.dataDir = dataDir;
+  config.prefDir = options.prefDir;
+  config.stage = options.stageTest.value_or(1);
+  if (options.seconds) config.timeLimit = *options.seconds;
+  const std::string file = options.inputFile.empty()
+                               ? (std::filesystem::path(dataDir) / RecordingPathOf(config.stage)).string()
+                               : options.inputFile;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "upward: cannot read input script %s\n", file.c_str());
+    return 2;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  ParsedScript script = ParseInputScript(text.str());
+  if (!script.ok()) {
+    std::fprintf(stderr, "upward: %s: %s\n", file.c_str(), script.error.c_str());
+    return 2;
+  }
+  config.taps = JumpTapsOf(script.events);
+  const StageTestResult result = RunStageTest(config);
+  std::printf("%s\n", StageTestJson(result).c_str());
+  if (!result.error.empty()) {
+    std::fprintf(stderr, "upward: %s\n", result.error.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace upward

@@ -1,0 +1,187 @@
+// The 200 stages against the real game, headless: their recordings clear them, lazy and frantic
+// tapping does not, the generator writes exactly the committed files, and difficulty rises.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "StageProof.h"
+#include "app/StageTest.h"
+#include "platform/InputScript.h"
+#include "support/TestScene.h"
+
+namespace upward::test {
+namespace {
+
+using namespace upward::stagegen;
+
+std::string ContentFile(const std::string& relative) { return std::string(UPWARD_CONTENT_DIR) + "/" + relative; }
+
+nlohmann::json DifficultyFile() {
+  const auto text = ReadText(ContentFile("Recordings/difficulty.json"));
+  return text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+}
+
+// Every stage where the build is optimised; a spread that keeps a debug run short otherwise.
+std::vector<int> StagesToPlay(int from) {
+  std::vector<int> out;
+#ifdef NDEBUG
+  for (int n = from; n <= kStageCount; ++n) out.push_back(n);
+#else
+  for (int n = from; n <= kStageCount; n += n < 20 ? 1 : 9) out.push_back(n);
+  if (out.back() != kStageCount) out.push_back(kStageCount);
+#endif
+  return out;
+}
+
+std::vector<double> RecordingTaps(int n) {
+  const auto text = ReadText(DataDir() + "/" + RecordingPathOf(n));
+  if (!text) return {};
+  const ParsedScript script = ParseInputScript(*text);
+  EXPECT_TRUE(script.ok()) << "stage " << n << ": " << script.error;
+  return JumpTapsOf(script.events);
+}
+
+StageTestResult Play(int n, std::vector<double> taps, double limit) {
+  StageTestConfig config;
+  config.dataDir = DataDir();
+  config.stage = n;
+  config.taps = std::move(taps);
+  config.timeLimit = limit;
+  return RunStageTest(config);
+}
+
+TEST(StagesTest, EveryRecordingClearsItsStage) {
+  for (int n : StagesToPlay(1)) {
+    const std::vector<double> taps = RecordingTaps(n);
+    ASSERT_FALSE(taps.empty()) << "stage " << n << " has no recording";
+    const StageTestResult r = Play(n, taps, 30.0);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.cleared) << "stage " << n << " not cleared by its recording";
+    EXPECT_FALSE(r.died) << "stage " << n;
+  }
+}
+
+TEST(StagesTest, FromStageElevenNeverTappingAndTappingOnEveryFrameFail) {
+  std::vector<double> everyFrame;
+  for (int m = 1; m <= 30 * 30; ++m) everyFrame.push_back((m - 0.5) / 30.0);
+  for (int n : StagesToPlay(kFirstGuardedStage)) {
+    EXPECT_FALSE(Play(n, {}, 20.0).cleared) << "stage " << n << " cleared without a tap";
+    const StageTestResult frantic = Play(n, everyFrame, 30.0);
+    EXPECT_FALSE(frantic.cleared) << "stage " << n << " cleared by tapping on every frame";
+    EXPECT_TRUE(frantic.died) << "stage " << n;
+  }
+}
+
+TEST(StagesTest, TheStageTestReportsTheOutcomeOfWhatItPlays) {
+  // Stage 1 has nothing deadly: a steady rhythm clears it, and no tap leaves the character
+  // standing until the limit.
+  std::vector<double> rhythm;
+  for (int k = 0; k < 40; ++k) rhythm.push_back(0.05 + 0.2 * k);
+  const StageTestResult cleared = Play(1, rhythm, 10.0);
+  EXPECT_TRUE(cleared.cleared);
+  EXPECT_GT(cleared.time, 1.5);
+  const StageTestResult idle = Play(1, {}, 2.0);
+  EXPECT_FALSE(idle.cleared);
+  EXPECT_FALSE(idle.died);
+  EXPECT_NEAR(idle.time, 2.0, 0.05);
+  // Stage 201 is stage 1 again, as the counter wraps.
+  EXPECT_TRUE(Play(201, rhythm, 10.0).cleared);
+  const StageTestResult missing = Play(0, {}, 1.0);
+  EXPECT_FALSE(missing.error.empty());
+}
+
+TEST(StagesTest, TheProgramPrintsOneJsonLine) {
+  TempDir dir;
+  const std::string script = dir.Write("none.txt", "# no taps\n").string();
+  const std::string command = std::string(UPWARD_PROGRAM) + " --headless --stage-test 12 --seconds 3 --data " +
+                              DataDir() + " --input " + script + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  std::array<char, 512> buffer{};
+  size_t got = 0;
+  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), got);
+  EXPECT_EQ(pclose(pipe), 0);
+  const nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << out;
+  EXPECT_EQ(j["stage"], 12);
+  EXPECT_EQ(j["cleared"], false);
+  EXPECT_EQ(j["died"], false);
+  EXPECT_NEAR(j["time"].get<double>(), 3.0, 0.05);
+}
+
+TEST(StagesTest, EveryCommittedTemplateIsItsDesignAndEveryLayoutDiffers) {
+  const nlohmann::json table = DifficultyFile();
+  ASSERT_TRUE(table.contains("stages"));
+  ASSERT_EQ(table["stages"].size(), static_cast<size_t>(kStageCount));
+  std::set<std::string> layouts;
+  for (const auto& e : table["stages"]) {
+    const int n = e["stage"];
+    const auto committed = ReadText(ContentFile("Prefabs/Stages/Stage" + std::to_string(n) + ".json"));
+    ASSERT_TRUE(committed) << "stage " << n;
+    const StageDesign design = DesignStage(n, e["design"].get<int>());
+    EXPECT_EQ(StageTemplateText(design), *committed) << "stage " << n;
+    nlohmann::json layout = nlohmann::json::parse(*committed);
+    layout.erase("name");
+    EXPECT_TRUE(layouts.insert(layout.dump()).second) << "stage " << n << " repeats an earlier layout";
+  }
+}
+
+// A scratch data folder: the content the stage test reads, so regenerating writes nowhere shared.
+std::string ScratchData(const TempDir& dir) {
+  for (const char* part : {"Scenes", "Prefabs", "Sprites"})
+    std::filesystem::copy(DataDir() + "/" + part, dir.path() / part, std::filesystem::copy_options::recursive);
+  return dir.str();
+}
+
+TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
+  TempDir dir;
+  const std::string data = ScratchData(dir);
+  std::string error;
+  const auto shape = ReadCharacterShape(data, &error);
+  ASSERT_TRUE(shape) << error;
+  const auto setup = MeasurePlaySetup(data, &error);
+  ASSERT_TRUE(setup) << error;
+  const SolveContext context = RealGameContext(data, *shape, *setup);
+  const nlohmann::json table = DifficultyFile();
+  for (int n : {2, 9, 11, 74, 163}) {
+    const StageSolution s = SolveStage(n, context);
+    ASSERT_TRUE(s.solved) << "stage " << n << ": " << s.problem;
+    const std::string name = "Stage" + std::to_string(n);
+    EXPECT_EQ(StageTemplateText(s.design), ReadText(ContentFile("Prefabs/Stages/" + name + ".json")).value_or(""))
+        << name;
+    EXPECT_EQ(RecordingText(s), ReadText(ContentFile("Recordings/" + name + ".txt")).value_or("")) << name;
+    EXPECT_EQ(DifficultyEntry(s), table["stages"][static_cast<size_t>(n - 1)]) << name;
+  }
+}
+
+TEST(StagesTest, TheDifficultyFigureFallsFromTheFirstStagesToTheLast) {
+  const nlohmann::json table = DifficultyFile();
+  ASSERT_TRUE(table.contains("stages"));
+  std::vector<double> first, last;
+  for (const auto& e : table["stages"]) {
+    const int n = e["stage"];
+    const double w = e["tightestWindow"];
+    EXPECT_GT(w, 0.0) << "stage " << n;
+    if (n <= 20) first.push_back(w);
+    if (n > kStageCount - 20) last.push_back(w);
+  }
+  ASSERT_EQ(first.size(), 20u);
+  ASSERT_EQ(last.size(), 20u);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return 0.5 * (v[9] + v[10]);
+  };
+  EXPECT_GT(median(first), median(last));
+  EXPECT_GT(*std::min_element(first.begin(), first.end()), *std::min_element(last.begin(), last.end()));
+}
+
+}  // namespace
+}  // namespace upward::test

@@ -1,0 +1,86 @@
+#pragma once
+// The stages as plain data: the contact elements of one climb, built from a library of
+// hand-designed patterns, and their object templates.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace upward::stagegen {
+
+// The column the character climbs in, and the heights that matter.
+constexpr float kColumnX = -0.25f;
+constexpr float kContentBottom = 4.2f;
+constexpr float kContentTop = 11.0f;
+constexpr float kFinishY = 11.3f;
+constexpr float kFinishHeight = 0.3f;
+// The one-way floor's detection area reaches this far above and below its surface.
+constexpr float kFloorTriggerReach = 0.25f;
+constexpr int kStageCount = 200;
+
+// A deadly bar. A gate crosses the column and is switched on and off by its animation, with a
+// warning before it turns deadly; a slider runs across the column and back; a wall frames the
+// column from one side and never reaches it.
+struct Hazard {
+  enum class Kind { Gate, Slider, Wall };
+  Kind kind = Kind::Gate;
+  float x = 0.0f;  // centre (gate, wall); for a slider, where it starts
+  float x2 = 0.0f;  // slider: the far end of its run
+  float y = 0.0f;  // centre height
+  float width = 1.0f;
+  float height = 0.16f;
+  float period = 2.0f;  // seconds of the loop (gate, slider)
+  float onStart = 0.0f, onEnd = 0.0f;  // gate: deadly part of the loop
+  float warn = 0.35f;  // gate: warning shown before it turns deadly
+  float hold1 = 0.5f, hold2 = 0.5f;  // slider: rests at its start and at its far end
+  float travel = 1.0f;  // slider: seconds of one run across
+};
+
+// A one-way floor: its surface height, centre and width.
+struct Floor {
+  float x = kColumnX;
+  float y = 0.0f;
+  float width = 1.1f;
+};
+
+// One stage: what it teaches or combines, and its elements.
+struct StageDesign {
+  int number = 0;
+  std::string idea;
+  float difficulty = 0.0f;  // 0 for the first stages to 1 for the last
+  std::vector<Hazard> hazards;
+  std::vector<Floor> floors;
+};
+
+// The slider's x position at a time of its loop.
+float SliderX(const Hazard& h, float t);
+
+// The parts of a hazard's loop (seconds of animation time, within [0, period)) during which it is
+// deadly across the column of the given half width; a wall has none.
+std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float columnHalfWidth);
+
+// The design of stage n (1 to 200): the same every time. attempt picks another draw of the same
+// patterns when an earlier one was unsolvable or too lenient.
+StageDesign DesignStage(int n, int attempt = 0);
+
+// The object template of a design, and its text as written to the content folder.
+nlohmann::json StageTemplate(const StageDesign& design);
+std::string StageTemplateText(const StageDesign& design);
+
+// A small deterministic generator whose numbers do not depend on the standard library.
+class DesignRandom {
+ public:
+  explicit DesignRandom(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  std::uint32_t Next();
+  // Uniform in [a, b).
+  float Range(float a, float b);
+  // Uniform in [a, b].
+  int Int(int a, int b);
+
+ private:
+  std::uint64_t state_;
+};
+
+}  // namespace upward::stagegen
