@@ -11,7 +11,9 @@
 #include "platform/Engine.h"
 #include "platform/InputScript.h"
 #include "platform/Scene.h"
+#include "core/GameManager.h"
 #include "screens/UIManager.h"
+#include "world/StageController.h"
 #include "screens/uiHomeScreen.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +29,11 @@ fs::path MakeData(const fs::path& dir) {
     if (e.path().filename() != "Prefabs") fs::create_directory_symlink(e.path(), dir / e.path().filename());
   for (const auto& e : fs::directory_iterator(real / "Prefabs"))
     if (e.path().filename() != "Stages") fs::create_directory_symlink(e.path(), dir / "Prefabs" / e.path().filename());
-  fs::create_directory_symlink(fs::path(UPWARD_BENCH_FIXTURES) / "Stages", dir / "Prefabs" / "Stages");
+  // The one fixture stage in every slot a minute of play can reach.
+  fs::create_directories(dir / "Prefabs" / "Stages");
+  const fs::path stage = fs::path(UPWARD_BENCH_FIXTURES) / "Stages" / "Stage1.json";
+  for (int i = 1; i <= 40; ++i)
+    fs::create_symlink(stage, dir / "Prefabs" / "Stages" / ("Stage" + std::to_string(i) + ".json"));
   return dir;
 }
 
@@ -36,6 +42,8 @@ void BM_OneMinuteOfPlay(benchmark::State& state) {
   MakeData(root / "data");
   fs::create_directories(root / "prefs");
   Engine::PhaseTimes times;
+  double cleared = 0;
+  double steps = 0;
   for (auto _ : state) {
     state.PauseTiming();
     GameConfig config;
@@ -65,6 +73,8 @@ void BM_OneMinuteOfPlay(benchmark::State& state) {
     app.RunFor(60.0);
     state.PauseTiming();
     times = app.engine().phaseTimes();
+    cleared = GameManager::Instance()->GetStageSystem()->stageCount();
+    steps = static_cast<double>(app.scene().time().physicsStepCount);
     state.ResumeTiming();
   }
   state.counters["components_ms"] = times.components * 1000;
@@ -73,6 +83,8 @@ void BM_OneMinuteOfPlay(benchmark::State& state) {
   state.counters["animation_ms"] = times.animation * 1000;
   state.counters["input_ms"] = times.input * 1000;
   state.counters["draw_ms"] = times.draw * 1000;
+  state.counters["stages_cleared"] = cleared;
+  state.counters["physics_steps"] = steps;
   fs::remove_all(root);
 }
 BENCHMARK(BM_OneMinuteOfPlay)->Unit(benchmark::kMillisecond)->Iterations(3);
