@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <unordered_map>
 
 namespace upward::stagegen {
@@ -214,14 +215,31 @@ StageSolution SolveStage(int n, const SolveContext& context) {
     if (n >= kFirstGuardedStage &&
         !StageModel(design, context.shape, context.setup, kShrunk).Play(every, context.maxFrames).died)
       continue;
-    // The widest slack a route still has is the stage's figure; the recording is the first route
-    // found at that slack or below that the real game confirms.
-    int widest = -1;
-    for (int slack = kMaxSlackFrames; slack >= 0; --slack) {
-      const StageModel model(design, context.shape, context.setup, {static_cast<float>(slack) * kFrame, kSpaceMargin});
-      std::optional<std::vector<int>> taps = model.Search(context.maxFrames, context.maxStatesPerFrame);
+    // A draw with no route even without slack is dropped at once. Otherwise the widest slack
+    // that still leaves a route is found by halving (more slack only ever removes routes).
+    std::map<int, std::optional<std::vector<int>>> routes;
+    auto route = [&](int slack) -> const std::optional<std::vector<int>>& {
+      auto it = routes.find(slack);
+      if (it == routes.end()) {
+        const StageModel model(design, context.shape, context.setup, {static_cast<float>(slack) * kFrame, kSpaceMargin});
+        it = routes.emplace(slack, model.Search(context.maxFrames, context.maxStatesPerFrame)).first;
+      }
+      return it->second;
+    };
+    if (!route(0)) continue;
+    int widest = kMaxSlackFrames;
+    if (!route(widest)) {
+      int lo = 0, hi = kMaxSlackFrames;
+      while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        (route(mid) ? lo : hi) = mid;
+      }
+      widest = lo;
+    }
+    // The recording is the first route, from the widest slack down, that the real game confirms.
+    for (int slack = widest; slack >= 0; --slack) {
+      const std::optional<std::vector<int>>& taps = route(slack);
       if (!taps) continue;
-      if (widest < 0) widest = slack;
       StageSolution s;
       s.design = design;
       s.tapFrames = *taps;

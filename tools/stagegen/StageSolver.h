@@ -103,7 +103,7 @@ struct SolveContext {
   // player wait longer is redrawn.
   int maxFrames = 450;
   size_t maxStatesPerFrame = 4000;
-  int maxAttempts = 40;
+  int maxAttempts = 100;
 };
 
 // Designs stage n and finds and proves its recording: redraws the design when no recording is
