@@ -236,6 +236,7 @@ StageSolution SolveStage(int n, const SolveContext& context) {
       }
       widest = lo;
     }
+    if (widest < context.minSlackFrames && attempt + 1 < context.maxAttempts) continue;
     // The recording is the first route, from the widest slack down, that the real game confirms.
     for (int slack = widest; slack >= 0; --slack) {
       const std::optional<std::vector<int>>& taps = route(slack);

@@ -104,6 +104,9 @@ struct SolveContext {
   int maxFrames = 450;
   size_t maxStatesPerFrame = 4000;
   int maxAttempts = 100;
+  // A draw whose tightest window is narrower than 2 × this + 1 frames is redrawn: a route a
+  // frame wide is no fair climb for a person (the last draw is taken whatever its slack).
+  int minSlackFrames = 2;
 };
 
 // Designs stage n and finds and proves its recording: redraws the design when no recording is
