@@ -69,6 +69,8 @@ struct Character {
   const char* path;
   Vec2 start;  // where the character set places it for a run
 };
+// Names the case by its template in test listings.
+[[maybe_unused]] void PrintTo(const Character& c, std::ostream* os) { *os << c.path; }
 constexpr Character kCharacters[] = {
     {"Prefabs/Players/Player1", {-0.22f, 3.77f}},  {"Prefabs/Players/Player2", {-0.266f, 3.7f}},
     {"Prefabs/Players/Player3", {-0.272f, 3.51f}}, {"Prefabs/Players/Player4", {-0.266f, 3.7f}},
