@@ -4,7 +4,7 @@
 
 The screens are laid out on the 1080 x 1920 reference canvas. Everything is built from a few
 helpers so that buttons, pills and panels look the same on every screen; edit this file and run
-it again (python3 content/Prefabs/UI/screens.py) rather than editing the JSON by hand.
+it again (python3 tools/screens/screens.py) rather than editing the JSON by hand.
 
 Character pictures come from the character art (Sprites/Characters/<Name>/idle_a, found through
 Prefabs/Players/PlayerN); a character whose art is not there yet is shown by a simple stand-in
@@ -16,8 +16,8 @@ import os
 import random
 import re
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CONTENT = os.path.normpath(os.path.join(HERE, "..", ".."))
+CONTENT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content"))
+HERE = os.path.join(CONTENT, "Prefabs", "UI")
 SPRITES = os.path.join(CONTENT, "Sprites", "UI")
 
 # ---------------------------------------------------------------------------------------------
