@@ -2,9 +2,10 @@
 
 namespace upward {
 
-// No wrapper type exists in this build: there is never an advertisement to show.
-bool IsInterstitialLoaded(AdsManager* ads) { return ads != nullptr && false; }
-bool IsRewardedLoaded(AdsManager* ads) { return ads != nullptr && false; }
+// No advertising wrapper exists in this build (the outside-SDK services add it): there is never an
+// advertisement loaded, and showing or hiding one does nothing.
+bool IsInterstitialLoaded(AdsManager* /*ads*/) { return false; }
+bool IsRewardedLoaded(AdsManager* /*ads*/) { return false; }
 void ShowInterstitial(AdsManager* /*ads*/) {}
 void ShowBanner(AdsManager* /*ads*/) {}
 void HideBanner(AdsManager* /*ads*/) {}

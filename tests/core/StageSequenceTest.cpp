@@ -97,14 +97,12 @@ TEST_F(StageSequenceTest, PastTheLastLayoutTheCounterWrapsToTheFirstWhileTheLabe
 
 TEST_F(StageSequenceTest, RandomStageLoseNeverPicksTheCurrentOrTheLast) {
   StartUp(5);
-  const Template* current = f.stageControl->preStage[5];
   const Template* last = f.stageControl->preStage[199];
   for (int i = 0; i < 300; ++i) {
     f.stageControl->RandomStageLose();
     EXPECT_EQ(f.stageControl->preStage[199], last);
   }
   EXPECT_NE(f.stageControl->preStage[5], nullptr);
-  (void)current;
 }
 
 }  // namespace
