@@ -112,7 +112,7 @@ bool ScriptedInput::Deliver(Scene& scene, const ScriptEvent& ev) {
 }
 
 void ScriptedInput::BeginFrame(Scene& scene) {
-  pointerDown_ = pointerUp_ = backDown_ = upArrowDown_ = false;
+  ClearFrameEdges();
   if (releasePending_) {
     releasePending_ = false;
     pointerUp_ = true;

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/input/Input.h"
+#include "platform/input/FrameInput.h"
 
 namespace upward {
 
-class ScriptedInput final : public Input {
+class ScriptedInput final : public FrameInput {
  public:
   struct Options {
     int screenWidth = 540;
@@ -36,19 +36,8 @@ class ScriptedInput final : public Input {
 
   void BeginFrame(Scene& scene) override;
 
-  bool GetPointerDown() const override { return pointerDown_; }
-  bool GetPointerHeld() const override { return pointerHeld_; }
-  bool GetPointerUp() const override { return pointerUp_; }
-  Vec2 pointerPosition() const override { return pointer_; }
   int screenWidth() const override { return options_.screenWidth; }
   int screenHeight() const override { return options_.screenHeight; }
-  bool GetBackDown() const override { return backDown_; }
-  bool GetUpArrowDown() const override { return upArrowDown_; }
-  void SetMultiTouchEnabled(bool enabled) override { multiTouch_ = enabled; }
-  bool multiTouchEnabled() const { return multiTouch_; }
-  std::string systemLanguage() const override { return language_; }
-  void Quit() override { quit_ = true; }
-  bool quitRequested() const override { return quit_; }
   // Headless there is no system browser: an https address is recorded and reported opened.
   bool OpenURL(const std::string& url) override;
   const std::vector<std::string>& openedUrls() const { return opened_; }
@@ -67,17 +56,8 @@ class ScriptedInput final : public Input {
   Options options_;
   InputScriptPlayer player_;
   std::deque<ScriptEvent> waiting_;
-  std::string language_;
   std::vector<std::string> opened_;
-  Vec2 pointer_{};
-  bool pointerDown_ = false;
-  bool pointerHeld_ = false;
-  bool pointerUp_ = false;
-  bool backDown_ = false;
-  bool upArrowDown_ = false;
   bool releasePending_ = false;  // a tap's release, due next frame
-  bool multiTouch_ = false;
-  bool quit_ = false;
 };
 
 // The lower-case language of a locale text ("pt_BR", "en-US", "fr"), "" when it is not one.

@@ -71,7 +71,7 @@ void SdlInput::SetAppPaused(Scene& scene, bool paused) {
 }
 
 void SdlInput::BeginFrame(Scene& scene) {
-  pointerDown_ = pointerUp_ = backDown_ = upArrowDown_ = false;
+  ClearFrameEdges();
   RefreshSize();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) HandleEvent(scene, event);

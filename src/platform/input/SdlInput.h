@@ -14,11 +14,11 @@
 
 #include <string>
 
-#include "platform/input/Input.h"
+#include "platform/input/FrameInput.h"
 
 namespace upward {
 
-class SdlInput final : public Input {
+class SdlInput final : public FrameInput {
  public:
   // window: the game's window (not owned). locale: "ll_CC" from the command line to override
   // the device's preferred language, or empty.
@@ -28,19 +28,8 @@ class SdlInput final : public Input {
   // Handles one event (BeginFrame feeds it every polled event).
   void HandleEvent(Scene& scene, const SDL_Event& event);
 
-  bool GetPointerDown() const override { return pointerDown_; }
-  bool GetPointerHeld() const override { return pointerHeld_; }
-  bool GetPointerUp() const override { return pointerUp_; }
-  Vec2 pointerPosition() const override { return pointer_; }
   int screenWidth() const override { return width_; }
   int screenHeight() const override { return height_; }
-  bool GetBackDown() const override { return backDown_; }
-  bool GetUpArrowDown() const override { return upArrowDown_; }
-  void SetMultiTouchEnabled(bool enabled) override { multiTouch_ = enabled; }
-  bool multiTouchEnabled() const { return multiTouch_; }
-  std::string systemLanguage() const override { return language_; }
-  void Quit() override { quit_ = true; }
-  bool quitRequested() const override { return quit_; }
   bool OpenURL(const std::string& url) override;
   bool debugCollidersVisible() const override { return debugColliders_; }
 
@@ -53,23 +42,14 @@ class SdlInput final : public Input {
   void PointerReleased(Vec2 at);
 
   SDL_Window* window_;
-  std::string language_;
   int width_ = 0;
   int height_ = 0;
   float pixelsPerPointX_ = 1.0f;
   float pixelsPerPointY_ = 1.0f;
-  Vec2 pointer_{};
-  bool pointerDown_ = false;
-  bool pointerHeld_ = false;
-  bool pointerUp_ = false;
-  bool backDown_ = false;
-  bool upArrowDown_ = false;
   bool mouseHeld_ = false;
   bool fingerHeld_ = false;
   SDL_FingerID finger_ = 0;
   bool appPaused_ = false;
-  bool multiTouch_ = false;
-  bool quit_ = false;
   bool debugColliders_ = false;
 };
 
