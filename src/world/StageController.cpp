@@ -91,8 +91,11 @@ void StageController::DisableStage() {
 }
 
 int StageController::GetRandomNumber() {
-  int r = random_.Range(0, MAX_STAGE - 1);
-  while (r == CurrentIndex()) r = random_.Range(0, MAX_STAGE - 1);
+  // The game's one seeded engine: from the clock in play, fixed by --seed and in tests.
+  Random* game = scene().Service<Random>();
+  Random& random = game != nullptr ? *game : fallbackRandom_;
+  int r = random.Range(0, MAX_STAGE - 1);
+  while (r == CurrentIndex()) r = random.Range(0, MAX_STAGE - 1);
   return r;
 }
 

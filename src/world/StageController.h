@@ -43,7 +43,8 @@ class StageController : public Component {
   GameObject* EnsureStage(int i);
 
   int stageCount_ = 0;
-  Random random_{0x5747u};
+  // Used only when the scene provides no random engine of the game's.
+  Random fallbackRandom_{0x5747u};
 };
 
 }  // namespace upward
