@@ -69,7 +69,9 @@ void BM_Instantiate50Objects(benchmark::State& state) {
   std::string json = R"({"name": "Root", "children": [)";
   for (int i = 0; i < 49; ++i) {
     if (i > 0) json += ",";
-    json += R"({"name": "C)" + std::to_string(i) + R"(", "position": [1, 2], "components": [{"type": "Part", "value": 3, "link": "../C0"}]})";
+    json +=
+        R"({"name": "C)" + std::to_string(i) +
+        R"(", "position": [1, 2], "components": [{"type": "Part", "value": 3, "link": "../C0"}]})";
   }
   json += "]}";
   std::string error;

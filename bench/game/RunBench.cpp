@@ -7,14 +7,14 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "core/GameManager.h"
 #include "platform/Clock.h"
 #include "platform/Engine.h"
 #include "platform/InputScript.h"
 #include "platform/Scene.h"
-#include "core/GameManager.h"
 #include "screens/UIManager.h"
-#include "world/StageController.h"
 #include "screens/uiHomeScreen.h"
+#include "world/StageController.h"
 
 namespace fs = std::filesystem;
 
@@ -26,9 +26,11 @@ fs::path MakeData(const fs::path& dir) {
   const fs::path real = UPWARD_DATA_DIR_DEFAULT;
   fs::create_directories(dir / "Prefabs");
   for (const auto& e : fs::directory_iterator(real))
-    if (e.path().filename() != "Prefabs") fs::create_directory_symlink(e.path(), dir / e.path().filename());
+    if (e.path().filename() != "Prefabs")
+      fs::create_directory_symlink(e.path(), dir / e.path().filename());
   for (const auto& e : fs::directory_iterator(real / "Prefabs"))
-    if (e.path().filename() != "Stages") fs::create_directory_symlink(e.path(), dir / "Prefabs" / e.path().filename());
+    if (e.path().filename() != "Stages")
+      fs::create_directory_symlink(e.path(), dir / "Prefabs" / e.path().filename());
   // The one fixture stage in every slot a minute of play can reach.
   fs::create_directories(dir / "Prefabs" / "Stages");
   const fs::path stage = fs::path(UPWARD_BENCH_FIXTURES) / "Stages" / "Stage1.json";
@@ -38,7 +40,8 @@ fs::path MakeData(const fs::path& dir) {
 }
 
 void BM_OneMinuteOfPlay(benchmark::State& state) {
-  const fs::path root = fs::temp_directory_path() / ("upward-bench-" + std::to_string(std::random_device{}()));
+  const fs::path root =
+      fs::temp_directory_path() / ("upward-bench-" + std::to_string(std::random_device{}()));
   MakeData(root / "data");
   fs::create_directories(root / "prefs");
   Engine::PhaseTimes times;

@@ -37,7 +37,8 @@ long ResidentKilobytes() {
 
 int main() {
   namespace fs = std::filesystem;
-  const fs::path prefs = fs::temp_directory_path() / ("upward-startup-" + std::to_string(std::random_device{}()));
+  const fs::path prefs =
+      fs::temp_directory_path() / ("upward-startup-" + std::to_string(std::random_device{}()));
   fs::create_directories(prefs);
   upward::GameConfig config;
   config.dataDir = UPWARD_DATA_DIR_DEFAULT;
@@ -60,11 +61,13 @@ int main() {
     app.Frame();
     const auto after = app.engine().phaseTimes();
     if (std::getenv("UPWARD_STARTUP_PHASES") != nullptr)
-      std::fprintf(stderr, "frame %d: components %.1f tasks %.1f draw %.1f anim %.1f input %.1f ms\n", frames,
-                   (after.components - before.components) * 1000, (after.tasks - before.tasks) * 1000,
-                   (after.draw - before.draw) * 1000, (after.animation - before.animation) * 1000,
-                   (after.input - before.input) * 1000);
-    const double work = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::fprintf(
+          stderr, "frame %d: components %.1f tasks %.1f draw %.1f anim %.1f input %.1f ms\n",
+          frames, (after.components - before.components) * 1000,
+          (after.tasks - before.tasks) * 1000, (after.draw - before.draw) * 1000,
+          (after.animation - before.animation) * 1000, (after.input - before.input) * 1000);
+    const double work =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     longestFrame = std::max(longestFrame, work);
     ++frames;
     if (firstLoadingFrame < 0 && ui->loadingScreen && ui->loadingScreen->activeInHierarchy())

@@ -49,17 +49,29 @@ std::vector<Item> MakeLayout(int stages, int hinges) {
     items.push_back({Kind::Wall, {-9.5f, y0 + 10.0f}, {1.0f, 20.0f}, 0.0f});
     items.push_back({Kind::Wall, {9.5f, y0 + 10.0f}, {1.0f, 20.0f}, 0.0f});
     for (int i = 0; i < 16; ++i)
-      items.push_back({Kind::Wall, {rnd(-7.0f, 7.0f), y0 + rnd(2.0f, 18.0f)}, {rnd(1.0f, 3.0f), 0.5f}, 0.0f});
+      items.push_back(
+          {Kind::Wall, {rnd(-7.0f, 7.0f), y0 + rnd(2.0f, 18.0f)}, {rnd(1.0f, 3.0f), 0.5f}, 0.0f});
     for (int i = 0; i < 10; ++i)
-      items.push_back({Kind::Trigger, {rnd(-7.0f, 7.0f), y0 + rnd(2.0f, 18.0f)}, {rnd(1.0f, 4.0f), rnd(0.5f, 2.0f)}, 0.0f});
+      items.push_back({Kind::Trigger,
+                       {rnd(-7.0f, 7.0f), y0 + rnd(2.0f, 18.0f)},
+                       {rnd(1.0f, 4.0f), rnd(0.5f, 2.0f)},
+                       0.0f});
     for (int i = 0; i < 6; ++i)
-      items.push_back({Kind::Mover, {rnd(-6.0f, 6.0f), y0 + 3.0f + 2.5f * static_cast<float>(i)}, {1.5f, 0.5f}, 0.0f});
+      items.push_back({Kind::Mover,
+                       {rnd(-6.0f, 6.0f), y0 + 3.0f + 2.5f * static_cast<float>(i)},
+                       {1.5f, 0.5f},
+                       0.0f});
     for (int i = 0; i < 2 && hinges > 0; ++i, --hinges)
-      items.push_back({Kind::Pendulum, {-4.0f + 8.0f * static_cast<float>(i), y0 + 15.0f}, {0.5f, 0.5f}, 0.0f});
+      items.push_back(
+          {Kind::Pendulum, {-4.0f + 8.0f * static_cast<float>(i), y0 + 15.0f}, {0.5f, 0.5f}, 0.0f});
     items.push_back({Kind::Player, {0.0f, y0 + 2.0f}, {0.5f, 0.8f}, 0.0f});
-    for (int i = 0; i < 4; ++i) items.push_back({Kind::Shot, {i < 2 ? -6.0f : 6.0f, y0 + 1.5f}, {}, 0.2f});
+    for (int i = 0; i < 4; ++i)
+      items.push_back({Kind::Shot, {i < 2 ? -6.0f : 6.0f, y0 + 1.5f}, {}, 0.2f});
     for (int i = 0; i < 8; ++i)
-      items.push_back({Kind::Debris, {rnd(-7.0f, 7.0f), y0 + rnd(2.0f, 18.0f)}, {0.4f, 0.4f}, i % 2 == 0 ? 0.25f : 0.0f});
+      items.push_back({Kind::Debris,
+                       {rnd(-7.0f, 7.0f), y0 + rnd(2.0f, 18.0f)},
+                       {0.4f, 0.4f},
+                       i % 2 == 0 ? 0.25f : 0.0f});
   }
   return items;
 }
@@ -74,7 +86,8 @@ void Act(int step, size_t players, size_t shots, size_t movers, const SetVelocit
     for (size_t i = 0; i < shots; ++i) relaunch(i);
   if (step % 240 == 0)
     for (size_t i = 0; i < movers; ++i)
-      setVelocity(Kind::Mover, i, Vec2{((step / 240 + static_cast<int>(i)) % 2 == 0) ? 2.0f : -2.0f, 0.0f});
+      setVelocity(Kind::Mover, i,
+                  Vec2{((step / 240 + static_cast<int>(i)) % 2 == 0) ? 2.0f : -2.0f, 0.0f});
 }
 
 Vec2 ShotVelocity(Vec2 from) { return from.x < 0.0f ? Vec2{2.5f, 7.0f} : Vec2{-2.5f, 7.0f}; }
@@ -123,14 +136,17 @@ struct EngineScene {
           shots.push_back(&rb);
           shotStarts.push_back(it.pos);
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }
   void Act(int step) {
     upward::Act(
         step, players.size(), shots.size(), movers.size(),
-        [&](Kind k, size_t i, Vec2 v) { (k == Kind::Player ? players : movers)[i]->SetVelocity(v); },
+        [&](Kind k, size_t i, Vec2 v) {
+          (k == Kind::Player ? players : movers)[i]->SetVelocity(v);
+        },
         [&](size_t i) {
           shots[i]->transform().SetPosition(shotStarts[i]);
           shots[i]->SetVelocity(ShotVelocity(shotStarts[i]));
@@ -166,9 +182,15 @@ struct BareScene {
       def.position.Set(it.pos.x, it.pos.y);
       switch (it.kind) {
         case Kind::Wall:
-        case Kind::Trigger: def.type = b2_staticBody; break;
-        case Kind::Mover: def.type = b2_kinematicBody; break;
-        default: def.type = b2_dynamicBody; break;
+        case Kind::Trigger:
+          def.type = b2_staticBody;
+          break;
+        case Kind::Mover:
+          def.type = b2_kinematicBody;
+          break;
+        default:
+          def.type = b2_dynamicBody;
+          break;
       }
       def.fixedRotation = it.kind == Kind::Player;
       b2Body* body = world.CreateBody(&def);

@@ -34,19 +34,26 @@ struct BenchData {
   std::filesystem::path root;
   std::unique_ptr<DataFolder> data;
   BenchData() {
-    root = std::filesystem::temp_directory_path() / ("upward-render-bench-" + std::to_string(std::random_device{}()));
+    root = std::filesystem::temp_directory_path() /
+           ("upward-render-bench-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(root / "Sprites");
     std::filesystem::create_directories(root / "Fonts");
-    for (const char* f : {"NotoSans-Regular", "NotoSans-Bold", "NotoSansDevanagari-Regular", "NotoSansDevanagari-Bold"}) {
-      const auto src = std::filesystem::path(UPWARD_BENCH_DATA_DIR) / "Fonts" / (std::string(f) + ".ttf");
+    for (const char* f : {"NotoSans-Regular", "NotoSans-Bold", "NotoSansDevanagari-Regular",
+                          "NotoSansDevanagari-Bold"}) {
+      const auto src =
+          std::filesystem::path(UPWARD_BENCH_DATA_DIR) / "Fonts" / (std::string(f) + ".ttf");
       std::filesystem::copy_file(src, root / "Fonts" / (std::string(f) + ".ttf"));
     }
     const char* svgs[] = {
-        "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><circle cx='32' cy='32' r='30' fill='#ffcc00' fill-opacity='0.8'/></svg>",
-        "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><rect x='4' y='4' width='56' height='56' rx='8' fill='#44aaff'/></svg>",
-        "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><path d='M32 2 L62 62 L2 62 Z' fill='#ff5566'/></svg>",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><circle cx='32' cy='32' "
+        "r='30' fill='#ffcc00' fill-opacity='0.8'/></svg>",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><rect x='4' y='4' "
+        "width='56' height='56' rx='8' fill='#44aaff'/></svg>",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><path d='M32 2 L62 62 L2 "
+        "62 Z' fill='#ff5566'/></svg>",
     };
-    for (int i = 0; i < 3; ++i) std::ofstream(root / "Sprites" / ("s" + std::to_string(i) + ".svg")) << svgs[i];
+    for (int i = 0; i < 3; ++i)
+      std::ofstream(root / "Sprites" / ("s" + std::to_string(i) + ".svg")) << svgs[i];
     data = std::make_unique<DataFolder>(root.string());
   }
   ~BenchData() {
@@ -91,11 +98,13 @@ struct BenchScene {
         GameObject& o = scene->CreateObject("L", &canvas);
         auto& rt = o.AddComponent<RectTransform>();
         rt.anchorMin = rt.anchorMax = {0.5f, 1.0f};
-        rt.anchoredPosition = {static_cast<float>((i % 2) * 500 - 250), -40.0f - 45.0f * static_cast<float>(i)};
+        rt.anchoredPosition = {static_cast<float>((i % 2) * 500 - 250),
+                               -40.0f - 45.0f * static_cast<float>(i)};
         rt.sizeDelta = {480, 44};
         auto& t = o.AddComponent<Text>();
         t.fontSize = 36;
-        t.SetText("Score <color=#FFD700FF>" + std::to_string(i * 37) + "</color> best " + std::to_string(i));
+        t.SetText("Score <color=#FFD700FF>" + std::to_string(i * 37) + "</color> best " +
+                  std::to_string(i));
       }
     }
     for (int i = 0; i < 3; ++i) render->Draw(*scene);  // textures and labels made and settled
@@ -112,7 +121,8 @@ void BM_PrepareFrame(benchmark::State& state) {
   }
   state.counters["sprites"] = s.render->stats().spritesDrawn;
   state.counters["labels"] = s.render->stats().labelsDrawn;
-  state.counters["newTextRasters"] = static_cast<double>(s.render->stats().textRasterizations - before);
+  state.counters["newTextRasters"] =
+      static_cast<double>(s.render->stats().textRasterizations - before);
 }
 BENCHMARK(BM_PrepareFrame)->Unit(benchmark::kMicrosecond);
 
@@ -168,7 +178,9 @@ void BM_BareSdlLoop(benchmark::State& state) {
     const int px = static_cast<int>(std::lround(0.6f * view.pixelsPerUnit));
     const SpriteTexture t = s.render->sprites().Get(sr->sprite, px, px, false);
     const Vec2 c = view.WorldToScreen(sr->transform().position());
-    quads.push_back({t.texture, {static_cast<int>(std::lround(c.x - px * 0.5f)), static_cast<int>(std::lround(c.y - px * 0.5f)), t.w, t.h}});
+    quads.push_back({t.texture,
+                     {static_cast<int>(std::lround(c.x - px * 0.5f)),
+                      static_cast<int>(std::lround(c.y - px * 0.5f)), t.w, t.h}});
   }
   for (auto _ : state) {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);

@@ -36,9 +36,9 @@ class BenchFolder {
 
 // The game's own keys, so the table holds what it holds in play.
 const std::vector<std::string>& Keys() {
-  static const std::vector<std::string> keys = {"Coin", "BestScore", "Stage", "CharacterDefault",
-                                                "c1",   "c2",        "c3",    "c4",
-                                                "Mute", "SAVEDLANG", "ALREADYSAVEDLANG"};
+  static const std::vector<std::string> keys = {
+      "Coin", "BestScore", "Stage",     "CharacterDefault", "c1", "c2", "c3",
+      "c4",   "Mute",      "SAVEDLANG", "ALREADYSAVEDLANG"};
   return keys;
 }
 
@@ -81,9 +81,8 @@ void BM_GetInt(benchmark::State& state) {
   for (const auto& key : Keys()) store->SetInt(key, 5);
   const auto& keys = Keys();
   int sum = 0;
-  TimeCalls(state, [&](int i) {
-    sum += store->GetInt(keys[static_cast<size_t>(i) % keys.size()], 0);
-  });
+  TimeCalls(state,
+            [&](int i) { sum += store->GetInt(keys[static_cast<size_t>(i) % keys.size()], 0); });
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_GetInt)->Unit(benchmark::kMicrosecond);

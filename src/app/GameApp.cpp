@@ -5,8 +5,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "core/GameComponents.h"
 #include "core/Currency.h"
+#include "core/GameComponents.h"
 #include "core/GameManager.h"
 #include "core/ScoreSystem.h"
 #include "platform/Clock.h"
@@ -97,8 +97,8 @@ bool GameApp::Build(std::string* error) {
   }
   analytics_ = std::make_unique<LocalAnalytics>(
       (std::filesystem::path(analyticsFolder) / "analytics.jsonl").string());
-  const unsigned seed = config_.seed.value_or(static_cast<unsigned>(
-      std::chrono::steady_clock::now().time_since_epoch().count()));
+  const unsigned seed = config_.seed.value_or(
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   random_ = std::make_unique<Random>(seed);
 
   if (config_.headless) {
@@ -124,7 +124,8 @@ bool GameApp::Build(std::string* error) {
     options.clock = clock_.get();
     scene.AddSystem<Input>(std::make_unique<ScriptedInput>(config_.script, options));
     if (config_.draw) {
-      render = RenderSystem::CreateHeadless(*data_, config_.screenWidth, config_.screenHeight, &why);
+      render =
+          RenderSystem::CreateHeadless(*data_, config_.screenWidth, config_.screenHeight, &why);
       if (!render) return fail("cannot draw headless: " + why);
     }
   } else {
@@ -147,7 +148,8 @@ bool GameApp::Build(std::string* error) {
   scene.AddSystem(std::make_unique<PhysicsWorld>());
   scene.AddSystem(std::make_unique<FetchService>(*data_, FetchOptions{}));
   scene.AddSystem(std::make_unique<AnimationSystem>());
-  scene.AddSystem(std::make_unique<AudioSystem>(*data_, config_.openAudioDevice || !config_.headless));
+  scene.AddSystem(
+      std::make_unique<AudioSystem>(*data_, config_.openAudioDevice || !config_.headless));
   scene.AddSystem<Vibration>(std::make_unique<SdlVibration>(!config_.headless));
   if (render) {
     // Large sprites are rasterised off the main thread so that no frame waits for one.
@@ -194,12 +196,15 @@ namespace {
 void CollectLabelsAndButtons(GameObject& o, int screenW, int screenH, nlohmann::json& labels,
                              nlohmann::json& buttons) {
   if (!o.activeInHierarchy()) return;
-  if (Text* t = o.GetComponent<Text>(); t != nullptr && t->isActiveAndEnabled()) labels[o.Path()] = t->text();
+  if (Text* t = o.GetComponent<Text>(); t != nullptr && t->isActiveAndEnabled())
+    labels[o.Path()] = t->text();
   if (Button* b = o.GetComponent<Button>(); b != nullptr && b->IsInteractable()) {
-    if (RectTransform* rt = o.GetComponent<RectTransform>(); rt != nullptr && screenW > 0 && screenH > 0) {
+    if (RectTransform* rt = o.GetComponent<RectTransform>();
+        rt != nullptr && screenW > 0 && screenH > 0) {
       const UIRect r = rt->laidOutScreenRect;
-      buttons[o.Path()] = {r.xMin() / static_cast<float>(screenW), r.yMin() / static_cast<float>(screenH),
-                           r.xMax() / static_cast<float>(screenW), r.yMax() / static_cast<float>(screenH)};
+      buttons[o.Path()] = {
+          r.xMin() / static_cast<float>(screenW), r.yMin() / static_cast<float>(screenH),
+          r.xMax() / static_cast<float>(screenW), r.yMax() / static_cast<float>(screenH)};
     }
   }
   for (Transform* child : o.transform().children())
@@ -245,7 +250,8 @@ nlohmann::json GameApp::Dump() const {
     game["startUpDone"] = ui->startUpDone;
     if (!ui->startUpError.empty()) game["startUpError"] = ui->startUpError;
     if (auto* selection = ui->GetUICharacterSelection())
-      if (ScrollSnapping* carousel = selection->GetScrollSnapping()) game["carouselPage"] = carousel->GetCurrentPage();
+      if (ScrollSnapping* carousel = selection->GetScrollSnapping())
+        game["carouselPage"] = carousel->GetCurrentPage();
   }
   const RenderSystem* render = scene.GetSystem<RenderSystem>();
   const int w = render ? render->outputWidth() : config_.screenWidth;

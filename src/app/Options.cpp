@@ -21,7 +21,8 @@ bool ToLong(const std::string& s, long long& out) {
 
 const char* UsageText() {
   return "usage: upward [options]\n"
-         "  --headless              run without a window on the simulated clock, as fast as it can\n"
+         "  --headless              run without a window on the simulated clock, as fast as it "
+         "can\n"
          "  --seconds S             stop after S seconds of simulated time (headless default 10)\n"
          "  --data DIR              the read-only data folder\n"
          "  --pref-dir DIR          the folder of the preference store\n"
@@ -59,7 +60,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--seconds") {
       if (!value(v)) return out;
       double s = 0;
-      if (!ToDouble(v, s) || s < 0) return out.error = "--seconds needs a number of seconds, got \"" + v + "\"", out;
+      if (!ToDouble(v, s) || s < 0)
+        return out.error = "--seconds needs a number of seconds, got \"" + v + "\"", out;
       o.seconds = s;
     } else if (a == "--data") {
       if (!value(o.dataDir)) return out;
@@ -72,12 +74,14 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--pref") {
       if (!value(v)) return out;
       const size_t eq = v.find('=');
-      if (eq == std::string::npos || eq == 0) return out.error = "--pref needs KEY=VALUE, got \"" + v + "\"", out;
+      if (eq == std::string::npos || eq == 0)
+        return out.error = "--pref needs KEY=VALUE, got \"" + v + "\"", out;
       PrefSetting p;
       p.key = v.substr(0, eq);
       p.value = v.substr(eq + 1);
       long long n = 0;
-      if (ToLong(p.value, n) && n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
+      if (ToLong(p.value, n) && n >= std::numeric_limits<int>::min() &&
+          n <= std::numeric_limits<int>::max()) {
         p.isInt = true;
         p.intValue = static_cast<int>(n);
       }
@@ -85,7 +89,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--seed") {
       if (!value(v)) return out;
       long long n = 0;
-      if (!ToLong(v, n) || n < 0 || n > std::numeric_limits<unsigned>::max()) return out.error = "--seed needs a non-negative integer, got \"" + v + "\"", out;
+      if (!ToLong(v, n) || n < 0 || n > std::numeric_limits<unsigned>::max())
+        return out.error = "--seed needs a non-negative integer, got \"" + v + "\"", out;
       o.seed = static_cast<unsigned>(n);
     } else if (a == "--screenshot") {
       if (!value(v)) return out;
@@ -94,12 +99,14 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       std::string file;
       if (!value(v) || !value(file)) return out;
       double s = 0;
-      if (!ToDouble(v, s) || s < 0) return out.error = "--screenshot-at needs seconds, got \"" + v + "\"", out;
+      if (!ToDouble(v, s) || s < 0)
+        return out.error = "--screenshot-at needs seconds, got \"" + v + "\"", out;
       o.screenshots.emplace_back(s, file);
     } else if (a == "--stage-test") {
       if (!value(v)) return out;
       long long n = 0;
-      if (!ToLong(v, n) || n < 1 || n > 1000000) return out.error = "--stage-test needs a stage number from 1, got \"" + v + "\"", out;
+      if (!ToLong(v, n) || n < 1 || n > 1000000)
+        return out.error = "--stage-test needs a stage number from 1, got \"" + v + "\"", out;
       o.stageTest = static_cast<int>(n);
     } else {
       out.error = "unknown option \"" + a + "\"";

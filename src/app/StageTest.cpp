@@ -80,7 +80,8 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "upward-stage-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path(ec) / "upward-stage-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
@@ -142,20 +143,24 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   GameManager* gm = GameManager::Instance();
   StageController* stages = gm != nullptr ? gm->GetStageSystem() : nullptr;
   SkinController* skins = gm != nullptr ? gm->GetSkinSystem() : nullptr;
-  if (stages == nullptr || skins == nullptr) return fail("the scene has no game controller with stages and characters");
+  if (stages == nullptr || skins == nullptr)
+    return fail("the scene has no game controller with stages and characters");
 
   stages->SetStageCount(config.stage - 1);
   const int index = stages->GetCurrentStage();
-  const std::string stagePath = std::string(StageController::STAGE_PATH) + "Stage" + std::to_string(index + 1);
+  const std::string stagePath =
+      std::string(StageController::STAGE_PATH) + "Stage" + std::to_string(index + 1);
   const Template* stageTemplate = app.templates().Load(stagePath, &error);
   if (stageTemplate == nullptr) return fail(error);
   stages->preStage[static_cast<size_t>(index)] = stageTemplate;
 
   Scene& scene = app.scene();
-  if (app.templates().Instantiate("Prefabs/Property/DisplayBox", scene, gm->backgroundParent.Get(), &error) == nullptr)
+  if (app.templates().Instantiate("Prefabs/Property/DisplayBox", scene, gm->backgroundParent.Get(),
+                                  &error) == nullptr)
     return fail(error);
   const std::string characterPath = std::string(SkinController::PLAYER_PATH) + "Player1";
-  GameObject* character = app.templates().Instantiate(characterPath, scene, gm->characterParent.Get(), &error);
+  GameObject* character =
+      app.templates().Instantiate(characterPath, scene, gm->characterParent.Get(), &error);
   if (character == nullptr) return fail(error);
   PlayerController* control = character->GetComponent<PlayerController>();
   if (control == nullptr) return fail(characterPath + ": no PlayerController");
@@ -167,7 +172,8 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
 
   gm->StartTask(stages->LoadStage(true, false));
   app.Frame();
-  if (!stages->stage[static_cast<size_t>(index)]) return fail(stagePath + ": cannot be instantiated");
+  if (!stages->stage[static_cast<size_t>(index)])
+    return fail(stagePath + ": cannot be instantiated");
 
   gm->ResetGame();
   GameObject& driverObject = scene.CreateObject("(Stage test)");
@@ -176,10 +182,12 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   const double setUpStart = scene.time().gameTime;
   while (!gm->IsGameStarted()) {
     app.Frame();
-    if (scene.time().gameTime - setUpStart > kMaxSecondsBeforePlay) return fail("play never started");
+    if (scene.time().gameTime - setUpStart > kMaxSecondsBeforePlay)
+      return fail("play never started");
   }
   const double playStart = scene.time().gameTime;
-  result.framesShownBeforePlay = static_cast<int>(scene.time().frameCount - 1 - driver.shownFrame());
+  result.framesShownBeforePlay =
+      static_cast<int>(scene.time().frameCount - 1 - driver.shownFrame());
   result.startHeight = character->transform().position().y;
   driver.PlayStarted(playStart);
 
@@ -217,9 +225,10 @@ int StageTestMain(const Options& options, const std::string& dataDir) {
   config.prefDir = options.prefDir;
   config.stage = options.stageTest.value_or(1);
   if (options.seconds) config.timeLimit = *options.seconds;
-  const std::string file = options.inputFile.empty()
-                               ? (std::filesystem::path(dataDir) / RecordingPathOf(config.stage)).string()
-                               : options.inputFile;
+  const std::string file =
+      options.inputFile.empty()
+          ? (std::filesystem::path(dataDir) / RecordingPathOf(config.stage)).string()
+          : options.inputFile;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "upward: cannot read input script %s\n", file.c_str());

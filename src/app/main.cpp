@@ -80,7 +80,8 @@ int Run(const Options& options) {
       timed.emplace_back(at, file);
     }
   }
-  std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(timed.begin(), timed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   size_t nextShot = 0;
   int status = 0;
   auto shoot = [&](const std::string& file) {

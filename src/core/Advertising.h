@@ -14,7 +14,8 @@ void ShowInterstitial(AdsManager* ads);
 void ShowBanner(AdsManager* ads);
 void HideBanner(AdsManager* ads);
 // Shows the rewarded advertisement; exactly one of the handlers runs after it closes.
-void ShowRewardedVideo(AdsManager* ads, std::function<void()> earned, std::function<void()> cancelled);
+void ShowRewardedVideo(AdsManager* ads, std::function<void()> earned,
+                       std::function<void()> cancelled);
 
 // The cross-promotion video panel.
 void ShowCrossPromotion();

@@ -11,8 +11,8 @@ void Currency::Start() { coin = StoreGetInt(*this, StoredKeys::COIN, 0); }
 
 void Currency::ConvertScore(int score) {
   const long long add = static_cast<long long>(score) * 10;
-  const long long clamped = std::min<long long>(std::max<long long>(add, std::numeric_limits<int>::min()),
-                                                std::numeric_limits<int>::max());
+  const long long clamped = std::min<long long>(
+      std::max<long long>(add, std::numeric_limits<int>::min()), std::numeric_limits<int>::max());
   coin = SaturatingAdd(coin, static_cast<int>(clamped));
   StoreSetInt(*this, StoredKeys::COIN, coin);
 }

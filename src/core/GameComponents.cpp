@@ -64,10 +64,13 @@ void RegisterWorld(ComponentRegistry& r) {
 }
 
 void RegisterHazardsAndEffects(ComponentRegistry& r) {
-  r.Register<DangerCollide>("DangerCollide").Operation("BoxTriggerEnabler", &DangerCollide::BoxTriggerEnabler);
+  r.Register<DangerCollide>("DangerCollide")
+      .Operation("BoxTriggerEnabler", &DangerCollide::BoxTriggerEnabler);
   r.Register<FinishCollide>("FinishCollide");
   r.Register<Diamond>("Diamond");
-  r.Register<InvisFloor>("InvisFloor").Field("box", &InvisFloor::box).Field("trigger", &InvisFloor::trigger);
+  r.Register<InvisFloor>("InvisFloor")
+      .Field("box", &InvisFloor::box)
+      .Field("trigger", &InvisFloor::trigger);
   r.Register<AudioManager>("AudioManager")
       .Field("audioSourceBGM", &AudioManager::audioSourceBGM)
       .Field("audioSourceSFX", &AudioManager::audioSourceSFX);

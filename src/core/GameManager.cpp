@@ -31,14 +31,14 @@ Task GameManager::PreLoad() {
   if (stageControl) co_await Completion(StartTask(stageControl->Preload()));
   if (stageControl) co_await Completion(StartTask(stageControl->LoadStage(true, false)));
   if (skinControl)
-    co_await Completion(StartTask(skinControl->Preload(
-        characterParent ? &characterParent->transform() : nullptr)));
+    co_await Completion(
+        StartTask(skinControl->Preload(characterParent ? &characterParent->transform() : nullptr)));
   if (particleControl)
-    co_await Completion(StartTask(particleControl->Preload(
-        particleParent ? &particleParent->transform() : nullptr)));
+    co_await Completion(StartTask(
+        particleControl->Preload(particleParent ? &particleParent->transform() : nullptr)));
   if (backgroundControl)
-    co_await Completion(StartTask(backgroundControl->Preload(
-        backgroundParent ? &backgroundParent->transform() : nullptr)));
+    co_await Completion(StartTask(
+        backgroundControl->Preload(backgroundParent ? &backgroundParent->transform() : nullptr)));
   if (backgroundControl) backgroundControl->ChangeBackground(GetSkin());
 }
 
@@ -131,7 +131,9 @@ Task GameManager::Reset(bool retry) {
   co_await RealSeconds{0.2};
 }
 
-void GameManager::ShowIntAds(bool mustShow, float delay) { StartTask(_ShowIntAds(mustShow, delay)); }
+void GameManager::ShowIntAds(bool mustShow, float delay) {
+  StartTask(_ShowIntAds(mustShow, delay));
+}
 
 Task GameManager::_ShowIntAds(bool mustShow, float delay) {
   co_await RealSeconds{delay};
@@ -185,11 +187,15 @@ void GameManager::PlayDeath(Vec2 pos) {
 void GameManager::PlayDiamond(Vec2 pos) {
   if (particleControl) particleControl->PlayDiamond(pos);
 }
-bool GameManager::PurchaseAvailable(int dec) { return currency ? currency->PurchaseAvailable(dec) : false; }
+bool GameManager::PurchaseAvailable(int dec) {
+  return currency ? currency->PurchaseAvailable(dec) : false;
+}
 
 int GameManager::GetScore() const { return scoreSystem ? scoreSystem->GetScore() : 0; }
 int GameManager::GetBestScore() const { return scoreSystem ? scoreSystem->GetBestScore() : 0; }
-int GameManager::GetCoinFromGame() const { return scoreSystem ? scoreSystem->GetCoinsFromGame() : 0; }
+int GameManager::GetCoinFromGame() const {
+  return scoreSystem ? scoreSystem->GetCoinsFromGame() : 0;
+}
 int GameManager::GetCoin() const { return currency ? currency->coin : 0; }
 bool GameManager::IsSkinUnlocked(int index) const {
   return skinControl ? skinControl->IsSkinUnlocked(index) : false;

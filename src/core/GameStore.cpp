@@ -24,7 +24,8 @@ void StoreSetInt(const Component& c, std::string_view key, int value) {
   if (PreferenceStore* s = StoreOf(c)) s->SetInt(key, value);
 }
 
-std::string StoreGetString(const Component& c, std::string_view key, std::string_view defaultValue) {
+std::string StoreGetString(const Component& c, std::string_view key,
+                           std::string_view defaultValue) {
   PreferenceStore* s = StoreOf(c);
   return s ? s->GetString(key, defaultValue) : std::string(defaultValue);
 }

@@ -7,9 +7,9 @@
 namespace upward {
 
 const std::array<const char*, AudioManager::SFX_COUNT> AudioManager::SFX_FILES = {
-    "button_sfx",         "tap_to_play_sfx",       "purchasing_sfx", "character_climb_sfx",
-    "character_hit_sfx",  "laser_sfx",             "electric_sfx",   "new_best_score_sfx",
-    "gunshot_sfx",        "pick_up_diamond_sfx",   "negative_sfx"};
+    "button_sfx",        "tap_to_play_sfx",     "purchasing_sfx", "character_climb_sfx",
+    "character_hit_sfx", "laser_sfx",           "electric_sfx",   "new_best_score_sfx",
+    "gunshot_sfx",       "pick_up_diamond_sfx", "negative_sfx"};
 
 const std::array<const char*, AudioManager::BGM_COUNT> AudioManager::BGM_FILES = {
     "main_menu_bgm", "skipper_bgm", "allan_bgm", "kazuo_bgm", "gear_bgm", "dutchman_bgm"};
@@ -29,7 +29,8 @@ void AudioManager::PlayBGM(int i) {
   audioSourceBGM->Play();
 }
 
-Task AudioManager::LoadAudio(std::string path, std::function<void(std::shared_ptr<AudioClip>)> act) {
+Task AudioManager::LoadAudio(std::string path,
+                             std::function<void(std::shared_ptr<AudioClip>)> act) {
   AudioSystem* audio = scene().GetSystem<AudioSystem>();
   std::shared_ptr<AudioClip> clip = audio ? audio->LoadClip(path) : nullptr;
   co_await NextPhysicsStep{};

@@ -12,8 +12,9 @@ Task ParticleController::Preload(Transform* p) {
   TemplateLibrary* templates = scene().templates();
   GameObject* parent = p ? &p->gameObject() : nullptr;
   auto make = [&](const char* name) -> GameObject* {
-    GameObject* o = templates ? templates->Instantiate(std::string(PARTICLE_PATH) + name, scene(), parent)
-                              : nullptr;
+    GameObject* o = templates
+                        ? templates->Instantiate(std::string(PARTICLE_PATH) + name, scene(), parent)
+                        : nullptr;
     if (o != nullptr) o->SetActive(false);
     return o;
   };

@@ -60,12 +60,18 @@ std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) cons
 }
 
 bool OperationArgFromJson(const nlohmann::json& j, OperationArg& out) {
-  if (j.is_null()) out = std::monostate{};
-  else if (j.is_boolean()) out = j.get<bool>();
-  else if (j.is_number_integer()) out = j.get<int>();
-  else if (j.is_number()) out = j.get<float>();
-  else if (j.is_string()) out = j.get<std::string>();
-  else return false;
+  if (j.is_null())
+    out = std::monostate{};
+  else if (j.is_boolean())
+    out = j.get<bool>();
+  else if (j.is_number_integer())
+    out = j.get<int>();
+  else if (j.is_number())
+    out = j.get<float>();
+  else if (j.is_string())
+    out = j.get<std::string>();
+  else
+    return false;
   return true;
 }
 
@@ -75,23 +81,44 @@ bool ConvertArg(const OperationArg& in, ArgKind to, OperationArg& out) {
       out = std::monostate{};
       return true;  // an operation without a parameter ignores what it is given
     case ArgKind::Bool:
-      if (auto* b = std::get_if<bool>(&in)) { out = *b; return true; }
-      if (auto* i = std::get_if<int>(&in)) { out = *i != 0; return true; }
+      if (auto* b = std::get_if<bool>(&in)) {
+        out = *b;
+        return true;
+      }
+      if (auto* i = std::get_if<int>(&in)) {
+        out = *i != 0;
+        return true;
+      }
       return false;
     case ArgKind::Int:
-      if (auto* i = std::get_if<int>(&in)) { out = *i; return true; }
-      if (auto* b = std::get_if<bool>(&in)) { out = *b ? 1 : 0; return true; }
+      if (auto* i = std::get_if<int>(&in)) {
+        out = *i;
+        return true;
+      }
+      if (auto* b = std::get_if<bool>(&in)) {
+        out = *b ? 1 : 0;
+        return true;
+      }
       if (auto* f = std::get_if<float>(&in); f && std::floor(*f) == *f) {
         out = static_cast<int>(*f);
         return true;
       }
       return false;
     case ArgKind::Float:
-      if (auto* f = std::get_if<float>(&in)) { out = *f; return true; }
-      if (auto* i = std::get_if<int>(&in)) { out = static_cast<float>(*i); return true; }
+      if (auto* f = std::get_if<float>(&in)) {
+        out = *f;
+        return true;
+      }
+      if (auto* i = std::get_if<int>(&in)) {
+        out = static_cast<float>(*i);
+        return true;
+      }
       return false;
     case ArgKind::String:
-      if (auto* s = std::get_if<std::string>(&in)) { out = *s; return true; }
+      if (auto* s = std::get_if<std::string>(&in)) {
+        out = *s;
+        return true;
+      }
       return false;
   }
   return false;

@@ -112,10 +112,10 @@ class TypeBuilder {
   template <class M, class Owner>
   TypeBuilder& Field(std::string name, M Owner::*member) {
     static_assert(std::is_base_of_v<Owner, T>);
-    type_->fields.push_back({std::move(name),
-                             [member](Component& c, const nlohmann::json& j, FieldContext& ctx) {
-                               return FieldCodec<M>::Read(j, static_cast<T&>(c).*member, ctx);
-                             }});
+    type_->fields.push_back(
+        {std::move(name), [member](Component& c, const nlohmann::json& j, FieldContext& ctx) {
+           return FieldCodec<M>::Read(j, static_cast<T&>(c).*member, ctx);
+         }});
     return *this;
   }
 
@@ -151,8 +151,9 @@ class TypeBuilder {
   // Any other callable taking the component (for operations with adapted signatures).
   TypeBuilder& Operation(std::string name, ArgKind arg,
                          std::function<void(T&, const OperationArg&)> fn) {
-    return Add(std::move(name), arg,
-               [fn = std::move(fn)](Component& c, const OperationArg& a) { fn(static_cast<T&>(c), a); });
+    return Add(std::move(name), arg, [fn = std::move(fn)](Component& c, const OperationArg& a) {
+      fn(static_cast<T&>(c), a);
+    });
   }
 
  private:

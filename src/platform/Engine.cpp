@@ -16,7 +16,8 @@ class PhaseTimer {
     if (on_) start_ = std::chrono::steady_clock::now();
   }
   ~PhaseTimer() {
-    if (on_) *total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    if (on_)
+      *total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   }
   PhaseTimer(const PhaseTimer&) = delete;
   PhaseTimer& operator=(const PhaseTimer&) = delete;
@@ -69,7 +70,8 @@ void Engine::RunFrame() {
     }
     {
       PhaseTimer t(profiling_, times_.physics);
-      for (const auto& system : scene.systems()) system->PhysicsStep(scene, static_cast<float>(step));
+      for (const auto& system : scene.systems())
+        system->PhysicsStep(scene, static_cast<float>(step));
     }
     ++time.physicsStepCount;
     PhaseTimer t(profiling_, times_.tasks);

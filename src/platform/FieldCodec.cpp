@@ -74,10 +74,14 @@ bool ParseHexColor(std::string_view text, Color& out) {
     for (size_t k = 1; k <= 2; ++k) {
       const char ch = text[i + k];
       int d = 0;
-      if (ch >= '0' && ch <= '9') d = ch - '0';
-      else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-      else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-      else return false;
+      if (ch >= '0' && ch <= '9')
+        d = ch - '0';
+      else if (ch >= 'a' && ch <= 'f')
+        d = ch - 'a' + 10;
+      else if (ch >= 'A' && ch <= 'F')
+        d = ch - 'A' + 10;
+      else
+        return false;
       v = v * 16 + d;
     }
     parts[i / 2] = static_cast<float>(v) / 255.0f;

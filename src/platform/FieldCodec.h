@@ -39,9 +39,9 @@ bool ReadField(const nlohmann::json& j, Color& out, FieldContext& ctx);
 bool ParseHexColor(std::string_view text, Color& out);
 
 template <class T>
-struct FieldCodec<T, std::void_t<decltype(ReadField(std::declval<const nlohmann::json&>(),
-                                                    std::declval<T&>(),
-                                                    std::declval<FieldContext&>()))>> {
+struct FieldCodec<
+    T, std::void_t<decltype(ReadField(std::declval<const nlohmann::json&>(), std::declval<T&>(),
+                                      std::declval<FieldContext&>()))>> {
   static bool Read(const nlohmann::json& j, T& out, FieldContext& ctx) {
     return ReadField(j, out, ctx);
   }
@@ -129,7 +129,8 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
       std::string err = detail::ResolveObjectPath(*self, path, found);
       if (!err.empty()) return err;
       C* component = found->GetComponent<C>();
-      if (component == nullptr) return "object \"" + path + "\" has no component of the wanted type";
+      if (component == nullptr)
+        return "object \"" + path + "\" has no component of the wanted type";
       *slot = component;
       return {};
     });

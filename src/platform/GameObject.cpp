@@ -220,7 +220,8 @@ GameObject* GameObject::Find(std::string_view path) {
 
 std::string GameObject::Path() const {
   std::string path;
-  for (const GameObject* o = this; o != nullptr; o = o->parentObject()) path = "/" + o->name_ + path;
+  for (const GameObject* o = this; o != nullptr; o = o->parentObject())
+    path = "/" + o->name_ + path;
   return path;
 }
 

@@ -22,10 +22,10 @@ struct KindName {
 };
 
 constexpr KindName kKinds[] = {
-    {"tap", ScriptEventKind::Tap, true},       {"down", ScriptEventKind::Down, true},
-    {"move", ScriptEventKind::Move, true},     {"up", ScriptEventKind::Up, true},
-    {"back", ScriptEventKind::Back, false},    {"key-up", ScriptEventKind::KeyUp, false},
-    {"pause", ScriptEventKind::Pause, false},  {"resume", ScriptEventKind::Resume, false},
+    {"tap", ScriptEventKind::Tap, true},      {"down", ScriptEventKind::Down, true},
+    {"move", ScriptEventKind::Move, true},    {"up", ScriptEventKind::Up, true},
+    {"back", ScriptEventKind::Back, false},   {"key-up", ScriptEventKind::KeyUp, false},
+    {"pause", ScriptEventKind::Pause, false}, {"resume", ScriptEventKind::Resume, false},
 };
 
 }  // namespace
@@ -52,7 +52,8 @@ ParsedScript ParseInputScript(std::string_view text) {
     };
     ScriptEvent ev;
     ev.line = lineNumber;
-    if (!ParseNumber(tokens[0], ev.time) || ev.time < 0) return fail("expected a time in seconds, got \"" + tokens[0] + "\"");
+    if (!ParseNumber(tokens[0], ev.time) || ev.time < 0)
+      return fail("expected a time in seconds, got \"" + tokens[0] + "\"");
     if (tokens.size() < 2) return fail("expected an event after the time");
     const KindName* kind = nullptr;
     for (const auto& k : kKinds)
@@ -61,10 +62,12 @@ ParsedScript ParseInputScript(std::string_view text) {
     ev.kind = kind->kind;
     const size_t expected = kind->hasPosition ? 4 : 2;
     if (tokens.size() != expected)
-      return fail("\"" + tokens[1] + "\" takes " + (kind->hasPosition ? "X and Y" : "no arguments"));
+      return fail("\"" + tokens[1] + "\" takes " +
+                  (kind->hasPosition ? "X and Y" : "no arguments"));
     if (kind->hasPosition) {
       double x = 0, y = 0;
-      if (!ParseNumber(tokens[2], x) || !ParseNumber(tokens[3], y) || x < 0 || x > 1 || y < 0 || y > 1)
+      if (!ParseNumber(tokens[2], x) || !ParseNumber(tokens[3], y) || x < 0 || x > 1 || y < 0 ||
+          y > 1)
         return fail("X and Y must be fractions of the screen between 0 and 1");
       ev.x = static_cast<float>(x);
       ev.y = static_cast<float>(y);
@@ -79,7 +82,8 @@ ParsedScript ParseInputScript(std::string_view text) {
 
 std::vector<ScriptEvent> InputScriptPlayer::Due(double now) {
   std::vector<ScriptEvent> due;
-  while (next_ < events_.size() && events_[next_].time <= now + 1e-9) due.push_back(events_[next_++]);
+  while (next_ < events_.size() && events_[next_].time <= now + 1e-9)
+    due.push_back(events_[next_++]);
   return due;
 }
 

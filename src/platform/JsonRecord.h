@@ -11,7 +11,8 @@
 #include <nlohmann/json.hpp>
 
 // Declares the mapping of a record type; absent members keep the values the type starts with.
-#define UPWARD_JSON_RECORD(Type, ...) NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Type, __VA_ARGS__)
+#define UPWARD_JSON_RECORD(Type, ...) \
+  NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Type, __VA_ARGS__)
 
 namespace upward {
 

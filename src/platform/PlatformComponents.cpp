@@ -1,10 +1,10 @@
 #include "platform/PlatformComponents.h"
 
 #include "platform/ComponentRegistry.h"
-#include "platform/render/RenderComponents.h"
-#include "platform/physics/PhysicsComponents.h"
 #include "platform/anim/AnimationComponents.h"
 #include "platform/audio/AudioComponents.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/render/RenderComponents.h"
 
 namespace upward {
 

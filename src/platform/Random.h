@@ -1,7 +1,7 @@
 #pragma once
 // The game's one seeded random engine: seeded from the clock in play, fixed in tests.
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 namespace upward {
@@ -21,7 +21,8 @@ class Random {
   float Range(float min, float max) {
     if (!(max > min)) return min;
     // The distribution's half-open range plus the end point itself, so both ends can come up.
-    const float v = std::uniform_real_distribution<float>(min, std::nextafter(max, max + 1.0f))(engine_);
+    const float v =
+        std::uniform_real_distribution<float>(min, std::nextafter(max, max + 1.0f))(engine_);
     return v > max ? max : v;
   }
 

@@ -46,7 +46,8 @@ class Scene {
   // Puts a detached object under parent (or at the root) and activates it as the parent allows.
   void AttachDetachedObject(GameObject& object, GameObject* parent);
   // Destroys an object with everything under it: OnDisable and OnDestroy now, memory at the end
-  // of the frame. Nothing in the game world is destroyed while the game runs; tests and teardown do.
+  // of the frame. Nothing in the game world is destroyed while the game runs; tests and teardown
+  // do.
   void Destroy(GameObject& object);
 
   const std::vector<GameObject*>& roots() const { return roots_; }

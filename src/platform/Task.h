@@ -84,7 +84,15 @@ class AsyncOperation {
   virtual bool IsDone() const = 0;
 };
 
-enum class WaitKind : std::uint8_t { None, PhysicsStep, Frame, GameTime, RealTime, Operation, Task };
+enum class WaitKind : std::uint8_t {
+  None,
+  PhysicsStep,
+  Frame,
+  GameTime,
+  RealTime,
+  Operation,
+  Task
+};
 
 // The state of one started task: its outermost frame and what the innermost one waits for.
 struct TaskRoot {

@@ -21,7 +21,8 @@ std::string TemplateLibrary::FileOf(std::string_view resourcePath) {
 }
 
 const Template* TemplateLibrary::Load(std::string_view resourcePath, std::string* error) {
-  if (auto it = loaded_.find(std::string(resourcePath)); it != loaded_.end()) return it->second.get();
+  if (auto it = loaded_.find(std::string(resourcePath)); it != loaded_.end())
+    return it->second.get();
   std::string why;
   auto text = data_->Read(FileOf(resourcePath), &why);
   if (!text) {
@@ -32,8 +33,8 @@ const Template* TemplateLibrary::Load(std::string_view resourcePath, std::string
   return LoadFromText(resourcePath, *text, error);
 }
 
-const Template* TemplateLibrary::LoadFromText(std::string_view resourcePath,
-                                              std::string_view text, std::string* error) {
+const Template* TemplateLibrary::LoadFromText(std::string_view resourcePath, std::string_view text,
+                                              std::string* error) {
   const std::string path(resourcePath);
   const std::string file = FileOf(resourcePath);
   auto fail = [&](const std::string& why) -> const Template* {
@@ -79,8 +80,8 @@ bool TemplateLibrary::ParseObject(const nlohmann::json& j, const std::string& wh
     return false;
   };
   if (!j.is_object()) return fail(where, "expected an object");
-  static const char* kKeys[] = {"name",       "tag",      "active",   "position", "rotation",
-                                "scale",      "template", "components", "children"};
+  static const char* kKeys[] = {"name",  "tag",      "active",     "position", "rotation",
+                                "scale", "template", "components", "children"};
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (std::find_if(std::begin(kKeys), std::end(kKeys),
                      [&](const char* k) { return it.key() == k; }) == std::end(kKeys))
@@ -166,7 +167,8 @@ bool TemplateLibrary::ParseObject(const nlohmann::json& j, const std::string& wh
 bool TemplateLibrary::Build(const ObjectDef& def, Scene& scene, GameObject* parent,
                             GameObject*& out, std::vector<std::function<std::string()>>& deferred,
                             const std::string& file, std::string& error) const {
-  GameObject& object = parent ? scene.CreateObject(def.name, parent) : scene.CreateDetachedObject(def.name);
+  GameObject& object =
+      parent ? scene.CreateObject(def.name, parent) : scene.CreateDetachedObject(def.name);
   out = &object;
   std::string nestedFile = file;
   const ObjectDef* content = &def;

@@ -5,7 +5,8 @@
 //   { "name": "Turret", "tag": "Danger", "active": true,
 //     "position": [0, 1.5], "rotation": 90, "scale": [1, 1],
 //     "components": [ { "type": "Shooter", "enabled": true, "barrel": "Barrel" } ],
-//     "children": [ { "name": "Barrel" }, { "template": "Prefabs/Shots/Bullet", "active": false } ] }
+//     "children": [ { "name": "Barrel" }, { "template": "Prefabs/Shots/Bullet", "active": false } ]
+//     }
 //
 // Component keys other than "type" and "enabled" are the component's scene-configured fields;
 // references to objects are paths relative to the object that holds the component.

@@ -82,7 +82,8 @@ void ScrollSnapping::SetPagePos() {
   for (int i = 0; i < pageCount; ++i) {
     GameObject& page = container->transform().GetChild(i)->gameObject();
     auto child = [&page](int k) -> GameObject* {
-      return k < page.transform().childCount() ? &page.transform().GetChild(k)->gameObject() : nullptr;
+      return k < page.transform().childCount() ? &page.transform().GetChild(k)->gameObject()
+                                               : nullptr;
     };
     if (i == 0) {
       unlockedCharacter.push_back(child(0));
@@ -96,7 +97,8 @@ void ScrollSnapping::SetPagePos() {
     Button* button = page.GetComponent<Button>();
     playCharacter.push_back(button);
     if (button != nullptr) button->AddListener([this] { GoToPlay(); });
-    if (RectTransform* rt = page.GetComponent<RectTransform>()) rt->anchoredPosition = {static_cast<float>(x), 0.0f};
+    if (RectTransform* rt = page.GetComponent<RectTransform>())
+      rt->anchoredPosition = {static_cast<float>(x), 0.0f};
     pagePos.push_back({static_cast<float>(-x), 0.0f});
     x += p;
   }
@@ -262,8 +264,10 @@ void ScrollSnapping::SelectCharacter() {
 
 void ScrollSnapping::PurchaseCharacter() {
   if (currentPage < 0 || static_cast<size_t>(currentPage) >= lockedCharacter.size()) return;
-  if (GameObject* locked = lockedCharacter[static_cast<size_t>(currentPage)]) locked->SetActive(false);
-  if (GameObject* unlocked = unlockedCharacter[static_cast<size_t>(currentPage)]) unlocked->SetActive(true);
+  if (GameObject* locked = lockedCharacter[static_cast<size_t>(currentPage)])
+    locked->SetActive(false);
+  if (GameObject* unlocked = unlockedCharacter[static_cast<size_t>(currentPage)])
+    unlocked->SetActive(true);
 }
 
 void ScrollSnapping::Declare() { ShowUnlockedPictures(1); }

@@ -42,7 +42,8 @@ Task UILanguageSelection::_LanguageSelected(int lang) {
     co_await NextPhysicsStep{};
   }
   // An id beyond the buttons (a damaged store) marks no button but still loads its folder.
-  if (lang >= 0 && static_cast<size_t>(lang) < languageButton.size() && languageButton[static_cast<size_t>(lang)])
+  if (lang >= 0 && static_cast<size_t>(lang) < languageButton.size() &&
+      languageButton[static_cast<size_t>(lang)])
     languageButton[static_cast<size_t>(lang)]->pressedSprite = selectedImgClick;
   if (lang >= 0 && static_cast<size_t>(lang) < languageMainImage.size() &&
       languageMainImage[static_cast<size_t>(lang)])
@@ -61,7 +62,8 @@ Task UILanguageSelection::_LanguageSelected(int lang) {
 
 void UILanguageSelection::GoToMainMenu() {
   if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
-  if (uiMaster != nullptr) uiMaster->ChangeUIState(UIManager::LANGUAGE_SCREEN, UIManager::HOME_SCREEN);
+  if (uiMaster != nullptr)
+    uiMaster->ChangeUIState(UIManager::LANGUAGE_SCREEN, UIManager::HOME_SCREEN);
 }
 
 }  // namespace upward

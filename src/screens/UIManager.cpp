@@ -77,20 +77,32 @@ Task UIManager::LoadAll() {
   };
   const Row rows[] = {
       {"LoadingScreen", &loadingScreen,
-       [this](GameObject* o) { loadingScreenProperties = o ? o->GetComponent<uiLoadingScreen>() : nullptr; }, true},
+       [this](GameObject* o) {
+         loadingScreenProperties = o ? o->GetComponent<uiLoadingScreen>() : nullptr;
+       },
+       true},
       {"HomeScreen", &homeScreen,
-       [this](GameObject* o) { homeScreenProperties = o ? o->GetComponent<uiHomeScreen>() : nullptr; }, false},
+       [this](GameObject* o) {
+         homeScreenProperties = o ? o->GetComponent<uiHomeScreen>() : nullptr;
+       },
+       false},
       {"CharacterSelectionScreen", &characterSelectionScreen,
        [this](GameObject* o) {
          characterSelectionScreenProperties = o ? o->GetComponent<uiCharacterSelection>() : nullptr;
        },
        false},
       {"InGameScreen", &ingameScreen,
-       [this](GameObject* o) { ingameScreenProperties = o ? o->GetComponent<uiIngame>() : nullptr; }, false},
+       [this](GameObject* o) {
+         ingameScreenProperties = o ? o->GetComponent<uiIngame>() : nullptr;
+       },
+       false},
       {"LeaveConfirmationPanel", &leaveConfirmationPanel, nullptr, false},
       {"PauseScreen", &pauseScreen, nullptr, false},
       {"ResultScreen", &resultScreen,
-       [this](GameObject* o) { resultScreenProperties = o ? o->GetComponent<uiResultScreen>() : nullptr; }, false},
+       [this](GameObject* o) {
+         resultScreenProperties = o ? o->GetComponent<uiResultScreen>() : nullptr;
+       },
+       false},
       {"FadeIn", &fadeIn, nullptr, false},
       {"FadeOut", &fadeOut, nullptr, false},
       {"LanguageSelection", &languageScreen,
@@ -152,13 +164,20 @@ Task UIManager::LoadObject(std::string path, std::function<void(GameObject*)> ac
 
 GameObject* UIManager::ScreenObject(int id) const {
   switch (id) {
-    case HOME_SCREEN: return homeScreen.Get();
-    case CHARACTER_SELECTION_SCREEN: return characterSelectionScreen.Get();
-    case INGAME_SCREEN: return ingameScreen.Get();
-    case PAUSE_SCREEN: return pauseScreen.Get();
-    case END_SCREEN: return resultScreen.Get();
-    case LANGUAGE_SCREEN: return languageScreen.Get();
-    default: return nullptr;
+    case HOME_SCREEN:
+      return homeScreen.Get();
+    case CHARACTER_SELECTION_SCREEN:
+      return characterSelectionScreen.Get();
+    case INGAME_SCREEN:
+      return ingameScreen.Get();
+    case PAUSE_SCREEN:
+      return pauseScreen.Get();
+    case END_SCREEN:
+      return resultScreen.Get();
+    case LANGUAGE_SCREEN:
+      return languageScreen.Get();
+    default:
+      return nullptr;
   }
 }
 

@@ -63,11 +63,13 @@ void uiHomeScreen::MuteSources(bool mute) {
 }
 
 void uiHomeScreen::RefreshLabels() {
-  if (bestScoreText) bestScoreText->SetText(std::to_string(StoreGetInt(*this, StoredKeys::BEST_SCORE, 0)));
+  if (bestScoreText)
+    bestScoreText->SetText(std::to_string(StoreGetInt(*this, StoredKeys::BEST_SCORE, 0)));
   if (coinText) coinText->SetText(std::to_string(StoreGetInt(*this, StoredKeys::COIN, 0)));
   GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
   StageController* stages = gm ? gm->GetStageSystem() : nullptr;
-  if (stageText && stages != nullptr) stageText->SetText("Stage " + std::to_string(stages->GetStage()));
+  if (stageText && stages != nullptr)
+    stageText->SetText("Stage " + std::to_string(stages->GetStage()));
 }
 
 void uiHomeScreen::Declare() {
@@ -87,7 +89,8 @@ void uiHomeScreen::GoToGameplay() {
     if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->Stop();
     audioMaster->PlayBGM(StoreGetInt(*this, StoredKeys::CHARACTER_DEFAULT, 0) + 1);
   }
-  if (uiMaster != nullptr) uiMaster->ChangeUIState(UIManager::HOME_SCREEN, UIManager::INGAME_SCREEN);
+  if (uiMaster != nullptr)
+    uiMaster->ChangeUIState(UIManager::HOME_SCREEN, UIManager::INGAME_SCREEN);
   if (gameMaster != nullptr) gameMaster->ResetGame();
 }
 
@@ -99,7 +102,8 @@ void uiHomeScreen::GoToCharacterSelection() {
 
 void uiHomeScreen::GoToSelectLanguage() {
   if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
-  if (uiMaster != nullptr) uiMaster->ChangeUIState(UIManager::HOME_SCREEN, UIManager::LANGUAGE_SCREEN);
+  if (uiMaster != nullptr)
+    uiMaster->ChangeUIState(UIManager::HOME_SCREEN, UIManager::LANGUAGE_SCREEN);
 }
 
 void uiHomeScreen::ToggleMuteSound() {

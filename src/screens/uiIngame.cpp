@@ -100,7 +100,8 @@ void uiIngame::ChangeCoinsGet(int value) {
 void uiIngame::ChangeStageText() {
   GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
   StageController* stages = gm ? gm->GetStageSystem() : nullptr;
-  if (stageText && stages != nullptr) stageText->SetText("Stage " + std::to_string(stages->GetStage()));
+  if (stageText && stages != nullptr)
+    stageText->SetText("Stage " + std::to_string(stages->GetStage()));
 }
 
 void uiIngame::Declare() {

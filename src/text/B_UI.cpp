@@ -13,9 +13,8 @@ constexpr char16_t NUKTA = u'\u093C';
 
 // The nukta compositions, tried in this order.
 constexpr char16_t NUKTA_FORMS[][2] = {
-    {u'\u0907', u'\u090C'}, {u'\u0943', u'\u0944'}, {u'\u0901', u'\u0950'},
-    {u'\u090B', u'\u0960'}, {u'\u0908', u'\u0961'}, {u'\u093F', u'\u0962'},
-    {u'\u0940', u'\u0963'}, {u'\u0964', u'\u093D'},
+    {u'\u0907', u'\u090C'}, {u'\u0943', u'\u0944'}, {u'\u0901', u'\u0950'}, {u'\u090B', u'\u0960'},
+    {u'\u0908', u'\u0961'}, {u'\u093F', u'\u0962'}, {u'\u0940', u'\u0963'}, {u'\u0964', u'\u093D'},
 };
 
 void FixWord(std::u16string& a) {

@@ -50,7 +50,8 @@ Task DatabaseManager::Init(std::string filePath) {
 
   // Named awaiters: GCC 12 releases the shared_ptr of an awaiter brace-initialised inside the
   // co_await expression twice when the read is already done (a use after free under ASan).
-  OperationAwaiter<FetchOperation> indexRead{service->ReadData(relativeFolder + std::string(INDEX_FILE))};
+  OperationAwaiter<FetchOperation> indexRead{
+      service->ReadData(relativeFolder + std::string(INDEX_FILE))};
   const FetchResult indexFile = co_await indexRead;
   indexRead.operation.reset();
   if (!self || !IsCurrentLoad(load)) co_return;

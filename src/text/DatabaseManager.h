@@ -56,11 +56,11 @@ class DatabaseManager : public SingletonComponent<DatabaseManager> {
   // Gives the labels' frame tasks an owner that outlives hidden screens (the game controller).
   void SetLabelTaskOwner(Component* owner) { labelTaskOwner_ = owner; }
 
-  DbsIndex dbs;                                // index of the folder the last load started on
-  std::string DBPath;                          // data folder path + folder of the last load
-  std::vector<Ref<UiTextAutoSetup>> labels;    // every label that has registered itself
-  B_UIs uis;                                   // the current text collection
-  InitProgressList initProgress;               // told the progress of each load
+  DbsIndex dbs;                              // index of the folder the last load started on
+  std::string DBPath;                        // data folder path + folder of the last load
+  std::vector<Ref<UiTextAutoSetup>> labels;  // every label that has registered itself
+  B_UIs uis;                                 // the current text collection
+  InitProgressList initProgress;             // told the progress of each load
 
  private:
   bool IsCurrentLoad(std::uint64_t load) const { return load == loadsStarted_; }

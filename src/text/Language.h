@@ -23,12 +23,18 @@ inline constexpr std::string_view DEFAULT_DB_FOLDER = "/DB/";
 // The folder argument that loads a language: empty for English and for any id outside the table.
 constexpr std::string_view LanguageFolder(int language) {
   switch (language) {
-    case FRANCE: return "/DB_france/";
-    case ITALIAN: return "/DB_italia/";
-    case GERMAN: return "/DB_germany/";
-    case SPANISH: return "/DB_espanol/";
-    case PORTUGUESE: return "/DB_portuguese/";
-    default: return "";
+    case FRANCE:
+      return "/DB_france/";
+    case ITALIAN:
+      return "/DB_italia/";
+    case GERMAN:
+      return "/DB_germany/";
+    case SPANISH:
+      return "/DB_espanol/";
+    case PORTUGUESE:
+      return "/DB_portuguese/";
+    default:
+      return "";
   }
 }
 

@@ -20,7 +20,8 @@ void SkinController::Start() {
   }
   unlockedSkin[0] = true;
   for (int k = 1; k < MAX_SKIN; ++k)
-    unlockedSkin[static_cast<size_t>(k)] = StoreGetInt(*this, StoredKeys::CHARACTER_UNLOCKED[k], 0) > 0;
+    unlockedSkin[static_cast<size_t>(k)] =
+        StoreGetInt(*this, StoredKeys::CHARACTER_UNLOCKED[k], 0) > 0;
   for (int k = 1; k < MAX_SKIN; ++k) priceCharacter[static_cast<size_t>(k)] = PRICES[k];
 }
 
@@ -40,11 +41,13 @@ Task SkinController::Preload(Transform* p) {
     co_await NextPhysicsStep{};
   }
   if (skin >= 0 && skin < MAX_SKIN)
-    if (GameObject* current = characterSkin[static_cast<size_t>(skin)].Get()) current->SetActive(false);
+    if (GameObject* current = characterSkin[static_cast<size_t>(skin)].Get())
+      current->SetActive(false);
 }
 
 int SkinController::GetPrice(int character) const {
-  return character >= 0 && character < MAX_SKIN ? priceCharacter[static_cast<size_t>(character)] : 0;
+  return character >= 0 && character < MAX_SKIN ? priceCharacter[static_cast<size_t>(character)]
+                                                : 0;
 }
 
 bool SkinController::IsSkinUnlocked(int index) const {

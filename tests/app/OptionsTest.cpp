@@ -6,10 +6,12 @@ namespace upward {
 namespace {
 
 TEST(OptionsTest, ReadsEveryOption) {
-  const ParsedOptions p = ParseOptions({"--headless", "--seconds", "2.5", "--data", "d", "--pref-dir", "p",
-                                        "--pref", "Coin=40", "--pref", "cpvideo=[1]", "--locale", "fr_FR",
-                                        "--seed", "7", "--input", "s.txt", "--dump", "--screenshot", "a.png",
-                                        "--screenshot-at", "1.5", "b.png", "--stage-test", "12"});
+  const ParsedOptions p =
+      ParseOptions({"--headless",      "--seconds", "2.5",    "--data",       "d",
+                    "--pref-dir",      "p",         "--pref", "Coin=40",      "--pref",
+                    "cpvideo=[1]",     "--locale",  "fr_FR",  "--seed",       "7",
+                    "--input",         "s.txt",     "--dump", "--screenshot", "a.png",
+                    "--screenshot-at", "1.5",       "b.png",  "--stage-test", "12"});
   ASSERT_EQ(p.error, "");
   const Options& o = p.options;
   EXPECT_TRUE(o.headless);

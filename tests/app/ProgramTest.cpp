@@ -45,8 +45,8 @@ nlohmann::json LastJson(const std::string& out) {
 
 TEST(ProgramTest, HeadlessRunDumpsItsStateAndKeepsPrefs) {
   TempDir prefs;
-  const ProgramRun r = RunProgram("--headless --seconds 1 --data " + DataDir() + " --pref-dir " + prefs.str() +
-                           " --pref Coin=120 --pref cpvideo=cached --dump");
+  const ProgramRun r = RunProgram("--headless --seconds 1 --data " + DataDir() + " --pref-dir " +
+                                  prefs.str() + " --pref Coin=120 --pref cpvideo=cached --dump");
   const nlohmann::json j = LastJson(r.out);
   ASSERT_TRUE(j.is_object()) << r.out;
   EXPECT_EQ(j["frames"], 30);
@@ -56,7 +56,8 @@ TEST(ProgramTest, HeadlessRunDumpsItsStateAndKeepsPrefs) {
   EXPECT_TRUE(j["active"].is_array());
   EXPECT_TRUE(j["game"].is_object());
   // A second run reads what the first stored.
-  const ProgramRun again = RunProgram("--headless --seconds 0.2 --data " + DataDir() + " --pref-dir " + prefs.str() + " --dump");
+  const ProgramRun again = RunProgram("--headless --seconds 0.2 --data " + DataDir() +
+                                      " --pref-dir " + prefs.str() + " --dump");
   EXPECT_EQ(LastJson(again.out)["store"]["Coin"], 120);
 }
 
@@ -66,7 +67,8 @@ TEST(ProgramTest, MalformedOptionsAndScriptsFailWithTheirLine) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.out.find("unknown option \"--bogus\""), std::string::npos);
   const auto script = dir.Write("bad.txt", "0.5 tap 0.5 0.5\n1.0 wiggle\n");
-  const ProgramRun bad = RunProgram("--headless --data " + DataDir() + " --pref-dir " + dir.str() + " --input " + script.string());
+  const ProgramRun bad = RunProgram("--headless --data " + DataDir() + " --pref-dir " + dir.str() +
+                                    " --input " + script.string());
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.out.find("line 2: unknown event \"wiggle\""), std::string::npos) << bad.out;
 }

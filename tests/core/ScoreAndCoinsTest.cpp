@@ -18,8 +18,7 @@ TEST(ScoreAndCoinsTest, BestScoreIsRaisedAndStoredTheMomentItIsReached) {
       {0, 1, 1, true},   // fresh store: the first finish line is a new best
       {5, 5, 5, true},   // reaching exactly the best counts
       {5, 4, 5, false},  // one short is not a new best
-      {5, 0, 5, false},
-      {2, 7, 7, true},
+      {5, 0, 5, false}, {2, 7, 7, true},
   };
   for (const Case& c : cases) {
     GameFixture f;

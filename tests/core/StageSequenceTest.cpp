@@ -46,7 +46,8 @@ TEST_F(StageSequenceTest, WindowAroundTheStoredCounter) {
     upward::test::StartUp(g, c.stored);
     EXPECT_EQ(Instantiated(*g.stageControl), c.window) << "stored " << c.stored;
     EXPECT_EQ(g.stageControl->GetStage(), c.label);
-    for (int i : c.window) EXPECT_FALSE(g.stageControl->stage[static_cast<size_t>(i)]->activeSelf());
+    for (int i : c.window)
+      EXPECT_FALSE(g.stageControl->stage[static_cast<size_t>(i)]->activeSelf());
   }
 }
 
@@ -62,7 +63,7 @@ TEST_F(StageSequenceTest, TheFirstTouchShowsTheStageWithoutStoring) {
 TEST_F(StageSequenceTest, EachClearedStageMovesTheCounterOnAndShowsTheNextAtOnce) {
   StartUp(0);
   f.gm->NextStage(true, false);
-  f.gm->DisableStage();  // the finish line
+  f.gm->DisableStage();           // the finish line
   f.gm->NextStage(false, false);  // the next diamond touch
   EXPECT_EQ(f.stageControl->stageCount(), 1);
   EXPECT_EQ(f.store->GetInt("Stage", 0), 1);

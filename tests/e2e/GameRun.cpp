@@ -26,8 +26,8 @@ FixtureData::FixtureData() {
                                dir_.path() / "Prefabs" / "Stages");
 }
 
-GameRun::GameRun(const std::string& prefDir, const std::string& locale, std::vector<PrefSetting> prefs,
-                 const std::string& dataDir)
+GameRun::GameRun(const std::string& prefDir, const std::string& locale,
+                 std::vector<PrefSetting> prefs, const std::string& dataDir)
     : prefDir_(prefDir.empty() ? ownPrefs_.str() : prefDir) {
   GameConfig config;
   config.dataDir = dataDir.empty() ? DataDir() : dataDir;

@@ -43,7 +43,9 @@ class GameRun {
   // Runs frames until done() holds or the time runs out; true when it held.
   bool RunUntil(const std::function<bool()>& done, double maxSeconds = 30.0);
   // Runs until the start-up has ended (loading screen gone, home screen live).
-  bool StartUp() { return RunUntil([this] { return ui().startUpDone; }); }
+  bool StartUp() {
+    return RunUntil([this] { return ui().startUpDone; });
+  }
 
   // A tap at a point of the screen (fractions, y from the bottom), delivered next frame.
   void Tap(float x, float y);

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "e2e/GameRun.h"
+#include "effects/AudioManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "effects/AudioManager.h"
 #include "screens/ScrollSnapping.h"
 #include "screens/UILanguageSelection.h"
 #include "screens/uiCharacterSelection.h"
@@ -31,7 +31,8 @@ TEST(StartUpTest, FreshStoreWithAFrenchDeviceSettlesOnFrench) {
   run.Frames(1);
   // The first-launch mark is stored before the text database is loaded.
   EXPECT_EQ(run.app().store()->GetInt("ALREADYSAVEDLANG", 0), 1);
-  ASSERT_TRUE(EndsWith(DatabaseManager::Instance()->DBPath, "/DB_france/")) << DatabaseManager::Instance()->DBPath;
+  ASSERT_TRUE(EndsWith(DatabaseManager::Instance()->DBPath, "/DB_france/"))
+      << DatabaseManager::Instance()->DBPath;
   EXPECT_EQ(run.ui().languageSelected, FRANCE);
   ASSERT_TRUE(run.StartUp());
   EXPECT_EQ(run.app().store()->GetInt("SAVEDLANG", -1), 1);
@@ -40,7 +41,8 @@ TEST(StartUpTest, FreshStoreWithAFrenchDeviceSettlesOnFrench) {
 TEST(StartUpTest, AnUnknownDeviceLanguageStaysEnglish) {
   GameRun run("", "ja_JP");
   run.Frames(1);
-  EXPECT_TRUE(EndsWith(DatabaseManager::Instance()->DBPath, "/DB/")) << DatabaseManager::Instance()->DBPath;
+  EXPECT_TRUE(EndsWith(DatabaseManager::Instance()->DBPath, "/DB/"))
+      << DatabaseManager::Instance()->DBPath;
   ASSERT_TRUE(run.StartUp());
   EXPECT_EQ(run.ui().languageSelected, ENGLISH);
   EXPECT_EQ(run.app().store()->GetInt("SAVEDLANG", -1), 0);
@@ -71,7 +73,8 @@ TEST(StartUpTest, TheLoadingScreenStaysUntilTheHomeScreenIsUpAndItsClosingHasRun
     UIManager& ui = run.ui();
     const double t = run.scene().time().gameTime;
     if (homeShownAt < 0 && ui.homeScreen && ui.homeScreen->activeSelf()) homeShownAt = t;
-    if (loadingHiddenAt < 0 && ui.loadingScreen && !ui.loadingScreen->activeSelf()) loadingHiddenAt = t;
+    if (loadingHiddenAt < 0 && ui.loadingScreen && !ui.loadingScreen->activeSelf())
+      loadingHiddenAt = t;
     return ui.startUpDone;
   }));
   ASSERT_GE(homeShownAt, 0);
@@ -162,7 +165,8 @@ TEST(LanguageTest, AChoiceRelabelsEveryRegisteredLabelOnHiddenScreensToo) {
   EXPECT_GT(checked, 5);
   UILanguageSelection& screen = *run.ui().languageScreenProperties;
   for (size_t i = 0; i < screen.languageMainImage.size(); ++i)
-    EXPECT_EQ(screen.languageMainImage[i]->sprite, i == 4 ? screen.selectedImg : screen.deselectImg);
+    EXPECT_EQ(screen.languageMainImage[i]->sprite,
+              i == 4 ? screen.selectedImg : screen.deselectImg);
 }
 
 struct ShopTest : ::testing::Test {
@@ -224,7 +228,8 @@ TEST_F(ShopTest, ConfirmingSwitchesTheBackgroundAtOnceAndTheCharacterAtTheNextRu
   shop.SelectCharacter();
   EXPECT_EQ(run.app().store()->GetInt("CharacterDefault", -1), 3);
   BackgroundController& bgs = *run.game().backgroundControl;
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(bgs.background[static_cast<size_t>(i)]->activeSelf(), i == 3);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(bgs.background[static_cast<size_t>(i)]->activeSelf(), i == 3);
   EXPECT_FALSE(shop.confirmButton->gameObject().activeSelf());
   EXPECT_FALSE(shop.buyButton->gameObject().activeSelf());
   EXPECT_TRUE(shop.selectedText->activeSelf());

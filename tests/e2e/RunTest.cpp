@@ -6,12 +6,12 @@
 
 #include "core/ScoreSystem.h"
 #include "e2e/GameRun.h"
+#include "platform/store/PreferenceStore.h"
 #include "platform/ui/Text.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiIngame.h"
 #include "screens/uiPauseScreen.h"
 #include "screens/uiResultScreen.h"
-#include "platform/store/PreferenceStore.h"
 #include "world/BackgroundController.h"
 #include "world/StageController.h"
 
@@ -99,7 +99,8 @@ TEST_F(RunTest, ClimbScoreNextStageDeathResultRetryPauseAndHome) {
   // Retry fades, resets the run and comes back in play at the same stage.
   result.Retry();
   EXPECT_EQ(run.ui().ScreenOnShow(), 0);  // only the fade overlays during its first steps
-  ASSERT_TRUE(run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::INGAME_SCREEN; }, 3.0));
+  ASSERT_TRUE(
+      run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::INGAME_SCREEN; }, 3.0));
   EXPECT_EQ(run.game().GetScore(), 0);
   EXPECT_TRUE(run.game().isFirstStarted);
   ASSERT_TRUE(run.RunUntil([&] { return Started(run); }, 5.0));

@@ -32,29 +32,35 @@ TEST(SessionTest, PlayDieRetryGoHomeBuyChooseSwitchLanguageAndRestart) {
   TempDir prefs;
   {
     // The fixture stages 4 to 6 are cleared by climbing; stage 7 kills.
-    GameRun run(prefs.str(), "en_GB", {{"Stage", "3", true, 3}, {"Coin", "150", true, 150}}, data.str());
+    GameRun run(prefs.str(), "en_GB", {{"Stage", "3", true, 3}, {"Coin", "150", true, 150}},
+                data.str());
     ASSERT_TRUE(run.StartUp());
     ASSERT_TRUE(run.Press("HomeScreen/PlayButton"));
     for (int cleared = 1; cleared <= 3; ++cleared) {
-      ASSERT_TRUE(run.RunUntil([&] { return run.game().isGameStarted; }, 5.0)) << "stage " << cleared;
-      ASSERT_TRUE(TapUntil(run, [&] { return run.game().GetScore() == cleared; })) << "stage " << cleared;
+      ASSERT_TRUE(run.RunUntil([&] { return run.game().isGameStarted; }, 5.0))
+          << "stage " << cleared;
+      ASSERT_TRUE(TapUntil(run, [&] { return run.game().GetScore() == cleared; }))
+          << "stage " << cleared;
     }
     ASSERT_TRUE(run.RunUntil([&] { return run.game().isGameStarted; }, 5.0));
     ASSERT_TRUE(TapUntil(run, [&] { return run.game().isGameEnded; }));
-    ASSERT_TRUE(run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::END_SCREEN; }, 2.0));
+    ASSERT_TRUE(
+        run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::END_SCREEN; }, 2.0));
     EXPECT_EQ(run.app().store()->GetInt("Coin", 0), 180);
     EXPECT_EQ(run.app().store()->GetInt("BestScore", 0), 3);
     EXPECT_EQ(run.app().store()->GetInt("Stage", 0), 6);
 
     run.ui().GetUIResultScreen()->Retry();
-    ASSERT_TRUE(run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::INGAME_SCREEN; }, 3.0));
+    ASSERT_TRUE(
+        run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::INGAME_SCREEN; }, 3.0));
     run.RunFor(0.6);  // the fade-out overlay clears
-    run.Back();  // pause
+    run.Back();       // pause
     run.Frames(2);
     ASSERT_EQ(run.ui().ScreenOnShow(), UIManager::PAUSE_SCREEN);
     // Home through the pause screen's home button, pressed where it is drawn.
     ASSERT_TRUE(run.Press("/HomeButton")) << run.Dump()["game"]["buttons"].dump();
-    ASSERT_TRUE(run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::HOME_SCREEN; }, 3.0));
+    ASSERT_TRUE(
+        run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::HOME_SCREEN; }, 3.0));
 
     // 180 coins do not buy character 1 (200); 20 more do.
     uiHomeScreen& home = *run.ui().GetUIHomeScreen();

@@ -9,7 +9,9 @@
 
 namespace {
 bool Trimmed(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+  };
   return s.empty() || (!space(s.front()) && !space(s.back()));
 }
 }  // namespace

@@ -29,7 +29,7 @@ TEST_F(LifecycleTest, AwakeAndEnableAtOnceStartDeferredToTheNextFlush) {
   EXPECT_EQ(first, (std::vector<std::string>{"A.Start", "A.Update"}));
   world.Frames(1);
   EXPECT_EQ(Take(), (std::vector<std::string>{"A.FixedUpdate", "A.FixedUpdate", "A.FixedUpdate",
-                                               "A.FixedUpdate", "A.Update"}));
+                                              "A.FixedUpdate", "A.Update"}));
 }
 
 TEST_F(LifecycleTest, NeverActiveObjectGetsNoHooksUntilActivated) {

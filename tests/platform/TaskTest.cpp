@@ -87,7 +87,8 @@ TEST_F(TaskTest, EachPhysicsWaitTakesExactlyOneStep) {
   world.Frames(1);  // no time has passed yet: no step
   owner->StartTask(owner->Steps(6));
   world.Frames(1);  // 1/30 s: four steps
-  EXPECT_EQ(owner->log, (std::vector<std::string>{"begin", "step@1", "step@2", "step@3", "step@4"}));
+  EXPECT_EQ(owner->log,
+            (std::vector<std::string>{"begin", "step@1", "step@2", "step@3", "step@4"}));
   world.Frames(1);
   EXPECT_EQ(owner->log.back(), "end");
   EXPECT_EQ(owner->log[6], "step@6");
@@ -121,7 +122,7 @@ TEST_F(TaskTest, NestedTaskStartsAtOnceAndParentResumesWhenItEnds) {
   EXPECT_EQ(owner->log, (std::vector<std::string>{"parent-begin", "child-begin"}));
   world.Frames(1);
   EXPECT_EQ(owner->log, (std::vector<std::string>{"parent-begin", "child-begin", "child-end",
-                                                   "parent-after-child", "instant", "parent-end"}));
+                                                  "parent-after-child", "instant", "parent-end"}));
   EXPECT_EQ(world.scene->tasks().RunningCount(), 0u);
 }
 

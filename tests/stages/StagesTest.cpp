@@ -21,7 +21,9 @@ namespace {
 
 using namespace upward::stagegen;
 
-std::string ContentFile(const std::string& relative) { return std::string(UPWARD_CONTENT_DIR) + "/" + relative; }
+std::string ContentFile(const std::string& relative) {
+  return std::string(UPWARD_CONTENT_DIR) + "/" + relative;
+}
 
 nlohmann::json DifficultyFile() {
   const auto text = ReadText(ContentFile("Recordings/difficulty.json"));
@@ -100,8 +102,9 @@ TEST(StagesTest, TheStageTestReportsTheOutcomeOfWhatItPlays) {
 TEST(StagesTest, TheProgramPrintsOneJsonLine) {
   TempDir dir;
   const std::string script = dir.Write("none.txt", "# no taps\n").string();
-  const std::string command = std::string(UPWARD_PROGRAM) + " --headless --stage-test 12 --seconds 3 --data " +
-                              DataDir() + " --input " + script + " 2>/dev/null";
+  const std::string command = std::string(UPWARD_PROGRAM) +
+                              " --headless --stage-test 12 --seconds 3 --data " + DataDir() +
+                              " --input " + script + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string out;
@@ -124,20 +127,23 @@ TEST(StagesTest, EveryCommittedTemplateIsItsDesignAndEveryLayoutDiffers) {
   std::set<std::string> layouts;
   for (const auto& e : table["stages"]) {
     const int n = e["stage"];
-    const auto committed = ReadText(ContentFile("Prefabs/Stages/Stage" + std::to_string(n) + ".json"));
+    const auto committed =
+        ReadText(ContentFile("Prefabs/Stages/Stage" + std::to_string(n) + ".json"));
     ASSERT_TRUE(committed) << "stage " << n;
     const StageDesign design = DesignStage(n, e["design"].get<int>());
     EXPECT_EQ(StageTemplateText(design), *committed) << "stage " << n;
     nlohmann::json layout = nlohmann::json::parse(*committed);
     layout.erase("name");
-    EXPECT_TRUE(layouts.insert(layout.dump()).second) << "stage " << n << " repeats an earlier layout";
+    EXPECT_TRUE(layouts.insert(layout.dump()).second)
+        << "stage " << n << " repeats an earlier layout";
   }
 }
 
 // A scratch data folder: the content the stage test reads, so regenerating writes nowhere shared.
 std::string ScratchData(const TempDir& dir) {
   for (const char* part : {"Scenes", "Prefabs", "Sprites"})
-    std::filesystem::copy(DataDir() + "/" + part, dir.path() / part, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(DataDir() + "/" + part, dir.path() / part,
+                          std::filesystem::copy_options::recursive);
   return dir.str();
 }
 
@@ -155,9 +161,11 @@ TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
     const StageSolution s = SolveStage(n, context);
     ASSERT_TRUE(s.solved) << "stage " << n << ": " << s.problem;
     const std::string name = "Stage" + std::to_string(n);
-    EXPECT_EQ(StageTemplateText(s.design), ReadText(ContentFile("Prefabs/Stages/" + name + ".json")).value_or(""))
+    EXPECT_EQ(StageTemplateText(s.design),
+              ReadText(ContentFile("Prefabs/Stages/" + name + ".json")).value_or(""))
         << name;
-    EXPECT_EQ(RecordingText(s), ReadText(ContentFile("Recordings/" + name + ".txt")).value_or("")) << name;
+    EXPECT_EQ(RecordingText(s), ReadText(ContentFile("Recordings/" + name + ".txt")).value_or(""))
+        << name;
     EXPECT_EQ(DifficultyEntry(s), table["stages"][static_cast<size_t>(n - 1)]) << name;
   }
 }
@@ -180,7 +188,8 @@ TEST(StagesTest, TheDifficultyFigureFallsFromTheFirstStagesToTheLast) {
     return 0.5 * (v[9] + v[10]);
   };
   EXPECT_GT(median(first), median(last));
-  EXPECT_GT(*std::min_element(first.begin(), first.end()), *std::min_element(last.begin(), last.end()));
+  EXPECT_GT(*std::min_element(first.begin(), first.end()),
+            *std::min_element(last.begin(), last.end()));
 }
 
 }  // namespace

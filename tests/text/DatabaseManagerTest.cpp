@@ -98,7 +98,9 @@ TEST_F(DatabaseManagerTest, ReportsTheShareOfFilesLoaded) {
       {"one key", "ui.txt|B_UIs", {100}, "from ui"},
       {"two keys", "ui.txt|B_UIs\nx.txt|X", {50, 100}, "from ui"},
       {"three keys", "x.txt|X\nui.txt|B_UIs\ny.txt|Y", {33, 66, 100}, "from ui"},
-      {"a repeated key loads its later file once", "other.txt|B_UIs\nui.txt|B_UIs", {100},
+      {"a repeated key loads its later file once",
+       "other.txt|B_UIs\nui.txt|B_UIs",
+       {100},
        "from ui"},
       {"a skipped key counts only in the total", " | B_UIs\nx.txt|X", {50}, "k"},
       {"no keys", "", {}, "k"},
@@ -191,8 +193,12 @@ TEST_F(DatabaseManagerTest, FileNamesThatLeaveTheLanguageFolderAreSkipped) {
   dir.Write("DB/dbs.txt", "ui.txt|B_UIs");
   dir.Write("DB/ui.txt", CollectionFile({{"k", "good"}}));
   dir.Write("DB/sub/ui.txt", CollectionFile({{"k", "in a subfolder"}}));
-  const std::string names[] = {dir.str() + "/evil.txt", "/evil.txt", "../evil.txt",
-                               "../DB_france/ui.txt", "sub/../../evil.txt", "..\\evil.txt",
+  const std::string names[] = {dir.str() + "/evil.txt",
+                               "/evil.txt",
+                               "../evil.txt",
+                               "../DB_france/ui.txt",
+                               "sub/../../evil.txt",
+                               "..\\evil.txt",
                                std::string("ui.txt\0/../../evil.txt", 22)};
   int n = 0;
   for (const std::string& name : names)
@@ -282,7 +288,8 @@ TEST_F(DatabaseManagerTest, EveryShippedFolderGivesEveryKeyItsText) {
     for (const auto& row : rows) {
       ASSERT_EQ(row.size(), static_cast<size_t>(LANGUAGE_COUNT + 1)) << row[0];
       std::string expected = row[static_cast<size_t>(language) + 1];
-      for (size_t at; (at = expected.find("\\n")) != std::string::npos;) expected.replace(at, 2, "\n");
+      for (size_t at; (at = expected.find("\\n")) != std::string::npos;)
+        expected.replace(at, 2, "\n");
       const std::string got = db().GetLabel(row[0]);
       EXPECT_FALSE(got.empty()) << row[0] << " in " << language;
       EXPECT_EQ(got, expected) << row[0] << " in " << language;

@@ -27,14 +27,17 @@ TEST(DbsIndexTest, ReadsLinesByTheIndexRules) {
   };
   const Case cases[] = {
       {"one line", "ui.txt|B_UIs", {{"B_UIs", "ui.txt"}}},
-      {"spaces and a carriage return are trimmed", "  ui.txt \t|  B_UIs \r\n",
+      {"spaces and a carriage return are trimmed",
+       "  ui.txt \t|  B_UIs \r\n",
        {{"B_UIs", "ui.txt"}}},
       {"no bar is ignored", "ui.txt B_UIs\nx.txt|X", {{"X", "x.txt"}}},
       {"two bars are ignored", "a|b|B_UIs\nx.txt|X", {{"X", "x.txt"}}},
       {"empty lines are ignored", "\n\n\r\nx.txt|X\n\n", {{"X", "x.txt"}}},
       {"a repeated key keeps its first place and its last file",
-       "a.txt|B_UIs\nx.txt|X\nb.txt|B_UIs", {{"B_UIs", "b.txt"}, {"X", "x.txt"}}},
-      {"an empty file name is kept (the load skips it)", " |B_UIs\nx.txt|X",
+       "a.txt|B_UIs\nx.txt|X\nb.txt|B_UIs",
+       {{"B_UIs", "b.txt"}, {"X", "x.txt"}}},
+      {"an empty file name is kept (the load skips it)",
+       " |B_UIs\nx.txt|X",
        {{"B_UIs", ""}, {"X", "x.txt"}}},
       {"keys keep first-seen order", "c|C\na|A\nb|B", {{"C", "c"}, {"A", "a"}, {"B", "b"}}},
       {"nothing", "", {}},
@@ -48,10 +51,11 @@ TEST(DbsIndexTest, FileNamesThatLeaveTheFolderAreUnsafe) {
     bool safe;
   };
   const Case cases[] = {
-      {"ui.txt", true},          {"sub/ui.txt", true},      {"..ui.txt", true},
-      {"", false},               {"/etc/passwd", false},    {"../DB_france/ui.txt", false},
-      {"sub/../../x", false},    {"..", false},             {"a\\b.txt", false},
-      {std::string("ui\0.txt", 7), false},
+      {"ui.txt", true},       {"sub/ui.txt", true},
+      {"..ui.txt", true},     {"", false},
+      {"/etc/passwd", false}, {"../DB_france/ui.txt", false},
+      {"sub/../../x", false}, {"..", false},
+      {"a\\b.txt", false},    {std::string("ui\0.txt", 7), false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSafeDataFileName(c.file), c.safe) << c.file;
 }
@@ -69,12 +73,12 @@ TEST(Base64Test, DecodesTheStandardAlphabetWithPadding) {
       {"w6k=", std::string("\xC3\xA9")},
       {"+/8=", std::string("\xFB\xFF")},
       {"QUJD\r\nQUJD\n", std::string("ABCABC")},  // line breaks are skipped
-      {"QUJ", std::nullopt},                       // not a whole group
+      {"QUJ", std::nullopt},                      // not a whole group
       {"QQ=", std::nullopt},
       {"Q===", std::nullopt},
       {"QQ==QQ==", std::nullopt},  // data after padding
       {"QQ=A", std::nullopt},
-      {"QU-D", std::nullopt},      // URL alphabet is not the standard one
+      {"QU-D", std::nullopt},  // URL alphabet is not the standard one
       {"QUJD\x01", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeBase64(c.text), c.bytes) << c.text;
@@ -96,7 +100,8 @@ TEST(DataFileTest, AcceptsOnlyBase64OfUtf8HoldingAJsonObject) {
   };
   const Case cases[] = {
       {"object", EncodeBase64(R"({"c":[]})"), true},
-      {"object with accents", EncodeBase64("{\"c\":[{\"n\":\"a\",\"co\":\"\xC3\xA9t\xC3\xA9\"}]}"), true},
+      {"object with accents", EncodeBase64("{\"c\":[{\"n\":\"a\",\"co\":\"\xC3\xA9t\xC3\xA9\"}]}"),
+       true},
       {"not base64", "{\"c\":[]}", false},
       {"not UTF-8", EncodeBase64("{\"c\":\"\xC3\x28\"}"), false},
       {"overlong UTF-8", EncodeBase64("{\"c\":\"\xC0\xAF\"}"), false},

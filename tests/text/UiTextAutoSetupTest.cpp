@@ -27,8 +27,8 @@ class UiTextAutoSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto write = [&](const std::string& folder, const std::string& play) {
-      const nlohmann::json c = {{"c", {{{"n", "lbl_play"}, {"co", play}},
-                                      {{"n", "lbl_two"}, {"co", "one\\ntwo"}}}}};
+      const nlohmann::json c = {
+          {"c", {{{"n", "lbl_play"}, {"co", play}}, {{"n", "lbl_two"}, {"co", "one\\ntwo"}}}}};
       dir.Write(folder + "dbs.txt", "ui.txt|B_UIs\n");
       dir.Write(folder + "ui.txt", EncodeDataFile(c.dump()));
     };

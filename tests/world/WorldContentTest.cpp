@@ -191,7 +191,9 @@ TEST_P(CharacterTest, AnimationStatesFollowTheControllerParameters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, CharacterTest, ::testing::ValuesIn(kCharacters),
-                         [](const auto& param) { return "Player" + std::to_string(param.index + 1); });
+                         [](const auto& param) {
+                           return "Player" + std::to_string(param.index + 1);
+                         });
 
 TEST_F(WorldContentTest, EveryBackgroundCoversTheViewWithMarginForWideWindows) {
   for (int i = 1; i <= 5; ++i) {
@@ -237,7 +239,8 @@ TEST_F(WorldContentTest, ParticleBurstsPlayOnEnableAndAreOverSoonAfterTheyAreHid
     const char* path;
     double shownFor;  // how long the game shows it
   };
-  for (const Burst b : {Burst{"Prefabs/Particles/Death", 0.15}, Burst{"Prefabs/Particles/Diamond", 0.5}}) {
+  for (const Burst b :
+       {Burst{"Prefabs/Particles/Death", 0.15}, Burst{"Prefabs/Particles/Diamond", 0.5}}) {
     GameObject& fx = Make(b.path);
     fx.SetActive(false);
     world.Frames(1);

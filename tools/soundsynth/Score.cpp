@@ -34,8 +34,9 @@ bool ToGlide(const std::string& s, Glide& out) {
 // Applies one key=value to a voice; an error text, empty on success.
 std::string SetVoiceKey(VoiceDef& v, const std::string& key, const std::string& value) {
   static const std::map<std::string, Wave> waves = {
-      {"sine", Wave::Sine},   {"square", Wave::Square}, {"saw", Wave::Saw}, {"triangle", Wave::Triangle},
-      {"noise", Wave::Noise}, {"fm", Wave::Fm},         {"pluck", Wave::Pluck}};
+      {"sine", Wave::Sine},         {"square", Wave::Square}, {"saw", Wave::Saw},
+      {"triangle", Wave::Triangle}, {"noise", Wave::Noise},   {"fm", Wave::Fm},
+      {"pluck", Wave::Pluck}};
   if (key == "wave") {
     auto it = waves.find(value);
     if (it == waves.end()) return "unknown wave \"" + value + "\"";
@@ -47,18 +48,23 @@ std::string SetVoiceKey(VoiceDef& v, const std::string& key, const std::string& 
       v.freq = {*note, *note};
       return {};
     }
-    return ToGlide(value, v.freq) && v.freq.from > 0 && v.freq.to > 0 ? "" : "bad frequency \"" + value + "\"";
+    return ToGlide(value, v.freq) && v.freq.from > 0 && v.freq.to > 0
+               ? ""
+               : "bad frequency \"" + value + "\"";
   }
   if (key == "lp" || key == "hp" || key == "bp") {
     v.filter = key == "lp" ? FilterKind::Low : key == "hp" ? FilterKind::High : FilterKind::Band;
-    return ToGlide(value, v.cutoff) && v.cutoff.from > 0 && v.cutoff.to > 0 ? "" : "bad cutoff \"" + value + "\"";
+    return ToGlide(value, v.cutoff) && v.cutoff.from > 0 && v.cutoff.to > 0
+               ? ""
+               : "bad cutoff \"" + value + "\"";
   }
   const std::map<std::string, double*> numbers = {
-      {"at", &v.at},         {"dur", &v.dur},         {"sweep", &v.sweep},   {"attack", &v.attack},
-      {"decay", &v.decay},   {"sustain", &v.sustain}, {"release", &v.release}, {"gain", &v.gain},
-      {"duty", &v.duty},     {"detune", &v.detune},   {"vibrato", &v.vibrato}, {"depth", &v.depth},
-      {"ratio", &v.ratio},   {"index", &v.index},     {"q", &v.q},           {"decay2", &v.damping},
-      {"gate", &v.gate}};
+      {"at", &v.at},           {"dur", &v.dur},         {"sweep", &v.sweep},
+      {"attack", &v.attack},   {"decay", &v.decay},     {"sustain", &v.sustain},
+      {"release", &v.release}, {"gain", &v.gain},       {"duty", &v.duty},
+      {"detune", &v.detune},   {"vibrato", &v.vibrato}, {"depth", &v.depth},
+      {"ratio", &v.ratio},     {"index", &v.index},     {"q", &v.q},
+      {"decay2", &v.damping},  {"gate", &v.gate}};
   if (key == "seed") {
     double s = 0;
     if (!ToNumber(value, s) || s < 0) return "bad seed";
@@ -67,7 +73,8 @@ std::string SetVoiceKey(VoiceDef& v, const std::string& key, const std::string& 
   }
   auto it = numbers.find(key);
   if (it == numbers.end()) return "unknown key \"" + key + "\"";
-  if (!ToNumber(value, *it->second) || *it->second < 0) return "bad value for " + key + ": \"" + value + "\"";
+  if (!ToNumber(value, *it->second) || *it->second < 0)
+    return "bad value for " + key + ": \"" + value + "\"";
   return {};
 }
 
@@ -94,12 +101,14 @@ std::string ParseToken(const std::string& word, NoteToken& out) {
   std::string body = word;
   const size_t bang = body.find('!');
   if (bang != std::string::npos) {
-    if (!ToNumber(body.substr(bang + 1), out.velocity) || out.velocity < 0) return "bad velocity in \"" + word + "\"";
+    if (!ToNumber(body.substr(bang + 1), out.velocity) || out.velocity < 0)
+      return "bad velocity in \"" + word + "\"";
     body = body.substr(0, bang);
   }
   const size_t colon = body.find(':');
   if (colon == std::string::npos) return "a note needs \":beats\": \"" + word + "\"";
-  if (!ToNumber(body.substr(colon + 1), out.beats) || out.beats <= 0) return "bad beats in \"" + word + "\"";
+  if (!ToNumber(body.substr(colon + 1), out.beats) || out.beats <= 0)
+    return "bad beats in \"" + word + "\"";
   const std::string pitch = body.substr(0, colon);
   if (pitch == "r") return {};
   for (const std::string& name : Split(pitch, '+')) {
@@ -121,8 +130,10 @@ std::optional<double> NoteFrequency(const std::string& name) {
   if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') return std::nullopt;
   int semitone = base[name[0] - 'A'];
   size_t at = 1;
-  if (name[at] == '#') ++semitone, ++at;
-  else if (name[at] == 'b') --semitone, ++at;
+  if (name[at] == '#')
+    ++semitone, ++at;
+  else if (name[at] == 'b')
+    --semitone, ++at;
   if (at + 1 != name.size() || name[at] < '0' || name[at] > '8') return std::nullopt;
   const int midi = 12 * (name[at] - '0' + 1) + semitone;
   return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
@@ -133,7 +144,8 @@ double Score::Seconds() const {
   return length;
 }
 
-std::optional<Score> ParseScore(const std::string& text, const std::string& file, std::string* error) {
+std::optional<Score> ParseScore(const std::string& text, const std::string& file,
+                                std::string* error) {
   Score score;
   score.file = file;
   std::map<std::string, VoiceDef> instruments;
@@ -163,7 +175,8 @@ std::optional<Score> ParseScore(const std::string& text, const std::string& file
     };
     double n = 0;
     if (cmd == "clip") {
-      if (w.size() != 2 || w[1].find("..") != std::string::npos || w[1].front() == '/') return fail("clip needs a resource path");
+      if (w.size() != 2 || w[1].find("..") != std::string::npos || w[1].front() == '/')
+        return fail("clip needs a resource path");
       score.clip = w[1];
     } else if (cmd == "length") {
       if (!number(score.length, 0.01, 600)) return fail("length needs seconds");
@@ -186,12 +199,17 @@ std::optional<Score> ParseScore(const std::string& text, const std::string& file
       for (size_t i = 1; i < w.size(); ++i) {
         const size_t eq = w[i].find('=');
         double v = 0;
-        if (eq == std::string::npos || !ToNumber(w[i].substr(eq + 1), v) || v < 0) return fail("echo needs key=value");
+        if (eq == std::string::npos || !ToNumber(w[i].substr(eq + 1), v) || v < 0)
+          return fail("echo needs key=value");
         const std::string key = w[i].substr(0, eq);
-        if (key == "time") score.echo.time = v;
-        else if (key == "feedback" && v < 0.95) score.echo.feedback = v;
-        else if (key == "mix" && v <= 1) score.echo.mix = v;
-        else return fail("bad echo setting \"" + w[i] + "\"");
+        if (key == "time")
+          score.echo.time = v;
+        else if (key == "feedback" && v < 0.95)
+          score.echo.feedback = v;
+        else if (key == "mix" && v <= 1)
+          score.echo.mix = v;
+        else
+          return fail("bad echo setting \"" + w[i] + "\"");
       }
     } else if (cmd == "instrument") {
       if (w.size() < 2) return fail("instrument needs a name");
@@ -206,18 +224,23 @@ std::optional<Score> ParseScore(const std::string& text, const std::string& file
       if (!err.empty()) return fail(err);
       score.voices.push_back(v);
     } else if (cmd == "seq") {
-      if (w.size() < 2 || instruments.find(w[1]) == instruments.end()) return fail("seq needs a known instrument");
+      if (w.size() < 2 || instruments.find(w[1]) == instruments.end())
+        return fail("seq needs a known instrument");
       Sequence s;
       s.instrument = w[1];
       size_t i = 2;
       for (; i < w.size() && w[i] != ":"; ++i) {
         const size_t eq = w[i].find('=');
         double v = 0;
-        if (eq == std::string::npos || !ToNumber(w[i].substr(eq + 1), v) || v < 1) return fail("bad seq setting \"" + w[i] + "\"");
+        if (eq == std::string::npos || !ToNumber(w[i].substr(eq + 1), v) || v < 1)
+          return fail("bad seq setting \"" + w[i] + "\"");
         const std::string key = w[i].substr(0, eq);
-        if (key == "from") s.fromBar = static_cast<int>(v);
-        else if (key == "to") s.toBar = static_cast<int>(v);
-        else return fail("unknown seq setting \"" + key + "\"");
+        if (key == "from")
+          s.fromBar = static_cast<int>(v);
+        else if (key == "to")
+          s.toBar = static_cast<int>(v);
+        else
+          return fail("unknown seq setting \"" + key + "\"");
       }
       if (i == w.size()) return fail("seq needs \":\" before its notes");
       for (++i; i < w.size(); ++i) {
@@ -243,7 +266,8 @@ std::optional<Score> ParseScore(const std::string& text, const std::string& file
     const double bars = total / score.beats;
     const double perBar = score.beats / total;
     if (std::abs(bars - std::round(bars)) > 1e-6 && std::abs(perBar - std::round(perBar)) > 1e-6) {
-      return fail("seq " + s.instrument + " lasts " + std::to_string(total) + " beats, not whole bars");
+      return fail("seq " + s.instrument + " lasts " + std::to_string(total) +
+                  " beats, not whole bars");
     }
   }
   return score;

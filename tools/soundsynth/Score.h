@@ -97,7 +97,8 @@ struct Score {
 };
 
 // Parses a score; nullopt with *error ("file:line: why") on the first fault.
-std::optional<Score> ParseScore(const std::string& text, const std::string& file, std::string* error);
+std::optional<Score> ParseScore(const std::string& text, const std::string& file,
+                                std::string* error);
 
 // The frequency of a note name such as "A4" (440 Hz), "C#5", "Eb3"; nullopt if it is not one.
 std::optional<double> NoteFrequency(const std::string& name);

@@ -36,18 +36,38 @@ class Biquad {
     const double c = std::cos(w);
     double b0 = 0, b1 = 0, b2 = 0;
     switch (kind) {
-      case FilterKind::Low: b0 = (1 - c) / 2; b1 = 1 - c; b2 = (1 - c) / 2; break;
-      case FilterKind::High: b0 = (1 + c) / 2; b1 = -(1 + c); b2 = (1 + c) / 2; break;
-      case FilterKind::Band: b0 = alpha; b1 = 0; b2 = -alpha; break;
-      case FilterKind::None: b0 = 1 + alpha; break;
+      case FilterKind::Low:
+        b0 = (1 - c) / 2;
+        b1 = 1 - c;
+        b2 = (1 - c) / 2;
+        break;
+      case FilterKind::High:
+        b0 = (1 + c) / 2;
+        b1 = -(1 + c);
+        b2 = (1 + c) / 2;
+        break;
+      case FilterKind::Band:
+        b0 = alpha;
+        b1 = 0;
+        b2 = -alpha;
+        break;
+      case FilterKind::None:
+        b0 = 1 + alpha;
+        break;
     }
     const double a0 = 1 + alpha;
-    b0_ = b0 / a0; b1_ = b1 / a0; b2_ = b2 / a0;
-    a1_ = -2 * c / a0; a2_ = (1 - alpha) / a0;
+    b0_ = b0 / a0;
+    b1_ = b1 / a0;
+    b2_ = b2 / a0;
+    a1_ = -2 * c / a0;
+    a2_ = (1 - alpha) / a0;
   }
   double Run(double x) {
     const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
-    x2_ = x1_; x1_ = x; y2_ = y1_; y1_ = y;
+    x2_ = x1_;
+    x1_ = x;
+    y2_ = y1_;
+    y1_ = y;
     return y;
   }
 
@@ -77,22 +97,31 @@ struct Oscillator {
     const double dt = std::min(0.5, freq / rate);
     double out = 0.0;
     switch (v.wave) {
-      case Wave::Sine: out = std::sin(2 * kPi * phase); break;
-      case Wave::Triangle: out = 1.0 - 4.0 * std::abs(phase - 0.5); break;
-      case Wave::Saw: out = 2.0 * phase - 1.0 - PolyBlep(phase, dt); break;
+      case Wave::Sine:
+        out = std::sin(2 * kPi * phase);
+        break;
+      case Wave::Triangle:
+        out = 1.0 - 4.0 * std::abs(phase - 0.5);
+        break;
+      case Wave::Saw:
+        out = 2.0 * phase - 1.0 - PolyBlep(phase, dt);
+        break;
       case Wave::Square: {
         const double duty = std::clamp(v.duty, 0.05, 0.95);
         out = (phase < duty ? 1.0 : -1.0) + PolyBlep(phase, dt) -
               PolyBlep(std::fmod(phase + 1.0 - duty, 1.0), dt);
         break;
       }
-      case Wave::Noise: out = noise.Next(); break;
+      case Wave::Noise:
+        out = noise.Next();
+        break;
       case Wave::Fm:
         out = std::sin(2 * kPi * phase + v.index * envelope * std::sin(2 * kPi * modPhase));
         modPhase += dt * v.ratio;
         modPhase -= std::floor(modPhase);
         break;
-      case Wave::Pluck: break;  // rendered by its string
+      case Wave::Pluck:
+        break;  // rendered by its string
     }
     phase += dt;
     phase -= std::floor(phase);
@@ -117,7 +146,8 @@ double Envelope(const VoiceDef& v, double t) {
 
 void RenderVoice(const VoiceDef& v, double velocity, int rate, std::vector<float>& out) {
   const auto start = static_cast<std::int64_t>(std::llround(v.at * rate));
-  const auto count = static_cast<std::int64_t>(std::ceil((v.dur + std::max(0.002, v.release)) * rate));
+  const auto count =
+      static_cast<std::int64_t>(std::ceil((v.dur + std::max(0.002, v.release)) * rate));
   if (start >= static_cast<std::int64_t>(out.size())) return;
   Noise noise(v.seed);
   Oscillator a, b;
@@ -135,7 +165,8 @@ void RenderVoice(const VoiceDef& v, double velocity, int rate, std::vector<float
     const double t = static_cast<double>(i) / rate;
     const double env = Envelope(v, t);
     double freq = v.freq.from * std::pow(v.freq.to / v.freq.from, std::min(1.0, t / sweep));
-    if (v.vibrato > 0 && v.depth > 0) freq *= std::pow(2.0, v.depth * std::sin(2 * kPi * v.vibrato * t) / 12.0);
+    if (v.vibrato > 0 && v.depth > 0)
+      freq *= std::pow(2.0, v.depth * std::sin(2 * kPi * v.vibrato * t) / 12.0);
     double s = 0.0;
     if (v.wave == Wave::Pluck) {
       const size_t next = (stringAt + 1) % string.size();
@@ -144,16 +175,19 @@ void RenderVoice(const VoiceDef& v, double velocity, int rate, std::vector<float
       stringAt = next;
     } else {
       s = a.Step(v, freq, env, rate, noise);
-      if (v.detune > 0) s = 0.5 * (s + b.Step(v, freq * std::pow(2.0, v.detune / 1200.0), env, rate, noise));
+      if (v.detune > 0)
+        s = 0.5 * (s + b.Step(v, freq * std::pow(2.0, v.detune / 1200.0), env, rate, noise));
     }
     if (v.filter != FilterKind::None) {
       if (i % 32 == 0) {
-        const double cutoff = v.cutoff.from * std::pow(v.cutoff.to / v.cutoff.from, std::min(1.0, t / total));
+        const double cutoff =
+            v.cutoff.from * std::pow(v.cutoff.to / v.cutoff.from, std::min(1.0, t / total));
         filter.Set(v.filter, cutoff, v.q, rate);
       }
       s = filter.Run(s);
     }
-    if (start + i >= 0) out[static_cast<size_t>(start + i)] += static_cast<float>(v.gain * velocity * env * s);
+    if (start + i >= 0)
+      out[static_cast<size_t>(start + i)] += static_cast<float>(v.gain * velocity * env * s);
   }
 }
 

@@ -47,9 +47,11 @@ int main(int argc, char** argv) {
       if (!out) return Fail("cannot write " + temp.string());
     }
     std::filesystem::rename(temp, file);
-    const double seam = score->loop && !samples.empty() ? std::abs(samples.back() - samples.front()) : 0.0;
+    const double seam =
+        score->loop && !samples.empty() ? std::abs(samples.back() - samples.front()) : 0.0;
     std::printf("%-32s %8.2f %9.2f %10.2f %8.4f\n", score->clip.c_str(),
-                static_cast<double>(samples.size()) / score->rate, level.peakDb, level.loudnessDb, seam);
+                static_cast<double>(samples.size()) / score->rate, level.peakDb, level.loudnessDb,
+                seam);
   }
   return 0;
 }

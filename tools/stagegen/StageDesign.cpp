@@ -10,7 +10,9 @@ namespace {
 
 // Every figure a template holds is kept to a millisecond and a millimetre, so that the text
 // written and the model solved are the same numbers.
-float R3(float v) { return static_cast<float>(std::round(static_cast<double>(v) * 1000.0) / 1000.0); }
+float R3(float v) {
+  return static_cast<float>(std::round(static_cast<double>(v) * 1000.0) / 1000.0);
+}
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
@@ -276,7 +278,8 @@ std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float colu
     float start = 0.0f;
     for (int i = 0; i <= kSamples; ++i) {
       const float t = h.period * static_cast<float>(i) / kSamples;
-      const bool now = i < kSamples && std::fabs(SliderX(h, t) - kColumnX) < h.width * 0.5f + columnHalfWidth;
+      const bool now =
+          i < kSamples && std::fabs(SliderX(h, t) - kColumnX) < h.width * 0.5f + columnHalfWidth;
       if (now && !inside) start = t;
       if (!now && inside) out.emplace_back(start, t);
       inside = now;
@@ -288,8 +291,10 @@ std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float colu
 StageDesign DesignStage(int n, int attempt) {
   StageDesign d;
   d.number = n;
-  DesignRandom r(static_cast<std::uint64_t>(n) * 7919u + static_cast<std::uint64_t>(attempt) * 104729u);
-  const float diff = n <= 10 ? 0.0f : static_cast<float>(n - 11) / static_cast<float>(kStageCount - 11);
+  DesignRandom r(static_cast<std::uint64_t>(n) * 7919u +
+                 static_cast<std::uint64_t>(attempt) * 104729u);
+  const float diff =
+      n <= 10 ? 0.0f : static_cast<float>(n - 11) / static_cast<float>(kStageCount - 11);
   d.difficulty = diff;
   Builder b{d, r, diff};
   if (n <= 10) {
@@ -344,25 +349,30 @@ nlohmann::json GateObject(const Hazard& h, const std::string& name) {
   events.push_back({{"time", 0}, {"operation", "BoxTriggerEnabler"}, {"arg", false}});
   events.push_back({{"time", h.onStart}, {"operation", "BoxTriggerEnabler"}, {"arg", true}});
   events.push_back({{"time", h.onEnd}, {"operation", "BoxTriggerEnabler"}, {"arg", false}});
-  nlohmann::json clip = {{"length", h.period},
-                         {"loop", true},
-                         {"curves", nlohmann::json::array({{{"property", "spriteFrame"},
-                                                            {"interpolation", "step"},
-                                                            {"keys", frameKeys}}})},
-                         {"events", events}};
+  nlohmann::json clip = {
+      {"length", h.period},
+      {"loop", true},
+      {"curves",
+       nlohmann::json::array(
+           {{{"property", "spriteFrame"}, {"interpolation", "step"}, {"keys", frameKeys}}})},
+      {"events", events}};
   nlohmann::json sprite = Sprite("Sprites/Stages/GateOff", h.width, h.height);
   sprite["frames"] = {"Sprites/Stages/GateOff", "Sprites/Stages/GateWarn", "Sprites/Stages/GateOn"};
-  return {{"name", name},
-          {"position", Vec(h.x, h.y)},
-          {"components",
-           nlohmann::json::array(
-               {{{"type", "BoxCollider2D"}, {"enabled", false}, {"size", Vec(h.width, h.height)}, {"isTrigger", true}},
-                {{"type", "DangerCollide"}},
-                sprite,
-                {{"type", "Animator"},
-                 {"controller",
-                  {{"clips", {{"Cycle", clip}}},
-                   {"states", nlohmann::json::array({{{"name", "Cycle"}, {"clip", "Cycle"}}})}}}}})}};
+  return {
+      {"name", name},
+      {"position", Vec(h.x, h.y)},
+      {"components",
+       nlohmann::json::array(
+           {{{"type", "BoxCollider2D"},
+             {"enabled", false},
+             {"size", Vec(h.width, h.height)},
+             {"isTrigger", true}},
+            {{"type", "DangerCollide"}},
+            sprite,
+            {{"type", "Animator"},
+             {"controller",
+              {{"clips", {{"Cycle", clip}}},
+               {"states", nlohmann::json::array({{{"name", "Cycle"}, {"clip", "Cycle"}}})}}}}})}};
 }
 
 nlohmann::json SliderObject(const Hazard& h, const std::string& name) {
@@ -372,9 +382,10 @@ nlohmann::json SliderObject(const Hazard& h, const std::string& name) {
                                                {{"time", b}, {"value", Vec(h.x2, h.y)}},
                                                {{"time", c}, {"value", Vec(h.x2, h.y)}},
                                                {{"time", h.period}, {"value", Vec(h.x, h.y)}}});
-  nlohmann::json clip = {{"length", h.period},
-                         {"loop", true},
-                         {"curves", nlohmann::json::array({{{"property", "position"}, {"keys", keys}}})}};
+  nlohmann::json clip = {
+      {"length", h.period},
+      {"loop", true},
+      {"curves", nlohmann::json::array({{{"property", "position"}, {"keys", keys}}})}};
   return {{"name", name},
           {"position", Vec(h.x, h.y)},
           {"components",
@@ -392,9 +403,10 @@ nlohmann::json WallObject(const Hazard& h, const std::string& name) {
   return {{"name", name},
           {"position", Vec(h.x, h.y)},
           {"components",
-           nlohmann::json::array({{{"type", "BoxCollider2D"}, {"size", Vec(h.width, h.height)}, {"isTrigger", true}},
-                                  {{"type", "DangerCollide"}},
-                                  Sprite("Sprites/Stages/Wall", h.width, h.height)})}};
+           nlohmann::json::array(
+               {{{"type", "BoxCollider2D"}, {"size", Vec(h.width, h.height)}, {"isTrigger", true}},
+                {{"type", "DangerCollide"}},
+                Sprite("Sprites/Stages/Wall", h.width, h.height)})}};
 }
 
 nlohmann::json FloorObject(const Floor& f, const std::string& name) {
@@ -407,13 +419,15 @@ nlohmann::json FloorObject(const Floor& f, const std::string& name) {
                                    {"isTrigger", true}},
                                   {{"type", "InvisFloor"}, {"box", "Solid"}, {"trigger", "."}}})},
           {"children",
-           nlohmann::json::array({{{"name", "Solid"},
-                                   {"position", Vec(0.0f, -kThickness * 0.5f)},
-                                   {"components", nlohmann::json::array({{{"type", "BoxCollider2D"},
-                                                                          {"size", Vec(f.width, kThickness)}}})}},
-                                  {{"name", "Look"},
-                                   {"position", Vec(0.0f, -0.06f)},
-                                   {"components", nlohmann::json::array({Sprite("Sprites/Stages/Floor", f.width, 0.12f)})}}})}};
+           nlohmann::json::array(
+               {{{"name", "Solid"},
+                 {"position", Vec(0.0f, -kThickness * 0.5f)},
+                 {"components", nlohmann::json::array({{{"type", "BoxCollider2D"},
+                                                        {"size", Vec(f.width, kThickness)}}})}},
+                {{"name", "Look"},
+                 {"position", Vec(0.0f, -0.06f)},
+                 {"components",
+                  nlohmann::json::array({Sprite("Sprites/Stages/Floor", f.width, 0.12f)})}}})}};
 }
 
 // Numbers as the millimetres and milliseconds they stand for, not a float's binary tail.
@@ -430,26 +444,39 @@ void RoundNumbers(nlohmann::json& j) {
 nlohmann::json StageTemplate(const StageDesign& design) {
   nlohmann::json children = nlohmann::json::array();
   int gates = 0, sliders = 0, walls = 0, floors = 0;
-  for (const Floor& f : design.floors) children.push_back(FloorObject(f, "Floor" + std::to_string(++floors)));
+  for (const Floor& f : design.floors)
+    children.push_back(FloorObject(f, "Floor" + std::to_string(++floors)));
   for (const Hazard& h : design.hazards) {
     switch (h.kind) {
-      case Hazard::Kind::Gate: children.push_back(GateObject(h, "Gate" + std::to_string(++gates))); break;
-      case Hazard::Kind::Slider: children.push_back(SliderObject(h, "Slider" + std::to_string(++sliders))); break;
-      case Hazard::Kind::Wall: children.push_back(WallObject(h, "Wall" + std::to_string(++walls))); break;
+      case Hazard::Kind::Gate:
+        children.push_back(GateObject(h, "Gate" + std::to_string(++gates)));
+        break;
+      case Hazard::Kind::Slider:
+        children.push_back(SliderObject(h, "Slider" + std::to_string(++sliders)));
+        break;
+      case Hazard::Kind::Wall:
+        children.push_back(WallObject(h, "Wall" + std::to_string(++walls)));
+        break;
     }
   }
   const float finishWidth = 2.0f * kViewHalfWidth;
-  children.push_back({{"name", "Finish"},
-                      {"position", Vec(0.0f, kFinishY)},
-                      {"components",
-                       nlohmann::json::array({{{"type", "BoxCollider2D"}, {"size", Vec(finishWidth, kFinishHeight)}, {"isTrigger", true}},
-                                              {{"type", "FinishCollide"}},
-                                              Sprite("Sprites/Stages/Finish", finishWidth, kFinishHeight)})}});
-  nlohmann::json stage = {{"name", "Stage" + std::to_string(design.number)}, {"children", children}};
+  children.push_back(
+      {{"name", "Finish"},
+       {"position", Vec(0.0f, kFinishY)},
+       {"components",
+        nlohmann::json::array({{{"type", "BoxCollider2D"},
+                                {"size", Vec(finishWidth, kFinishHeight)},
+                                {"isTrigger", true}},
+                               {{"type", "FinishCollide"}},
+                               Sprite("Sprites/Stages/Finish", finishWidth, kFinishHeight)})}});
+  nlohmann::json stage = {{"name", "Stage" + std::to_string(design.number)},
+                          {"children", children}};
   RoundNumbers(stage);
   return stage;
 }
 
-std::string StageTemplateText(const StageDesign& design) { return StageTemplate(design).dump(1) + "\n"; }
+std::string StageTemplateText(const StageDesign& design) {
+  return StageTemplate(design).dump(1) + "\n";
+}
 
 }  // namespace upward::stagegen

@@ -26,16 +26,16 @@ constexpr int kStageCount = 200;
 struct Hazard {
   enum class Kind { Gate, Slider, Wall };
   Kind kind = Kind::Gate;
-  float x = 0.0f;  // centre (gate, wall); for a slider, where it starts
+  float x = 0.0f;   // centre (gate, wall); for a slider, where it starts
   float x2 = 0.0f;  // slider: the far end of its run
-  float y = 0.0f;  // centre height
+  float y = 0.0f;   // centre height
   float width = 1.0f;
   float height = 0.16f;
-  float period = 2.0f;  // seconds of the loop (gate, slider)
+  float period = 2.0f;                 // seconds of the loop (gate, slider)
   float onStart = 0.0f, onEnd = 0.0f;  // gate: deadly part of the loop
-  float warn = 0.35f;  // gate: warning shown before it turns deadly
-  float hold1 = 0.5f, hold2 = 0.5f;  // slider: rests at its start and at its far end
-  float travel = 1.0f;  // slider: seconds of one run across
+  float warn = 0.35f;                  // gate: warning shown before it turns deadly
+  float hold1 = 0.5f, hold2 = 0.5f;    // slider: rests at its start and at its far end
+  float travel = 1.0f;                 // slider: seconds of one run across
 };
 
 // A one-way floor: its surface height, centre and width.
@@ -72,7 +72,8 @@ std::string StageTemplateText(const StageDesign& design);
 // A small deterministic generator whose numbers do not depend on the standard library.
 class DesignRandom {
  public:
-  explicit DesignRandom(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  explicit DesignRandom(std::uint64_t seed)
+      : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
   std::uint32_t Next();
   // Uniform in [a, b).
   float Range(float a, float b);

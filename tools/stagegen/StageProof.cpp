@@ -86,8 +86,10 @@ SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, P
   SolveContext c;
   c.shape = shape;
   c.setup = setup;
-  c.prove = [dataDir](const StageDesign& design, const std::vector<int>& taps) -> std::optional<std::pair<bool, double>> {
-    const std::string path = dataDir + "/Prefabs/Stages/Stage" + std::to_string(design.number) + ".json";
+  c.prove = [dataDir](const StageDesign& design,
+                      const std::vector<int>& taps) -> std::optional<std::pair<bool, double>> {
+    const std::string path =
+        dataDir + "/Prefabs/Stages/Stage" + std::to_string(design.number) + ".json";
     if (!WriteText(path, StageTemplateText(design))) return std::make_pair(false, 0.0);
     StageTestConfig config;
     config.dataDir = dataDir;
@@ -101,7 +103,9 @@ SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, P
 }
 
 nlohmann::json DifficultyEntry(const StageSolution& s) {
-  auto ms = [](double v) { return static_cast<double>(static_cast<long long>(v * 1000.0 + 0.5)) / 1000.0; };
+  auto ms = [](double v) {
+    return static_cast<double>(static_cast<long long>(v * 1000.0 + 0.5)) / 1000.0;
+  };
   return {{"stage", s.design.number},
           {"idea", s.design.idea},
           {"tightestWindow", ms(s.tightestWindow)},
@@ -121,15 +125,18 @@ nlohmann::json DifficultyTable(const std::vector<nlohmann::json>& entries) {
     }
     if (w.empty()) continue;
     std::sort(w.begin(), w.end());
-    const double median = w.size() % 2 == 1 ? w[w.size() / 2] : 0.5 * (w[w.size() / 2 - 1] + w[w.size() / 2]);
+    const double median =
+        w.size() % 2 == 1 ? w[w.size() / 2] : 0.5 * (w[w.size() / 2 - 1] + w[w.size() / 2]);
     groups.push_back({{"stages", std::to_string(first) + "-" + std::to_string(first + 19)},
                       {"min", w.front()},
                       {"median", std::round(median * 1000.0) / 1000.0}});
   }
-  return {{"figure", "tightestWindow: seconds that the recording's least forgiving tap may move, one frame at a "
-                     "time, while the climb still clears"},
-          {"groups", groups},
-          {"stages", entries}};
+  return {
+      {"figure",
+       "tightestWindow: seconds that the recording's least forgiving tap may move, one frame at a "
+       "time, while the climb still clears"},
+      {"groups", groups},
+      {"stages", entries}};
 }
 
 }  // namespace upward::stagegen

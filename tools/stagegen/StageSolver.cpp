@@ -26,11 +26,13 @@ constexpr Margins kShrunk{-kFrame, -0.04f};
 
 }  // namespace
 
-StageModel::StageModel(const StageDesign& design, CharacterShape shape, PlaySetup setup, Margins margins)
+StageModel::StageModel(const StageDesign& design, CharacterShape shape, PlaySetup setup,
+                       Margins margins)
     : shape_(shape), setup_(setup), margins_(margins), floors_(design.floors) {
   for (const Hazard& h : design.hazards) {
     if (h.kind == Hazard::Kind::Wall) continue;  // walls frame the column and never reach it
-    Band b{h.y - h.height * 0.5f, h.y + h.height * 0.5f, h.period, DeadlyIntervals(h, shape.halfWidth)};
+    Band b{h.y - h.height * 0.5f, h.y + h.height * 0.5f, h.period,
+           DeadlyIntervals(h, shape.halfWidth)};
     bands_.push_back(std::move(b));
   }
 }
@@ -71,7 +73,8 @@ StageModel::Step StageModel::Physics(State& s, int frame) const {
         s.y = f.y + hh;
         s.v = 0.0f;
       }
-      const bool overlap = s.y + hh > f.y - kFloorTriggerReach && s.y - hh < f.y + kFloorTriggerReach;
+      const bool overlap =
+          s.y + hh > f.y - kFloorTriggerReach && s.y - hh < f.y + kFloorTriggerReach;
       if (overlap != ((s.inTrigger & bit) != 0)) {
         s.inTrigger ^= bit;
         if (s.y >= f.y) {
@@ -159,7 +162,8 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
         const auto qv = static_cast<std::int64_t>(std::lround(t.v * 50.0f));
         const std::uint64_t key = (static_cast<std::uint64_t>(qy & 0xFFFFF) << 44) ^
                                   (static_cast<std::uint64_t>(qv & 0xFFF) << 32) ^
-                                  (static_cast<std::uint64_t>(t.floorOn & 0xFFFF) << 16) ^ (t.inTrigger & 0xFFFF) ^
+                                  (static_cast<std::uint64_t>(t.floorOn & 0xFFFF) << 16) ^
+                                  (t.inTrigger & 0xFFFF) ^
                                   (static_cast<std::uint64_t>(sinceNow) << 60);
         const int taps = baseTaps + tap;
         auto [it, inserted] = seen.try_emplace(key, static_cast<int>(nodes.size()));
@@ -187,7 +191,8 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
   return std::nullopt;
 }
 
-std::vector<double> TapWindows(const StageModel& exact, const std::vector<int>& tapFrames, int maxFrames) {
+std::vector<double> TapWindows(const StageModel& exact, const std::vector<int>& tapFrames,
+                               int maxFrames) {
   constexpr int kReach = 30;
   std::vector<double> out;
   for (size_t i = 0; i < tapFrames.size(); ++i) {
@@ -212,8 +217,9 @@ StageSolution SolveStage(int n, const SolveContext& context) {
   for (int m = 1; m <= context.maxFrames; ++m) every.push_back(m);
   for (int attempt = 0; attempt < context.maxAttempts; ++attempt) {
     StageDesign design = DesignStage(n, attempt);
-    if (n >= kFirstGuardedStage &&
-        !StageModel(design, context.shape, context.setup, kShrunk).Play(every, context.maxFrames).died)
+    if (n >= kFirstGuardedStage && !StageModel(design, context.shape, context.setup, kShrunk)
+                                        .Play(every, context.maxFrames)
+                                        .died)
       continue;
     // A draw with no route even without slack is dropped at once. Otherwise the widest slack
     // that still leaves a route is found by halving (more slack only ever removes routes).
@@ -221,8 +227,10 @@ StageSolution SolveStage(int n, const SolveContext& context) {
     auto route = [&](int slack) -> const std::optional<std::vector<int>>& {
       auto it = routes.find(slack);
       if (it == routes.end()) {
-        const StageModel model(design, context.shape, context.setup, {static_cast<float>(slack) * kFrame, kSpaceMargin});
-        it = routes.emplace(slack, model.Search(context.maxFrames, context.maxStatesPerFrame)).first;
+        const StageModel model(design, context.shape, context.setup,
+                               {static_cast<float>(slack) * kFrame, kSpaceMargin});
+        it =
+            routes.emplace(slack, model.Search(context.maxFrames, context.maxStatesPerFrame)).first;
       }
       return it->second;
     };
@@ -248,10 +256,12 @@ StageSolution SolveStage(int n, const SolveContext& context) {
       s.marginFrames = static_cast<float>(slack);
       s.tightestWindow = (2.0 * widest + 1.0) / StageModel::kFramesPerSecond;
       const StageModel exact(design, context.shape, context.setup, {});
-      s.playTime = exact.Play(s.tapFrames, context.maxFrames).frames / static_cast<double>(StageModel::kFramesPerSecond);
+      s.playTime = exact.Play(s.tapFrames, context.maxFrames).frames /
+                   static_cast<double>(StageModel::kFramesPerSecond);
       if (context.prove) {
         const auto proof = context.prove(design, s.tapFrames);
-        if (proof && !proof->first) continue;  // the real game disagrees: take a route with less slack
+        if (proof && !proof->first)
+          continue;  // the real game disagrees: take a route with less slack
         if (proof) s.playTime = proof->second;
         if (n >= kFirstGuardedStage) {
           const auto spam = context.prove(design, every);
@@ -267,12 +277,14 @@ StageSolution SolveStage(int n, const SolveContext& context) {
 }
 
 std::string RecordingText(const StageSolution& solution) {
-  std::string out = "# Stage " + std::to_string(solution.design.number) + ": " + solution.design.idea + "\n";
+  std::string out =
+      "# Stage " + std::to_string(solution.design.number) + ": " + solution.design.idea + "\n";
   out += "# A winning climb: one jump tap a line, in seconds from the start of play.\n";
   char line[64];
   for (int m : solution.tapFrames) {
     // Mid-frame times fall unambiguously in the frame that sees the tap.
-    std::snprintf(line, sizeof line, "%.4f tap 0.5 0.4\n", (m - 0.5) / StageModel::kFramesPerSecond);
+    std::snprintf(line, sizeof line, "%.4f tap 0.5 0.4\n",
+                  (m - 0.5) / StageModel::kFramesPerSecond);
     out += line;
   }
   return out;

@@ -74,7 +74,8 @@ class StageModel {
 
 // The widths, in seconds, of each tap's timing window: how far that tap alone can move, a frame
 // at a time, while the recording still clears in the model.
-std::vector<double> TapWindows(const StageModel& exact, const std::vector<int>& tapFrames, int maxFrames);
+std::vector<double> TapWindows(const StageModel& exact, const std::vector<int>& tapFrames,
+                               int maxFrames);
 
 // A stage with its proven recording.
 struct StageSolution {
@@ -85,9 +86,9 @@ struct StageSolution {
   // which every deadly part can be widened on each side while a route still clears. It is the
   // width of the tightest timing window on the best route.
   double tightestWindow = 0.0;
-  int attempt = 0;              // which draw of the design
-  float marginFrames = 0.0f;    // the slack, in frames, of the route recorded
-  double playTime = 0.0;        // seconds of play the recording takes in the real game
+  int attempt = 0;            // which draw of the design
+  float marginFrames = 0.0f;  // the slack, in frames, of the route recorded
+  double playTime = 0.0;      // seconds of play the recording takes in the real game
   bool solved = false;
   std::string problem;  // why it is not solved
 };
@@ -98,7 +99,8 @@ struct SolveContext {
   PlaySetup setup;
   // Plays the design's template with the tap frames on the real game (nullopt: no real game, the
   // model alone decides); the result says whether it cleared, and its play time.
-  std::function<std::optional<std::pair<bool, double>>(const StageDesign&, const std::vector<int>&)> prove;
+  std::function<std::optional<std::pair<bool, double>>(const StageDesign&, const std::vector<int>&)>
+      prove;
   // The search looks for a clear within this many frames of play (15 s): a stage that makes the
   // player wait longer is redrawn.
   int maxFrames = 450;

@@ -22,17 +22,22 @@ int main(int argc, char** argv) {
     } else if (a == "--content" && i + 1 < argc) {
       content = argv[++i];
     } else if (a == "--stages" && i + 1 < argc) {
-      if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2 || first < 1 || last > kStageCount || first > last) {
+      if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2 || first < 1 || last > kStageCount ||
+          first > last) {
         std::fprintf(stderr, "upward_stagegen: --stages needs A-B within 1-%d\n", kStageCount);
         return 2;
       }
     } else {
-      std::fprintf(stderr, "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B]\n");
+      std::fprintf(
+          stderr,
+          "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B]\n");
       return 2;
     }
   }
   if (data.empty() || content.empty()) {
-    std::fprintf(stderr, "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B]\n");
+    std::fprintf(
+        stderr,
+        "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B]\n");
     return 2;
   }
   std::string error;
@@ -46,9 +51,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "upward_stagegen: %s\n", error.c_str());
     return 1;
   }
-  std::printf("character %.3f x %.3f, jump %.2f; play starts %d frames after the stage shows, at y %.4f\n",
-              2 * shape->halfWidth, 2 * shape->halfHeight, shape->jumpVelocity, setup->framesShownBeforePlay,
-              setup->startY);
+  std::printf(
+      "character %.3f x %.3f, jump %.2f; play starts %d frames after the stage shows, at y %.4f\n",
+      2 * shape->halfWidth, 2 * shape->halfHeight, shape->jumpVelocity,
+      setup->framesShownBeforePlay, setup->startY);
 
   // Lines of stages outside the range stay as the table had them.
   std::map<int, nlohmann::json> entries;
@@ -79,8 +85,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     entries[n] = DifficultyEntry(s);
-    std::printf("stage %3d  design %2d  slack %.0f  taps %3zu  play %5.2f s  tightest %.3f s  %s\n", n, s.attempt,
-                s.marginFrames, s.tapFrames.size(), s.playTime, s.tightestWindow, s.design.idea.c_str());
+    std::printf("stage %3d  design %2d  slack %.0f  taps %3zu  play %5.2f s  tightest %.3f s  %s\n",
+                n, s.attempt, s.marginFrames, s.tapFrames.size(), s.playTime, s.tightestWindow,
+                s.design.idea.c_str());
     std::fflush(stdout);
   }
   std::vector<nlohmann::json> list;
@@ -89,7 +96,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", tablePath.c_str());
     return 1;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%d stages in %.1f s, %d without a recording\n", last - first + 1 - failed, seconds, failed);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%d stages in %.1f s, %d without a recording\n", last - first + 1 - failed, seconds,
+              failed);
   return failed == 0 ? 0 : 1;
 }

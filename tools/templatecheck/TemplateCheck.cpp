@@ -20,24 +20,28 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every string in the tree that names a resource by its folder prefix must exist.
-void CheckResources(const nlohmann::json& j, const upward::DataFolder& data, const std::string& file,
-                    const std::string& at, int& failures) {
+void CheckResources(const nlohmann::json& j, const upward::DataFolder& data,
+                    const std::string& file, const std::string& at, int& failures) {
   if (j.is_string()) {
     const std::string s = j.get<std::string>();
     auto missing = [&](const char* what) {
-      std::fprintf(stderr, "%s: %s: %s \"%s\" does not exist\n", file.c_str(), at.c_str(), what, s.c_str());
+      std::fprintf(stderr, "%s: %s: %s \"%s\" does not exist\n", file.c_str(), at.c_str(), what,
+                   s.c_str());
       ++failures;
     };
     if (s.rfind("Sprites/", 0) == 0 && !data.Exists(s + ".svg")) missing("sprite");
-    if (s.rfind("Audio/", 0) == 0 && !data.Exists(s + ".wav") && !data.Exists(s + ".ogg")) missing("clip");
+    if (s.rfind("Audio/", 0) == 0 && !data.Exists(s + ".wav") && !data.Exists(s + ".ogg"))
+      missing("clip");
     if (s.rfind("Prefabs/", 0) == 0 && !data.Exists(s + ".json")) missing("template");
     if (s.rfind("Fonts/", 0) == 0 && !data.Exists(s + ".ttf")) missing("font");
     return;
   }
   if (j.is_object()) {
-    for (auto it = j.begin(); it != j.end(); ++it) CheckResources(*it, data, file, at + "/" + it.key(), failures);
+    for (auto it = j.begin(); it != j.end(); ++it)
+      CheckResources(*it, data, file, at + "/" + it.key(), failures);
   } else if (j.is_array()) {
-    for (size_t i = 0; i < j.size(); ++i) CheckResources(j[i], data, file, at + "/" + std::to_string(i), failures);
+    for (size_t i = 0; i < j.size(); ++i)
+      CheckResources(j[i], data, file, at + "/" + std::to_string(i), failures);
   }
 }
 

@@ -68,7 +68,8 @@ TextTable ParseTextTable(std::string_view text, std::string_view name,
       fail("key " + row.key + " appears twice");
       continue;
     }
-    if (cells.size() > LANGUAGE_COUNT + 1) fail("key " + row.key + " has more columns than languages");
+    if (cells.size() > LANGUAGE_COUNT + 1)
+      fail("key " + row.key + " has more columns than languages");
     for (size_t i = 0; i < LANGUAGE_CODES.size(); ++i) {
       if (i + 1 >= cells.size() || cells[i + 1].empty()) {
         fail("key " + row.key + " lacks its text in " + std::string(LANGUAGE_CODES[i]));

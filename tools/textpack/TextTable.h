@@ -10,8 +10,8 @@
 namespace upward::textpack {
 
 // The language codes the table's header names, in the order of the Language ids.
-inline constexpr std::array<std::string_view, LANGUAGE_COUNT> LANGUAGE_CODES = {
-    "en", "fr", "it", "de", "es", "pt"};
+inline constexpr std::array<std::string_view, LANGUAGE_COUNT> LANGUAGE_CODES = {"en", "fr", "it",
+                                                                                "de", "es", "pt"};
 
 struct TextRow {
   std::string key;

@@ -63,11 +63,11 @@ void Verify(const std::filesystem::path& folder, const TextTable& table, int lan
             std::vector<std::string>& errors) {
   auto fail = [&](const std::string& what) { errors.push_back(folder.string() + ": " + what); };
   std::string indexText, fileText, why;
-  if (!ReadWhole(folder / std::string(DBS_INDEX_FILE), indexText))
-    return fail("index not written");
+  if (!ReadWhole(folder / std::string(DBS_INDEX_FILE), indexText)) return fail("index not written");
   const DbsIndex index = ParseDbsIndex(indexText);
   const std::string* file = index.Find(B_UIs::RECORD_NAME);
-  if (file == nullptr || !ReadWhole(folder / *file, fileText)) return fail("collection not written");
+  if (file == nullptr || !ReadWhole(folder / *file, fileText))
+    return fail("collection not written");
   std::optional<std::string> json = DecodeDataFile(fileText, &why);
   std::optional<B_UIs> uis = json ? MapCollection(*json, &why) : std::nullopt;
   if (!uis) return fail("collection does not read back: " + why);
@@ -98,8 +98,8 @@ int Run(const Args& args) {
       std::string folderName(LanguageDataFolder(language));
       while (!folderName.empty() && folderName.front() == '/') folderName.erase(0, 1);
       const std::filesystem::path folder = args.out / folderName;
-      const std::string index = std::string(COLLECTION_FILE) + "|" +
-                                std::string(B_UIs::RECORD_NAME) + "\n";
+      const std::string index =
+          std::string(COLLECTION_FILE) + "|" + std::string(B_UIs::RECORD_NAME) + "\n";
       if (!WriteIfChanged(folder / std::string(DBS_INDEX_FILE), index) ||
           !WriteIfChanged(folder / COLLECTION_FILE,
                           EncodeDataFile(CollectionJson(table, language)))) {
@@ -108,8 +108,9 @@ int Run(const Args& args) {
       }
       Verify(folder, table, language, errors);
       if (!args.jsonOut.empty() &&
-          !WriteIfChanged(args.jsonOut / (std::string(LANGUAGE_CODES[static_cast<size_t>(language)]) + ".json"),
-                          CollectionJson(table, language)))
+          !WriteIfChanged(
+              args.jsonOut / (std::string(LANGUAGE_CODES[static_cast<size_t>(language)]) + ".json"),
+              CollectionJson(table, language)))
         errors.push_back(args.jsonOut.string() + ": cannot write");
     }
   }
@@ -124,13 +125,19 @@ int main(int argc, char** argv) {
   upward::textpack::Args args;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--table") args.table = argv[i + 1];
-    else if (flag == "--templates") args.templates = argv[i + 1];
-    else if (flag == "--out") args.out = argv[i + 1];
-    else if (flag == "--json-out") args.jsonOut = argv[i + 1];
+    if (flag == "--table")
+      args.table = argv[i + 1];
+    else if (flag == "--templates")
+      args.templates = argv[i + 1];
+    else if (flag == "--out")
+      args.out = argv[i + 1];
+    else if (flag == "--json-out")
+      args.jsonOut = argv[i + 1];
   }
   if (args.table.empty() || args.templates.empty() || args.out.empty()) {
-    std::fputs("usage: upward_textpack --table FILE --templates DIR --out DATA_DIR [--json-out DIR]\n", stderr);
+    std::fputs(
+        "usage: upward_textpack --table FILE --templates DIR --out DATA_DIR [--json-out DIR]\n",
+        stderr);
     return 2;
   }
   return upward::textpack::Run(args);

@@ -23,7 +23,8 @@ void LocalAnalytics::ProgressionEvent(ProgressionStatus status, const std::strin
                          {"progression02", progression02},
                          {"progression03", progression03}};
   // Names come from the game, but dump() escapes them, so one event is always one line.
-  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  const std::string text =
+      line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::FILE* f = std::fopen(path_.c_str(), "ab");
   if (f == nullptr) {
     Log("analytics: cannot open ", path_);

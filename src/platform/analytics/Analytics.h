@@ -25,7 +25,8 @@ class LocalAnalytics final : public Analytics {
   bool IsInitialized() const override { return initialized_; }
   // Events sent before Initialize are dropped, as an outside SDK would drop them.
   void ProgressionEvent(ProgressionStatus status, const std::string& progression01,
-                        const std::string& progression02, const std::string& progression03) override;
+                        const std::string& progression02,
+                        const std::string& progression03) override;
   const std::string& path() const { return path_; }
 
  private:

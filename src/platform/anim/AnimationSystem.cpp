@@ -16,7 +16,8 @@ void AnimationSystem::Add(Animator& animator) {
 void AnimationSystem::Remove(Animator& animator) {
   if (animator.system_ != this) return;
   const size_t i = static_cast<size_t>(animator.systemIndex_);
-  UPWARD_ASSERT(i < animators_.size() && animators_[i] == &animator, "animation system list broken");
+  UPWARD_ASSERT(i < animators_.size() && animators_[i] == &animator,
+                "animation system list broken");
   animators_[i] = nullptr;
   animator.system_ = nullptr;
   animator.systemIndex_ = -1;

@@ -5,7 +5,8 @@
 
 namespace upward {
 
-std::string ResolveCurveTarget(GameObject& self, const AnimCurveDef& curve, ResolvedCurveTarget& out) {
+std::string ResolveCurveTarget(GameObject& self, const AnimCurveDef& curve,
+                               ResolvedCurveTarget& out) {
   out = {};
   GameObject* object = curve.path.empty() ? &self : self.Find(curve.path);
   if (object == nullptr) return "path: no object at \"" + curve.path + "\" from " + self.name();
@@ -33,8 +34,7 @@ std::string ResolveCurveTarget(GameObject& self, const AnimCurveDef& curve, Reso
     }
   }
   const std::string on = " on \"" + (curve.path.empty() ? self.name() : curve.path) + "\"";
-  if (curve.property == AnimProperty::Enabled)
-    return "component: no " + curve.component + on;
+  if (curve.property == AnimProperty::Enabled) return "component: no " + curve.component + on;
   const char* what = curve.property == AnimProperty::SpriteFrame ? "a sprite frame" : "a colour";
   return "component: no component that takes " + std::string(what) +
          (curve.component.empty() ? "" : " of type " + curve.component) + on;

@@ -36,12 +36,13 @@ class ColorTarget {
 // Where one curve writes, found from the animator's object.
 struct ResolvedCurveTarget {
   Ref<GameObject> object;
-  Ref<Component> component;                // for enabled, color and spriteFrame curves
+  Ref<Component> component;                  // for enabled, color and spriteFrame curves
   SpriteFrameTarget* spriteFrame = nullptr;  // valid while component is
   ColorTarget* color = nullptr;              // valid while component is
 };
 
 // Finds the curve's object and component from self; an error text naming what is missing.
-std::string ResolveCurveTarget(GameObject& self, const AnimCurveDef& curve, ResolvedCurveTarget& out);
+std::string ResolveCurveTarget(GameObject& self, const AnimCurveDef& curve,
+                               ResolvedCurveTarget& out);
 
 }  // namespace upward

@@ -127,7 +127,8 @@ void Animator::SetFloat(std::string_view name, float value) {
   const int i = Parameter(name, AnimParamType::Float);
   if (i < 0) return;
   if (!std::isfinite(value)) {
-    WarnOnce(std::string(name) + "#nan", "parameter \"" + std::string(name) + "\" given a non-finite value");
+    WarnOnce(std::string(name) + "#nan",
+             "parameter \"" + std::string(name) + "\" given a non-finite value");
     return;
   }
   values_[static_cast<size_t>(i)] = value;
@@ -143,14 +144,16 @@ float Animator::GetFloat(std::string_view name) const {
   const int i = Parameter(name, AnimParamType::Float);
   if (i < 0) return 0.0f;
   // A description the template wrote and nothing has taken up yet still has its defaults.
-  if (active_ != controller.def.get()) return controller.def->parameters[static_cast<size_t>(i)].defaultValue;
+  if (active_ != controller.def.get())
+    return controller.def->parameters[static_cast<size_t>(i)].defaultValue;
   return values_[static_cast<size_t>(i)];
 }
 
 bool Animator::GetBool(std::string_view name) const {
   const int i = Parameter(name, AnimParamType::Bool);
   if (i < 0) return false;
-  if (active_ != controller.def.get()) return controller.def->parameters[static_cast<size_t>(i)].defaultValue != 0.0f;
+  if (active_ != controller.def.get())
+    return controller.def->parameters[static_cast<size_t>(i)].defaultValue != 0.0f;
   return values_[static_cast<size_t>(i)] != 0.0f;
 }
 
@@ -199,7 +202,9 @@ void Animator::Bind() {
     targets_[c].resize(clipDef.curves.size());
     for (size_t k = 0; k < clipDef.curves.size(); ++k) {
       const std::string err = ResolveCurveTarget(gameObject(), clipDef.curves[k], targets_[c][k]);
-      if (!err.empty()) WarnOnce("#curve:" + clipDef.curves[k].where, "controller." + clipDef.curves[k].where + ": " + err);
+      if (!err.empty())
+        WarnOnce("#curve:" + clipDef.curves[k].where,
+                 "controller." + clipDef.curves[k].where + ": " + err);
     }
   }
 }
@@ -208,10 +213,18 @@ bool Animator::ConditionsHold(const AnimTransitionDef& t) const {
   for (const AnimConditionDef& c : t.conditions) {
     const float v = values_[static_cast<size_t>(c.parameter)];
     switch (c.mode) {
-      case AnimConditionMode::Greater: if (!(v > c.threshold)) return false; break;
-      case AnimConditionMode::Less: if (!(v < c.threshold)) return false; break;
-      case AnimConditionMode::True: if (v == 0.0f) return false; break;
-      case AnimConditionMode::False: if (v != 0.0f) return false; break;
+      case AnimConditionMode::Greater:
+        if (!(v > c.threshold)) return false;
+        break;
+      case AnimConditionMode::Less:
+        if (!(v < c.threshold)) return false;
+        break;
+      case AnimConditionMode::True:
+        if (v == 0.0f) return false;
+        break;
+      case AnimConditionMode::False:
+        if (v != 0.0f) return false;
+        break;
     }
   }
   return true;
@@ -259,9 +272,11 @@ bool Animator::FireEvent(const AnimEventDef& ev, std::uint32_t restarts) {
   // A handler may add components; call those that were there when the event came due.
   std::vector<Component*> receivers;
   for (const auto& c : self.components())
-    if (c->type() != nullptr && c->type()->FindOperation(ev.operation) != nullptr) receivers.push_back(c.get());
+    if (c->type() != nullptr && c->type()->FindOperation(ev.operation) != nullptr)
+      receivers.push_back(c.get());
   if (receivers.empty())
-    WarnOnce("#event:" + ev.where, "controller." + ev.where + ": no component takes \"" + ev.operation + "\"");
+    WarnOnce("#event:" + ev.where,
+             "controller." + ev.where + ": no component takes \"" + ev.operation + "\"");
   for (Component* c : receivers) {
     const std::string err = registry.Call(*c, ev.operation, ev.arg);
     if (!err.empty()) WarnOnce("#event:" + ev.where, "controller." + ev.where + ": " + err);
@@ -282,7 +297,8 @@ bool Animator::PlayTo(double to) {
   // Events on the frame boundary belong to the earlier frame; a state's first play takes those
   // at its very start.
   auto due = [&](double at) {
-    return (fresh ? at >= from - kEventEpsilon : at > from + kEventEpsilon) && at <= to + kEventEpsilon;
+    return (fresh ? at >= from - kEventEpsilon : at > from + kEventEpsilon) &&
+           at <= to + kEventEpsilon;
   };
   if (!c->loop) {
     for (const AnimEventDef& ev : c->events)
@@ -356,7 +372,8 @@ void Animator::ApplyPose() {
   const AnimClipDef* c = clip();
   if (c == nullptr) return;
   const size_t clipIndex = static_cast<size_t>(c - active_->clips.data());
-  const double t = c->loop ? std::fmod(time_, static_cast<double>(c->length)) : std::min(time_, static_cast<double>(c->length));
+  const double t = c->loop ? std::fmod(time_, static_cast<double>(c->length))
+                           : std::min(time_, static_cast<double>(c->length));
   float v[4];
   for (size_t k = 0; k < c->curves.size(); ++k) {
     const AnimCurveDef& curve = c->curves[k];
@@ -365,18 +382,28 @@ void Animator::ApplyPose() {
     if (object == nullptr) continue;
     Sample(curve, t, v);
     switch (curve.property) {
-      case AnimProperty::Position: object->transform().SetLocalPosition({v[0], v[1]}); break;
-      case AnimProperty::Rotation: object->transform().SetLocalRotation(v[0]); break;
-      case AnimProperty::Scale: object->transform().SetLocalScale({v[0], v[1]}); break;
-      case AnimProperty::Active: object->SetActive(v[0] != 0.0f); break;
+      case AnimProperty::Position:
+        object->transform().SetLocalPosition({v[0], v[1]});
+        break;
+      case AnimProperty::Rotation:
+        object->transform().SetLocalRotation(v[0]);
+        break;
+      case AnimProperty::Scale:
+        object->transform().SetLocalScale({v[0], v[1]});
+        break;
+      case AnimProperty::Active:
+        object->SetActive(v[0] != 0.0f);
+        break;
       case AnimProperty::Enabled:
         if (Component* comp = target.component.Get()) comp->SetEnabled(v[0] != 0.0f);
         break;
       case AnimProperty::SpriteFrame:
-        if (target.component.Get() != nullptr) target.spriteFrame->SetSpriteFrame(static_cast<int>(v[0]));
+        if (target.component.Get() != nullptr)
+          target.spriteFrame->SetSpriteFrame(static_cast<int>(v[0]));
         break;
       case AnimProperty::Color:
-        if (target.component.Get() != nullptr) target.color->SetAnimatedColor({v[0], v[1], v[2], v[3]});
+        if (target.component.Get() != nullptr)
+          target.color->SetAnimatedColor({v[0], v[1], v[2], v[3]});
         break;
     }
     // Switching a child may run hooks that restart or hide this animator; stop writing then.

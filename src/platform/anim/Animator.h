@@ -85,10 +85,10 @@ class Animator : public Component {
   const AnimClipDef* clip() const;
 
   const AnimatorController* active_ = nullptr;  // the description values_ belong to
-  std::vector<float> values_;  // parameter values, a bool as 0 or 1
+  std::vector<float> values_;                   // parameter values, a bool as 0 or 1
   int state_ = -1;
-  double time_ = 0.0;          // clip seconds in the current state
-  bool fresh_ = true;          // entered and not yet played: events at its start are still due
+  double time_ = 0.0;  // clip seconds in the current state
+  bool fresh_ = true;  // entered and not yet played: events at its start are still due
   bool posePending_ = true;
   bool bound_ = false;
   std::uint32_t restarts_ = 0;  // counts restarts from outside, so playback notices them

@@ -58,7 +58,8 @@ class Reader {
 
   bool Parse(const nlohmann::json& j, AnimatorController& c) {
     if (!j.is_object()) return Fail("controller", "expected an object");
-    if (!OnlyKeys(j, "", {"parameters", "defaultState", "clips", "states", "anyState"})) return false;
+    if (!OnlyKeys(j, "", {"parameters", "defaultState", "clips", "states", "anyState"}))
+      return false;
 
     if (auto p = j.find("parameters"); p != j.end()) {
       if (!p->is_object()) return Fail("parameters", "expected an object of name: default value");
@@ -114,7 +115,8 @@ class Reader {
     if (auto d = j.find("defaultState"); d != j.end()) {
       if (!d->is_string()) return Fail("defaultState", "expected a state name");
       c.defaultState = c.FindState(d->get<std::string>());
-      if (c.defaultState < 0) return Fail("defaultState", "no state \"" + d->get<std::string>() + "\"");
+      if (c.defaultState < 0)
+        return Fail("defaultState", "no state \"" + d->get<std::string>() + "\"");
     }
 
     if (auto any = j.find("anyState"); any != j.end()) {
@@ -169,13 +171,15 @@ class Reader {
           return Fail(Join(eat, "arg"), "expected a bool, number or string");
         clip.events.push_back(std::move(def));
       }
-      std::stable_sort(clip.events.begin(), clip.events.end(),
-                       [](const AnimEventDef& a, const AnimEventDef& b) { return a.time < b.time; });
+      std::stable_sort(
+          clip.events.begin(), clip.events.end(),
+          [](const AnimEventDef& a, const AnimEventDef& b) { return a.time < b.time; });
     }
     return true;
   }
 
-  bool ParseCurve(const nlohmann::json& j, const std::string& at, float length, AnimCurveDef& curve) {
+  bool ParseCurve(const nlohmann::json& j, const std::string& at, float length,
+                  AnimCurveDef& curve) {
     curve.where = at;
     if (!j.is_object()) return Fail(at, "expected an object");
     if (!OnlyKeys(j, at, {"path", "property", "component", "interpolation", "keys"})) return false;
@@ -187,11 +191,13 @@ class Reader {
       std::string_view name;
       AnimProperty property;
     };
-    static constexpr Named kProperties[] = {
-        {"position", AnimProperty::Position}, {"rotation", AnimProperty::Rotation},
-        {"scale", AnimProperty::Scale},       {"color", AnimProperty::Color},
-        {"spriteFrame", AnimProperty::SpriteFrame}, {"active", AnimProperty::Active},
-        {"enabled", AnimProperty::Enabled}};
+    static constexpr Named kProperties[] = {{"position", AnimProperty::Position},
+                                            {"rotation", AnimProperty::Rotation},
+                                            {"scale", AnimProperty::Scale},
+                                            {"color", AnimProperty::Color},
+                                            {"spriteFrame", AnimProperty::SpriteFrame},
+                                            {"active", AnimProperty::Active},
+                                            {"enabled", AnimProperty::Enabled}};
     auto prop = j.find("property");
     const Named* found = nullptr;
     if (prop != j.end() && prop->is_string())
@@ -211,7 +217,8 @@ class Reader {
         return Fail(Join(at, "component"), "expected a component type name");
       if (curve.property != AnimProperty::Enabled && curve.property != AnimProperty::Color &&
           curve.property != AnimProperty::SpriteFrame)
-        return Fail(Join(at, "component"), "only enabled, color and spriteFrame curves name a component");
+        return Fail(Join(at, "component"),
+                    "only enabled, color and spriteFrame curves name a component");
       curve.component = comp->get<std::string>();
     } else if (curve.property == AnimProperty::Enabled) {
       return Fail(Join(at, "component"), "an enabled curve names the component type it switches");
@@ -219,7 +226,8 @@ class Reader {
     if (curve.property == AnimProperty::Active) {
       const std::string& p = curve.path;
       if (p.empty() || p == "." || p.find_first_not_of("./") == std::string::npos)
-        return Fail(Join(at, "path"), "an active curve switches a child, not the animator's own object");
+        return Fail(Join(at, "path"),
+                    "an active curve switches a child, not the animator's own object");
     }
 
     if (auto in = j.find("interpolation"); in != j.end()) {
@@ -254,7 +262,8 @@ class Reader {
     return true;
   }
 
-  bool ParseValue(const nlohmann::json& v, const std::string& at, AnimProperty property, AnimKey& key) {
+  bool ParseValue(const nlohmann::json& v, const std::string& at, AnimProperty property,
+                  AnimKey& key) {
     FieldContext ctx;
     switch (property) {
       case AnimProperty::Position:
@@ -298,7 +307,8 @@ class Reader {
       if (!clip->is_string()) return Fail(Join(at, "clip"), "expected a clip name");
       for (size_t k = 0; k < c.clips.size(); ++k)
         if (c.clips[k].name == clip->get<std::string>()) state.clip = static_cast<int>(k);
-      if (state.clip < 0) return Fail(Join(at, "clip"), "no clip \"" + clip->get<std::string>() + "\"");
+      if (state.clip < 0)
+        return Fail(Join(at, "clip"), "no clip \"" + clip->get<std::string>() + "\"");
     }
     if (auto speed = j.find("speed"); speed != j.end()) {
       if (!Number(*speed, Join(at, "speed"), state.speed)) return false;
@@ -308,7 +318,8 @@ class Reader {
       if (!tr->is_array()) return Fail(Join(at, "transitions"), "expected an array");
       for (size_t i = 0; i < tr->size(); ++i) {
         AnimTransitionDef t;
-        if (!ParseTransition((*tr)[i], Index(Join(at, "transitions"), i), c, false, t)) return false;
+        if (!ParseTransition((*tr)[i], Index(Join(at, "transitions"), i), c, false, t))
+          return false;
         state.transitions.push_back(std::move(t));
       }
     }
@@ -327,7 +338,8 @@ class Reader {
     if (auto exit = j.find("exitTime"); exit != j.end()) {
       if (anyState) return Fail(Join(at, "exitTime"), "any-state transitions take no exit time");
       if (!Number(*exit, Join(at, "exitTime"), t.exitTime)) return false;
-      if (t.exitTime < 0.0f) return Fail(Join(at, "exitTime"), "expected an exit time of 0 or more");
+      if (t.exitTime < 0.0f)
+        return Fail(Join(at, "exitTime"), "expected an exit time of 0 or more");
       t.hasExitTime = true;
     }
     if (auto conds = j.find("conditions"); conds != j.end()) {
@@ -339,8 +351,9 @@ class Reader {
       }
     }
     if (t.conditions.empty() && !t.hasExitTime)
-      return Fail(Join(at, "conditions"), anyState ? "an any-state transition needs conditions"
-                                                   : "a transition needs conditions or an exit time");
+      return Fail(Join(at, "conditions"), anyState
+                                              ? "an any-state transition needs conditions"
+                                              : "a transition needs conditions or an exit time");
     return true;
   }
 
@@ -349,19 +362,26 @@ class Reader {
     if (!j.is_object()) return Fail(at, "expected an object");
     if (!OnlyKeys(j, at, {"parameter", "mode", "threshold"})) return false;
     auto p = j.find("parameter");
-    if (p == j.end() || !p->is_string()) return Fail(Join(at, "parameter"), "expected a parameter name");
+    if (p == j.end() || !p->is_string())
+      return Fail(Join(at, "parameter"), "expected a parameter name");
     cond.parameter = c.FindParameter(p->get<std::string>());
     if (cond.parameter < 0)
       return Fail(Join(at, "parameter"), "no parameter \"" + p->get<std::string>() + "\"");
     const AnimParamType type = c.parameters[static_cast<size_t>(cond.parameter)].type;
     auto mode = j.find("mode");
     const std::string m = mode != j.end() && mode->is_string() ? mode->get<std::string>() : "";
-    if (m == "Greater") cond.mode = AnimConditionMode::Greater;
-    else if (m == "Less") cond.mode = AnimConditionMode::Less;
-    else if (m == "True") cond.mode = AnimConditionMode::True;
-    else if (m == "False") cond.mode = AnimConditionMode::False;
-    else return Fail(Join(at, "mode"), "expected Greater, Less, True or False");
-    const bool numeric = cond.mode == AnimConditionMode::Greater || cond.mode == AnimConditionMode::Less;
+    if (m == "Greater")
+      cond.mode = AnimConditionMode::Greater;
+    else if (m == "Less")
+      cond.mode = AnimConditionMode::Less;
+    else if (m == "True")
+      cond.mode = AnimConditionMode::True;
+    else if (m == "False")
+      cond.mode = AnimConditionMode::False;
+    else
+      return Fail(Join(at, "mode"), "expected Greater, Less, True or False");
+    const bool numeric =
+        cond.mode == AnimConditionMode::Greater || cond.mode == AnimConditionMode::Less;
     if (numeric != (type == AnimParamType::Float))
       return Fail(Join(at, "mode"), numeric ? "Greater and Less compare a float parameter"
                                             : "True and False test a bool parameter");
@@ -408,7 +428,8 @@ std::string CheckControllerBindings(GameObject& self, const AnimatorController& 
       }
       if (!taken)
         return ev.where + ".operation: " +
-               (why.empty() ? "no component on " + self.name() + " has \"" + ev.operation + "\"" : why);
+               (why.empty() ? "no component on " + self.name() + " has \"" + ev.operation + "\""
+                            : why);
     }
   }
   return {};

@@ -4,13 +4,14 @@
 // and then shared read-only by every animator built from it.
 //
 //   "controller": {
-//     "parameters": { "Velocity": 0.0, "IsPickUp": false },   a number is a float, true/false a bool
-//     "defaultState": "Idle",                                  optional; the first state otherwise
-//     "clips": {
+//     "parameters": { "Velocity": 0.0, "IsPickUp": false },   a number is a float, true/false a
+//     bool "defaultState": "Idle",                                  optional; the first state
+//     otherwise "clips": {
 //       "Climb": {
 //         "length": 0.4, "loop": true,                         seconds; loop defaults to false
 //         "curves": [
-//           { "property": "spriteFrame", "path": "Body",       path: a child, relative; "" = own object
+//           { "property": "spriteFrame", "path": "Body",       path: a child, relative; "" = own
+//           object
 //             "keys": [ { "time": 0, "value": 0 }, { "time": 0.2, "value": 1 } ] },
 //           { "property": "position", "interpolation": "step",
 //             "keys": [ { "time": 0, "value": [0, 0] }, { "time": 0.2, "value": [0, 0.05] } ] },
@@ -28,16 +29,18 @@
 //       { "name": "Climb", "clip": "Climb", "speed": 1.5 },
 //       { "name": "Land", "clip": "Land", "transitions": [ { "to": "Idle", "exitTime": 1 } ] }
 //     ],
-//     "anyState": [ { "to": "Death", "conditions": [ { "parameter": "IsDeath", "mode": "True" } ] } ]
+//     "anyState": [ { "to": "Death", "conditions": [ { "parameter": "IsDeath", "mode": "True" } ] }
+//     ]
 //   }
 //
 // Curve properties and their key values:
 //   position, scale   [x, y] of the local transform     linear (default) or step
 //   rotation          degrees, local                    linear (default) or step
-//   color             "#RRGGBB", "#RRGGBBAA" or [r,g,b,a], written to a ColorTarget   linear or step
-//   spriteFrame       integer >= 0, written to a SpriteFrameTarget                     step only
-//   active            true/false, SetActive of a child (never the animator's own object) step only
-//   enabled           true/false, SetEnabled of the component named by "component"      step only
+//   color             "#RRGGBB", "#RRGGBBAA" or [r,g,b,a], written to a ColorTarget   linear or
+//   step spriteFrame       integer >= 0, written to a SpriteFrameTarget                     step
+//   only active            true/false, SetActive of a child (never the animator's own object) step
+//   only enabled           true/false, SetEnabled of the component named by "component"      step
+//   only
 // "component" picks the component by registered type name; for color and spriteFrame it is
 // optional (the first component with the interface is used).
 //
@@ -83,7 +86,15 @@ struct AnimTransitionDef {
   std::string where;  // "states[1].transitions[0]", for messages
 };
 
-enum class AnimProperty : std::uint8_t { Position, Rotation, Scale, Color, SpriteFrame, Active, Enabled };
+enum class AnimProperty : std::uint8_t {
+  Position,
+  Rotation,
+  Scale,
+  Color,
+  SpriteFrame,
+  Active,
+  Enabled
+};
 enum class AnimInterpolation : std::uint8_t { Step, Linear };
 
 struct AnimKey {
@@ -92,12 +103,12 @@ struct AnimKey {
 };
 
 struct AnimCurveDef {
-  std::string path;       // relative to the animator's object; "" is the object itself
+  std::string path;  // relative to the animator's object; "" is the object itself
   AnimProperty property = AnimProperty::Position;
   std::string component;  // registered type name, or "" for any that fits
   AnimInterpolation interpolation = AnimInterpolation::Linear;
   std::vector<AnimKey> keys;
-  std::string where;      // "clips.Climb.curves[0]", for messages
+  std::string where;  // "clips.Climb.curves[0]", for messages
 };
 
 struct AnimEventDef {

@@ -49,7 +49,8 @@ std::optional<ClipFormat> ReadWavFormat(std::string_view b, std::string* error) 
       channels = Le16(b, body + 2);
       frequency = static_cast<int>(Le32(b, body + 4));
       blockAlign = Le16(b, body + 12);
-      if (channels < 1 || channels > 8 || frequency < 1000 || frequency > 384000 || blockAlign < 1) {
+      if (channels < 1 || channels > 8 || frequency < 1000 || frequency > 384000 ||
+          blockAlign < 1) {
         return Fail(error, "format out of range");
       }
     } else if (id == "data") {
@@ -94,15 +95,16 @@ std::optional<ClipFormat> ReadOggFormat(std::string_view b, std::string* error) 
 
 AudioClip::AudioClip(std::string resourcePath, ClipFormat format,
                      std::shared_ptr<MixerDevice> device, Mix_Chunk* chunk)
-    : resourcePath_(std::move(resourcePath)), format_(format), device_(std::move(device)),
+    : resourcePath_(std::move(resourcePath)),
+      format_(format),
+      device_(std::move(device)),
       chunk_(chunk) {}
 
 AudioClip::~AudioClip() {
   if (chunk_ != nullptr) Mix_FreeChunk(chunk_);
 }
 
-bool FieldCodec<AudioClipPtr>::Read(const nlohmann::json& j, AudioClipPtr& out,
-                                    FieldContext& ctx) {
+bool FieldCodec<AudioClipPtr>::Read(const nlohmann::json& j, AudioClipPtr& out, FieldContext& ctx) {
   if (j.is_null()) {
     out = nullptr;
     return true;

@@ -130,7 +130,8 @@ double AudioSource::mixerTime() const {
   if (!isPlaying() || audio == nullptr || audio->device() == nullptr) return -1.0;
   const double mixed = audio->device()->MixedSeconds(own_.channel);
   if (mixed < 0.0) return -1.0;
-  return own_.mixerLoop ? std::fmod(mixed, own_.clip->length()) : std::min(mixed, own_.clip->length());
+  return own_.mixerLoop ? std::fmod(mixed, own_.clip->length())
+                        : std::min(mixed, own_.clip->length());
 }
 
 bool AudioSource::SyncMixer(double now) {

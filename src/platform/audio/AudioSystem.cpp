@@ -61,7 +61,8 @@ AudioClipPtr AudioSystem::LoadClip(std::string_view resourcePath) {
 AudioClipPtr AudioSystem::Decode(const std::string& resourcePath, const std::string& file,
                                  const std::string& bytes, bool ogg) {
   std::string error;
-  std::optional<ClipFormat> format = ogg ? ReadOggFormat(bytes, &error) : ReadWavFormat(bytes, &error);
+  std::optional<ClipFormat> format =
+      ogg ? ReadOggFormat(bytes, &error) : ReadWavFormat(bytes, &error);
   if (!format || format->frames <= 0) {
     Log("audio clip \"", resourcePath, "\": ", file, ": ", format ? "no samples" : error);
     return nullptr;
@@ -85,9 +86,8 @@ void AudioSystem::Track(AudioSource& source) {
 
 void AudioSystem::Draw(Scene& scene) {
   const double now = scene.time().realTime;
-  std::erase_if(tracked_, [&](const Ref<AudioSource>& source) {
-    return !source || !source->SyncMixer(now);
-  });
+  std::erase_if(tracked_,
+                [&](const Ref<AudioSource>& source) { return !source || !source->SyncMixer(now); });
 }
 
 }  // namespace upward

@@ -131,7 +131,8 @@ bool MixerDevice::IsSounding(ChannelHandle h) const {
 
 double MixerDevice::MixedSeconds(ChannelHandle h) const {
   if (!Current(h) || frequency_ <= 0) return -1.0;
-  const auto frames = slots_[static_cast<size_t>(h.channel)]->framesMixed.load(std::memory_order_relaxed);
+  const auto frames =
+      slots_[static_cast<size_t>(h.channel)]->framesMixed.load(std::memory_order_relaxed);
   return static_cast<double>(frames) / frequency_;
 }
 

@@ -51,7 +51,8 @@ ScriptedInput::ScriptedInput(std::vector<ScriptEvent> events, Options options)
 }
 
 Vec2 ScriptedInput::ToPixels(const ScriptEvent& ev) const {
-  return {ev.x * static_cast<float>(options_.screenWidth), ev.y * static_cast<float>(options_.screenHeight)};
+  return {ev.x * static_cast<float>(options_.screenWidth),
+          ev.y * static_cast<float>(options_.screenHeight)};
 }
 
 bool ScriptedInput::OpenURL(const std::string& url) {

@@ -4,7 +4,8 @@
 //
 //   SimulatedClock clock;
 //   scene.AddSystem<Input>(std::make_unique<ScriptedInput>(std::move(script.events),
-//                                                          ScriptedInput::Options{.clock = &clock}));
+//                                                          ScriptedInput::Options{.clock =
+//                                                          &clock}));
 //
 // Each pointer edge (down or up) and each key press gets a frame of its own: a tap is down in
 // one frame and up in the next, and an event that would land in a frame already holding the
@@ -31,7 +32,8 @@ class ScriptedInput final : public FrameInput {
     Clock* clock = nullptr;
   };
 
-  explicit ScriptedInput(std::vector<ScriptEvent> events) : ScriptedInput(std::move(events), Options{}) {}
+  explicit ScriptedInput(std::vector<ScriptEvent> events)
+      : ScriptedInput(std::move(events), Options{}) {}
   ScriptedInput(std::vector<ScriptEvent> events, Options options);
 
   void BeginFrame(Scene& scene) override;

@@ -28,7 +28,8 @@ SdlInput::SdlInput(SDL_Window* window, const std::string& locale) : window_(wind
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (!locale.empty()) {
     language_ = LanguageOfLocale(locale);
-    if (language_.empty()) Log("SdlInput: --locale \"", locale, "\" is not ll_CC; using the device's");
+    if (language_.empty())
+      Log("SdlInput: --locale \"", locale, "\" is not ll_CC; using the device's");
   }
   if (language_.empty()) language_ = PreferredLanguage();
   RefreshSize();
@@ -90,31 +91,40 @@ void SdlInput::HandleEvent(Scene& scene, const SDL_Event& e) {
       SetAppPaused(scene, false);
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) SetAppPaused(scene, true);
-      else if (e.window.event == SDL_WINDOWEVENT_RESTORED) SetAppPaused(scene, false);
-      else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) RefreshSize();
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        SetAppPaused(scene, true);
+      else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+        SetAppPaused(scene, false);
+      else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        RefreshSize();
       break;
     case SDL_KEYDOWN:
       if (e.key.repeat != 0) break;
-      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) backDown_ = true;
-      else if (e.key.keysym.sym == SDLK_UP) upArrowDown_ = true;
-      else if (e.key.keysym.sym == SDLK_F3) debugColliders_ = !debugColliders_;
+      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
+        backDown_ = true;
+      else if (e.key.keysym.sym == SDLK_UP)
+        upArrowDown_ = true;
+      else if (e.key.keysym.sym == SDLK_F3)
+        debugColliders_ = !debugColliders_;
       break;
     case SDL_FINGERDOWN:
       // Only the first finger down is the pointer; others are ignored until it lifts.
       if (fingerHeld_ || mouseHeld_) break;
       fingerHeld_ = true;
       finger_ = e.tfinger.fingerId;
-      PointerPressed({e.tfinger.x * static_cast<float>(width_), (1.0f - e.tfinger.y) * static_cast<float>(height_)});
+      PointerPressed({e.tfinger.x * static_cast<float>(width_),
+                      (1.0f - e.tfinger.y) * static_cast<float>(height_)});
       break;
     case SDL_FINGERMOTION:
       if (fingerHeld_ && e.tfinger.fingerId == finger_)
-        pointer_ = {e.tfinger.x * static_cast<float>(width_), (1.0f - e.tfinger.y) * static_cast<float>(height_)};
+        pointer_ = {e.tfinger.x * static_cast<float>(width_),
+                    (1.0f - e.tfinger.y) * static_cast<float>(height_)};
       break;
     case SDL_FINGERUP:
       if (!fingerHeld_ || e.tfinger.fingerId != finger_) break;
       fingerHeld_ = false;
-      PointerReleased({e.tfinger.x * static_cast<float>(width_), (1.0f - e.tfinger.y) * static_cast<float>(height_)});
+      PointerReleased({e.tfinger.x * static_cast<float>(width_),
+                       (1.0f - e.tfinger.y) * static_cast<float>(height_)});
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == kTouchMouseId || e.button.button != SDL_BUTTON_LEFT) break;
@@ -127,7 +137,8 @@ void SdlInput::HandleEvent(Scene& scene, const SDL_Event& e) {
       pointer_ = FromWindow(e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which == kTouchMouseId || e.button.button != SDL_BUTTON_LEFT || !mouseHeld_) break;
+      if (e.button.which == kTouchMouseId || e.button.button != SDL_BUTTON_LEFT || !mouseHeld_)
+        break;
       mouseHeld_ = false;
       PointerReleased(FromWindow(e.button.x, e.button.y));
       break;

@@ -54,7 +54,8 @@ AddressCheck CheckAddress(std::string_view url, bool allowLoopbackHttp) {
   const std::string text(url);
   // No default scheme and no guessing: a string without a scheme is not an address.
   const CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0);
-  if (code != CURLUE_OK) return Refuse(std::string("malformed address: ") + curl_url_strerror(code));
+  if (code != CURLUE_OK)
+    return Refuse(std::string("malformed address: ") + curl_url_strerror(code));
 
   const CurlText schemePart = GetPart(parsed.get(), CURLUPART_SCHEME);
   if (!schemePart) return Refuse("malformed address: no scheme");
@@ -71,7 +72,8 @@ AddressCheck CheckAddress(std::string_view url, bool allowLoopbackHttp) {
   check.url = full.get();
   check.loopback = host == "127.0.0.1" || host == "localhost" || host == "[::1]";
   check.plainHttp = scheme == "http";
-  if (check.plainHttp && !allowLoopbackHttp) return Refuse("refused address: only https is fetched");
+  if (check.plainHttp && !allowLoopbackHttp)
+    return Refuse("refused address: only https is fetched");
   if (check.plainHttp && !check.loopback) {
     return Refuse("refused address: plain http only to this machine");
   }

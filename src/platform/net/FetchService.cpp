@@ -23,7 +23,9 @@ void InitCurlOnce() {
   });
 }
 
-long Millis(std::chrono::milliseconds ms) { return static_cast<long>(std::max<int64_t>(ms.count(), 1)); }
+long Millis(std::chrono::milliseconds ms) {
+  return static_cast<long>(std::max<int64_t>(ms.count(), 1));
+}
 
 }  // namespace
 
@@ -122,7 +124,8 @@ std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
   for (const CURLcode code : safety) {
     if (code != CURLE_OK) {
       curl_easy_cleanup(easy);
-      operation->Finish({{}, std::string("network fetch unavailable: ") + curl_easy_strerror(code)});
+      operation->Finish(
+          {{}, std::string("network fetch unavailable: ") + curl_easy_strerror(code)});
       return operation;
     }
   }
@@ -145,8 +148,8 @@ std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
 }
 
 bool FetchService::StartHop(Transfer& transfer) {
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() -
-                                                                           transfer.started);
+  const auto spent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - transfer.started);
   const auto left = options_.totalTimeout - spent;
   if (left.count() <= 0) {
     transfer.operation->Finish({{}, "timed out"});

@@ -60,19 +60,19 @@ class Collider2D : public Component {
   friend class PhysicsWorld;
 
   PhysicsWorld* world_ = nullptr;
-  Rigidbody2D* owner_ = nullptr;       // resolved by the world; valid while registered
-  b2Body* ownBody_ = nullptr;          // the static body of a collider with no Rigidbody2D
+  Rigidbody2D* owner_ = nullptr;  // resolved by the world; valid while registered
+  b2Body* ownBody_ = nullptr;     // the static body of a collider with no Rigidbody2D
   b2Fixture* fixture_ = nullptr;
-  std::uint64_t serial_ = 0;           // names the current fixture, 0 when there is none
-  ColliderShape2D applied_{};          // the shape the fixture was built with
-  Affine2D frameSeen_{};               // what applied_ was computed from
+  std::uint64_t serial_ = 0;   // names the current fixture, 0 when there is none
+  ColliderShape2D applied_{};  // the shape the fixture was built with
+  Affine2D frameSeen_{};       // what applied_ was computed from
   Vec2 offsetSeen_{};
   Vec2 extentSeen_{};
   bool appliedTrigger_ = false;
   bool ownerResolved_ = false;
   const Transform* parentSeen_ = nullptr;
-  unsigned versionSeen_ = 0;           // transform version the own static body was placed at
-  int index_ = -1;                     // place in the world's collider list
+  unsigned versionSeen_ = 0;  // transform version the own static body was placed at
+  int index_ = -1;            // place in the world's collider list
   bool degenerateLogged_ = false;
 };
 

@@ -58,7 +58,8 @@ void CallComponents(GameObject& o, bool evenInactive, const Hook& hook) {
   for (size_t i = 0; i < count && i < o.components().size(); ++i) {
     Component* c = o.components()[i].get();
     if (!c->lifeToken().alive()) continue;
-    const bool called = c->isActiveAndEnabled() || (evenInactive && c->enabled() && !o.activeInHierarchy());
+    const bool called =
+        c->isActiveAndEnabled() || (evenInactive && c->enabled() && !o.activeInHierarchy());
     if (called) hook(*c);
   }
 }
@@ -91,7 +92,9 @@ Collision2D MakeCollision(const ContactEvent& e, bool sideA, Collider2D& self, C
 
 }  // namespace
 
-void PhysicsWorld::Impl::BeginContact(b2Contact* contact) { events.push_back(Record(contact, true)); }
+void PhysicsWorld::Impl::BeginContact(b2Contact* contact) {
+  events.push_back(Record(contact, true));
+}
 
 void PhysicsWorld::Impl::EndContact(b2Contact* contact) {
   ContactEvent e = Record(contact, false);
@@ -117,16 +120,19 @@ void PhysicsWorld::Impl::Dispatch() {
         heard |= 1;
         // Side A's hooks may have taken A out again: B still hears the enter, then the exit.
         if (InWorldAs(b, e.serialB) && e.a.Get() != nullptr) {
-          CallSide(*b, SeparateBodyObject(*b), false, [&](Component& c) { c.OnTriggerEnter2D(*a); });
+          CallSide(*b, SeparateBodyObject(*b), false,
+                   [&](Component& c) { c.OnTriggerEnter2D(*a); });
           heard |= 2;
         }
         openTriggers[key] = heard;
       } else {
         const Collision2D forA = MakeCollision(e, true, *a, *b);
-        CallSide(*a, SeparateBodyObject(*a), false, [&](Component& c) { c.OnCollisionEnter2D(forA); });
+        CallSide(*a, SeparateBodyObject(*a), false,
+                 [&](Component& c) { c.OnCollisionEnter2D(forA); });
         if (InWorldAs(b, e.serialB) && e.a.Get() != nullptr) {
           const Collision2D forB = MakeCollision(e, false, *b, *a);
-          CallSide(*b, SeparateBodyObject(*b), false, [&](Component& c) { c.OnCollisionEnter2D(forB); });
+          CallSide(*b, SeparateBodyObject(*b), false,
+                   [&](Component& c) { c.OnCollisionEnter2D(forB); });
         }
       }
       continue;

@@ -45,7 +45,8 @@ std::vector<Collider2D*> PhysicsWorld::OverlapPointAll(Vec2 point, bool includeT
     if (f->TestPoint(p)) out.push_back(ColliderOf(f));
   }
   // World order (the order colliders joined), so answers do not hang on Box2D's tree.
-  std::sort(out.begin(), out.end(), [](const Collider2D* l, const Collider2D* r) { return l->index_ < r->index_; });
+  std::sort(out.begin(), out.end(),
+            [](const Collider2D* l, const Collider2D* r) { return l->index_ < r->index_; });
   return out;
 }
 
@@ -64,7 +65,8 @@ std::vector<Collider2D*> PhysicsWorld::OverlapBoxAll(Vec2 center, Vec2 size, flo
   }
   impl_->Sync(0.0f, false);
   b2PolygonShape probe;
-  probe.SetAsBox(std::max(hx, b2_epsilon), std::max(hy, b2_epsilon), ToB2(center), angleDegrees * kDegToRad);
+  probe.SetAsBox(std::max(hx, b2_epsilon), std::max(hy, b2_epsilon), ToB2(center),
+                 angleDegrees * kDegToRad);
   b2Transform identity;
   identity.SetIdentity();
   b2AABB box;
@@ -77,11 +79,13 @@ std::vector<Collider2D*> PhysicsWorld::OverlapBoxAll(Vec2 center, Vec2 size, flo
       out.push_back(ColliderOf(f));
   }
   // World order (the order colliders joined), so answers do not hang on Box2D's tree.
-  std::sort(out.begin(), out.end(), [](const Collider2D* l, const Collider2D* r) { return l->index_ < r->index_; });
+  std::sort(out.begin(), out.end(),
+            [](const Collider2D* l, const Collider2D* r) { return l->index_ < r->index_; });
   return out;
 }
 
-Collider2D* PhysicsWorld::OverlapBox(Vec2 center, Vec2 size, float angleDegrees, bool includeTriggers) {
+Collider2D* PhysicsWorld::OverlapBox(Vec2 center, Vec2 size, float angleDegrees,
+                                     bool includeTriggers) {
   std::vector<Collider2D*> all = OverlapBoxAll(center, size, angleDegrees, includeTriggers);
   return all.empty() ? nullptr : all.front();
 }
@@ -115,7 +119,8 @@ std::optional<RaycastHit2D> PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, f
   const b2Vec2 to = from + (distance / length) * ToB2(direction);
   impl_->world.RayCast(&ray, from, to);
   if (ray.fixture == nullptr) return std::nullopt;
-  return RaycastHit2D{ColliderOf(ray.fixture), FromB2(ray.point), FromB2(ray.normal), ray.fraction * distance};
+  return RaycastHit2D{ColliderOf(ray.fixture), FromB2(ray.point), FromB2(ray.normal),
+                      ray.fraction * distance};
 }
 
 std::vector<ColliderOutline> PhysicsWorld::DebugOutlines(const Scene& scene) {

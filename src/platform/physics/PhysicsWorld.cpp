@@ -17,13 +17,18 @@ constexpr float kFriction = 0.4f;
 // Shapes below this half size are degenerate for Box2D (no area, no mass).
 constexpr float kMinHalfSize = 0.001f;
 
-bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool SameBits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 
 b2BodyType ToB2(RigidbodyType2D t) {
   switch (t) {
-    case RigidbodyType2D::Kinematic: return b2_kinematicBody;
-    case RigidbodyType2D::Static: return b2_staticBody;
-    case RigidbodyType2D::Dynamic: break;
+    case RigidbodyType2D::Kinematic:
+      return b2_kinematicBody;
+    case RigidbodyType2D::Static:
+      return b2_staticBody;
+    case RigidbodyType2D::Dynamic:
+      break;
   }
   return b2_dynamicBody;
 }
@@ -116,7 +121,8 @@ void PhysicsWorld::BeginFrame(Scene& /*scene*/) {
   // A kinematic transform moved between frames (Update, an animation) is reached over this
   // frame's steps; one moved from now on (FixedUpdate, step tasks) within the next step.
   for (Rigidbody2D* rb : impl_->bodies) {
-    rb->movedBetweenFrames_ = rb->body_ != nullptr && rb->appliedType_ == RigidbodyType2D::Kinematic &&
+    rb->movedBetweenFrames_ = rb->body_ != nullptr &&
+                              rb->appliedType_ == RigidbodyType2D::Kinematic &&
                               rb->transform().version() != rb->versionSeen_;
     rb->versionAtFrameStart_ = rb->transform().version();
   }
@@ -380,7 +386,8 @@ Rigidbody2D* PhysicsWorld::Impl::FindOwner(const Collider2D& c) const {
   for (GameObject* o = &c.gameObject(); o != nullptr; o = o->parentObject()) {
     for (const auto& comp : o->components()) {
       auto* rb = dynamic_cast<Rigidbody2D*>(comp.get());
-      if (rb != nullptr && rb->index_ >= 0 && rb->body_ != nullptr && rb->world_ == c.world_) return rb;
+      if (rb != nullptr && rb->index_ >= 0 && rb->body_ != nullptr && rb->world_ == c.world_)
+        return rb;
     }
   }
   return nullptr;
@@ -453,7 +460,8 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
     const b2Vec2 p = ToB2(t.position());
     const float angle = t.rotation() * kDegToRad;
     const b2Vec2 was = c.ownBody_->GetPosition();
-    if (!SameBits(p.x, was.x) || !SameBits(p.y, was.y) || !SameBits(angle, c.ownBody_->GetAngle())) {
+    if (!SameBits(p.x, was.x) || !SameBits(p.y, was.y) ||
+        !SameBits(angle, c.ownBody_->GetAngle())) {
       WakeAround(c.fixture_->GetAABB(0));
       c.ownBody_->SetTransform(p, angle);
       WakeAround(c.fixture_->GetAABB(0));
@@ -576,10 +584,11 @@ void PhysicsWorld::Impl::SyncHinge(HingeJoint2D& h) {
   if (other != nullptr) bodyB = other->isActiveAndEnabled() ? other->body_ : nullptr;
 
   if (h.joint_ != nullptr) {
-    const bool same = h.joint_->GetBodyA() == bodyA && h.joint_->GetBodyB() == bodyB &&
-                      h.appliedAnchor_ == h.anchor && h.appliedConnectedAnchor_ == h.connectedAnchor &&
-                      h.appliedConnected_ == other && h.appliedLimits_ == h.useLimits &&
-                      SameBits(h.appliedLower_, h.lowerAngle) && SameBits(h.appliedUpper_, h.upperAngle);
+    const bool same =
+        h.joint_->GetBodyA() == bodyA && h.joint_->GetBodyB() == bodyB &&
+        h.appliedAnchor_ == h.anchor && h.appliedConnectedAnchor_ == h.connectedAnchor &&
+        h.appliedConnected_ == other && h.appliedLimits_ == h.useLimits &&
+        SameBits(h.appliedLower_, h.lowerAngle) && SameBits(h.appliedUpper_, h.upperAngle);
     if (same) return;
     world.DestroyJoint(h.joint_);
     h.joint_ = nullptr;
@@ -590,7 +599,8 @@ void PhysicsWorld::Impl::SyncHinge(HingeJoint2D& h) {
   if (!h.configured_) {
     h.configured_ = true;
     if (h.autoConfigureConnectedAnchor)
-      h.connectedAnchor = other != nullptr ? other->transform().InverseTransformPoint(worldAnchor) : worldAnchor;
+      h.connectedAnchor =
+          other != nullptr ? other->transform().InverseTransformPoint(worldAnchor) : worldAnchor;
   }
   const Vec2 worldConnected =
       other != nullptr ? other->transform().TransformPoint(h.connectedAnchor) : h.connectedAnchor;

@@ -97,7 +97,8 @@ struct PhysicsWorld::Impl final : public b2ContactListener, public b2Destruction
   static void EraseAt(std::vector<T*>& list, int& index) {
     if (index < 0) return;
     list.erase(list.begin() + index);
-    for (size_t i = static_cast<size_t>(index); i < list.size(); ++i) list[i]->index_ = static_cast<int>(i);
+    for (size_t i = static_cast<size_t>(index); i < list.size(); ++i)
+      list[i]->index_ = static_cast<int>(i);
     index = -1;
   }
 };

@@ -63,9 +63,12 @@ bool FieldCodec<RigidbodyType2D>::Read(const nlohmann::json& j, RigidbodyType2D&
                                        FieldContext& ctx) {
   if (j.is_string()) {
     const std::string s = j.get<std::string>();
-    if (s == "Dynamic") out = RigidbodyType2D::Dynamic;
-    else if (s == "Kinematic") out = RigidbodyType2D::Kinematic;
-    else if (s == "Static") out = RigidbodyType2D::Static;
+    if (s == "Dynamic")
+      out = RigidbodyType2D::Dynamic;
+    else if (s == "Kinematic")
+      out = RigidbodyType2D::Kinematic;
+    else if (s == "Static")
+      out = RigidbodyType2D::Static;
     else {
       ctx.error = "expected \"Dynamic\", \"Kinematic\" or \"Static\", not \"" + s + "\"";
       return false;

@@ -8,8 +8,8 @@ namespace upward {
 
 // How one frame maps the world onto the screen.
 struct CameraView {
-  Viewport viewport;       // the screen pixels the view fills
-  Vec2 center{};           // world point at the middle of the view
+  Viewport viewport;        // the screen pixels the view fills
+  Vec2 center{};            // world point at the middle of the view
   float halfHeight = 5.0f;  // world units from the centre to the top edge
   float halfWidth = 5.0f * kPortraitAspect;
   float pixelsPerUnit = 1.0f;

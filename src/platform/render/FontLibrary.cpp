@@ -86,7 +86,8 @@ TTF_Font* FontLibrary::Get(const std::string& path, int pixelSize, bool bold, bo
   if (devanagari) {
     // Without the script HarfBuzz keeps the logical order, leaving the vowel sign I after its
     // consonant instead of in front of it.
-    if (TTF_SetFontScriptName(font, "Deva") != 0 || TTF_SetFontDirection(font, TTF_DIRECTION_LTR) != 0)
+    if (TTF_SetFontScriptName(font, "Deva") != 0 ||
+        TTF_SetFontDirection(font, TTF_DIRECTION_LTR) != 0)
       Log("font \"", face, "\": no HarfBuzz shaping (", TTF_GetError(), ")");
   }
   return font;

@@ -21,7 +21,9 @@ namespace upward {
 
 namespace {
 
-Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+Uint8 Channel(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
 int RoundPx(float v) { return static_cast<int>(std::lround(v)); }
@@ -35,7 +37,8 @@ void AppendNumber(std::string& key, float v) {
 
 }  // namespace
 
-std::unique_ptr<RenderSystem> RenderSystem::CreateForWindow(SDL_Window* window, const DataFolder& data,
+std::unique_ptr<RenderSystem> RenderSystem::CreateForWindow(SDL_Window* window,
+                                                            const DataFolder& data,
                                                             std::string* error) {
   SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (r == nullptr) r = SDL_CreateRenderer(window, -1, 0);
@@ -46,14 +49,15 @@ std::unique_ptr<RenderSystem> RenderSystem::CreateForWindow(SDL_Window* window, 
   return std::unique_ptr<RenderSystem>(new RenderSystem(r, nullptr, window, data, true));
 }
 
-std::unique_ptr<RenderSystem> RenderSystem::CreateHeadless(const DataFolder& data, int width, int height,
-                                                           std::string* error) {
+std::unique_ptr<RenderSystem> RenderSystem::CreateHeadless(const DataFolder& data, int width,
+                                                           int height, std::string* error) {
   width = std::max(1, width);
   height = std::max(1, height);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* r = s != nullptr ? SDL_CreateSoftwareRenderer(s) : nullptr;
   if (r == nullptr) {
-    if (error != nullptr) *error = std::string("cannot create a software renderer: ") + SDL_GetError();
+    if (error != nullptr)
+      *error = std::string("cannot create a software renderer: ") + SDL_GetError();
     if (s != nullptr) SDL_FreeSurface(s);
     return nullptr;
   }
@@ -65,8 +69,13 @@ RenderSystem::RenderSystem(SDL_Renderer* renderer, const DataFolder& data)
 
 RenderSystem::RenderSystem(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Window* window,
                            const DataFolder& data, bool owns)
-    : renderer_(renderer), surface_(surface), window_(window), ownsRenderer_(owns), data_(&data),
-      sprites_(std::make_unique<SpriteCache>(renderer, data)), fonts_(std::make_unique<FontLibrary>(data)) {
+    : renderer_(renderer),
+      surface_(surface),
+      window_(window),
+      ownsRenderer_(owns),
+      data_(&data),
+      sprites_(std::make_unique<SpriteCache>(renderer, data)),
+      fonts_(std::make_unique<FontLibrary>(data)) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_GetRendererOutputSize(renderer_, &outputW_, &outputH_);
 }
@@ -93,7 +102,8 @@ bool RenderSystem::ResizeHeadless(int width, int height) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* r = s != nullptr ? SDL_CreateSoftwareRenderer(s) : nullptr;
   if (r == nullptr) {
-    Log("render: cannot resize the headless surface to ", width, "x", height, " (", SDL_GetError(), ")");
+    Log("render: cannot resize the headless surface to ", width, "x", height, " (", SDL_GetError(),
+        ")");
     if (s != nullptr) SDL_FreeSurface(s);
     return false;
   }
@@ -168,7 +178,8 @@ void RenderSystem::PrepareWorld(Scene& scene) {
     const float w = base.x * std::fabs(scale.x);
     const float h = base.y * std::fabs(scale.y);
     if (w <= 0.0f || h <= 0.0f) continue;
-    const Vec2 center = t.TransformPoint({(0.5f - sr->pivot.x) * base.x, (0.5f - sr->pivot.y) * base.y});
+    const Vec2 center =
+        t.TransformPoint({(0.5f - sr->pivot.x) * base.x, (0.5f - sr->pivot.y) * base.y});
     const float rotation = t.rotation();
     // Culling on the rotated box's bounds.
     const float rad = rotation * kDegToRad;
@@ -250,15 +261,18 @@ void RenderSystem::PrepareUI(Scene& scene) {
     int clip = 0;
     if (e.clipped) {
       const UIRect s = e.canvas->CanvasToScreen(e.clip);
-      SDL_Rect r{RoundPx(s.x), outputH_ - RoundPx(s.y + s.height), RoundPx(s.width), RoundPx(s.height)};
+      SDL_Rect r{RoundPx(s.x), outputH_ - RoundPx(s.y + s.height), RoundPx(s.width),
+                 RoundPx(s.height)};
       SDL_Rect inter;
       if (!SDL_IntersectRect(&r, &vpClip, &inter)) inter = {0, 0, 0, 0};
       clip = ClipIndex(inter);
     } else {
       clip = ClipIndex(vpClip);
     }
-    if (Image* img = e.object->GetComponent<Image>(); img != nullptr && img->enabled()) AddImage(e, *img, clip);
-    if (Text* txt = e.object->GetComponent<Text>(); txt != nullptr && txt->enabled()) AddText(e, *txt, clip);
+    if (Image* img = e.object->GetComponent<Image>(); img != nullptr && img->enabled())
+      AddImage(e, *img, clip);
+    if (Text* txt = e.object->GetComponent<Text>(); txt != nullptr && txt->enabled())
+      AddText(e, *txt, clip);
   }
 }
 
@@ -290,12 +304,16 @@ void RenderSystem::AddImage(const UIElement& e, Image& image, int clip) {
     float b[4], d[4];
     for (int i = 0; i < 4; ++i) {
       b[i] = std::max(0.0f, image.border[static_cast<size_t>(i)]) * texPerSprite;
-      d[i] = std::max(0.0f, image.border[static_cast<size_t>(i)]) * image.pixelsPerUnitMultiplier * scale;
+      d[i] = std::max(0.0f, image.border[static_cast<size_t>(i)]) * image.pixelsPerUnitMultiplier *
+             scale;
     }
     // A rectangle smaller than its borders shrinks them evenly.
     const float fx = d[0] + d[2] > dst.w ? dst.w / (d[0] + d[2]) : 1.0f;
     const float fy = d[1] + d[3] > dst.h ? dst.h / (d[1] + d[3]) : 1.0f;
-    d[0] *= fx; d[2] *= fx; d[1] *= fy; d[3] *= fy;
+    d[0] *= fx;
+    d[2] *= fx;
+    d[1] *= fy;
+    d[3] *= fy;
     const float sx[4] = {0, b[0], static_cast<float>(tex.w) - b[2], static_cast<float>(tex.w)};
     const float sy[4] = {0, b[3], static_cast<float>(tex.h) - b[1], static_cast<float>(tex.h)};
     const float dx[4] = {dst.x, dst.x + d[0], dst.x + dst.w - d[2], dst.x + dst.w};
@@ -351,9 +369,11 @@ void RenderSystem::AddText(const UIElement& e, Text& text, int clip) {
   AppendNumber(key, settings.color.a);
   AppendNumber(key, settings.lineSpacing);
   AppendNumber(key, settings.pixelsPerUnit);
-  key += static_cast<char>((settings.bold ? 1 : 0) | (settings.richText ? 2 : 0) | (settings.wrap ? 4 : 0));
+  key += static_cast<char>((settings.bold ? 1 : 0) | (settings.richText ? 2 : 0) |
+                           (settings.wrap ? 4 : 0));
   key += static_cast<char>(settings.align);
-  if (settings.wrap) key.append(reinterpret_cast<const char*>(&settings.maxWidth), sizeof settings.maxWidth);
+  if (settings.wrap)
+    key.append(reinterpret_cast<const char*>(&settings.maxWidth), sizeof settings.maxWidth);
 
   TextEntry& entry = texts_[&text];
   if (entry.text.Get() != &text || entry.key != key) {
@@ -381,8 +401,8 @@ void RenderSystem::AddText(const UIElement& e, Text& text, int clip) {
   const float y = top + (s.height - static_cast<float>(entry.h)) * 0.5f * static_cast<float>(row);
   DrawItem item;
   item.texture = entry.texture;
-  item.dst = {static_cast<float>(RoundPx(x)), static_cast<float>(RoundPx(y)), static_cast<float>(entry.w),
-              static_cast<float>(entry.h)};
+  item.dst = {static_cast<float>(RoundPx(x)), static_cast<float>(RoundPx(y)),
+              static_cast<float>(entry.w), static_cast<float>(entry.h)};
   item.clip = clip;
   ui_.push_back(item);
   ++stats_.labelsDrawn;
@@ -461,8 +481,8 @@ bool RenderSystem::Screenshot(const std::string& pngPath) {
     // A window's back buffer is undefined after present: draw the last frame again and read it.
     SubmitFrame();
     shot = SDL_CreateRGBSurfaceWithFormat(0, outputW_, outputH_, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (shot == nullptr ||
-        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0) {
+    if (shot == nullptr || SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                                shot->pixels, shot->pitch) != 0) {
       Log("screenshot ", pngPath, ": cannot read the frame (", SDL_GetError(), ")");
       if (shot != nullptr) SDL_FreeSurface(shot);
       return false;

@@ -50,7 +50,8 @@ class RenderSystem : public EngineSystem {
                                                        std::string* error = nullptr);
   // Draws into an off-screen surface with SDL's software renderer.
   static std::unique_ptr<RenderSystem> CreateHeadless(const DataFolder& data, int width = 540,
-                                                      int height = 960, std::string* error = nullptr);
+                                                      int height = 960,
+                                                      std::string* error = nullptr);
   // Draws with a renderer owned elsewhere, which must outlive this system.
   RenderSystem(SDL_Renderer* renderer, const DataFolder& data);
   ~RenderSystem() override;

@@ -109,7 +109,8 @@ SpriteTexture SpriteCache::Rasterize(Entry& e, const std::string& path, int w, i
   return AddTexture(e, path, w, h, RasterizeSvg(*e.svg, w, h));
 }
 
-SpriteTexture SpriteCache::AddTexture(Entry& e, const std::string& path, int w, int h, SDL_Surface* s) {
+SpriteTexture SpriteCache::AddTexture(Entry& e, const std::string& path, int w, int h,
+                                      SDL_Surface* s) {
   if (s == nullptr) {
     Log("sprite \"", path, "\": rasterising at ", w, "x", h, " failed (", SDL_GetError(), ")");
     return {};

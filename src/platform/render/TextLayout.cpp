@@ -180,7 +180,8 @@ bool IsDevanagari(char32_t cp) {
 
 TextLayoutResult LayoutText(const TextSettings& s, FontLibrary& fonts) {
   TextLayoutResult result;
-  const std::vector<RichSpan> spans = ParseRichText(s.text, s.color, s.bold, s.fontSize, s.richText);
+  const std::vector<RichSpan> spans =
+      ParseRichText(s.text, s.color, s.bold, s.fontSize, s.richText);
   const std::vector<Piece> pieces = SplitPieces(spans);
   const int maxWidth = s.wrap && s.maxWidth > 0 ? s.maxWidth : 0;
 
@@ -297,7 +298,7 @@ TextLayoutResult LayoutText(const TextSettings& s, FontLibrary& fonts) {
     }
     line.width = rx;
     line.height = std::max(1, static_cast<int>(std::lround(static_cast<float>(lineSkip) *
-                                                            std::max(0.0f, s.lineSpacing))));
+                                                           std::max(0.0f, s.lineSpacing))));
     if (li + 1 == lines.size()) line.height = std::max(line.height, lineSkip);
     line.y = y;
     y += line.height;
@@ -307,18 +308,23 @@ TextLayoutResult LayoutText(const TextSettings& s, FontLibrary& fonts) {
   result.height = y;
   for (TextLine& line : result.lines) {
     switch (s.align) {
-      case HorizontalAlign::Left: line.x = 0; break;
-      case HorizontalAlign::Center: line.x = (result.width - line.width) / 2; break;
-      case HorizontalAlign::Right: line.x = result.width - line.width; break;
+      case HorizontalAlign::Left:
+        line.x = 0;
+        break;
+      case HorizontalAlign::Center:
+        line.x = (result.width - line.width) / 2;
+        break;
+      case HorizontalAlign::Right:
+        line.x = result.width - line.width;
+        break;
     }
   }
   return result;
 }
 
 SDL_Surface* RasterizeText(const TextLayoutResult& layout) {
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, layout.width),
-                                                    std::max(1, layout.height), 32,
-                                                    SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
+      0, std::max(1, layout.width), std::max(1, layout.height), 32, SDL_PIXELFORMAT_ARGB8888);
   if (out == nullptr) return nullptr;
   SDL_FillRect(out, nullptr, 0);
   for (const TextLine& line : layout.lines) {

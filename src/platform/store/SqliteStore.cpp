@@ -286,8 +286,8 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& folder) {
     if (opened.outcome == OpenOutcome::OPENED) {
       std::unique_ptr<SqliteStore> store(new SqliteStore(file, opened.db));
       if (store->PrepareAll()) return store;
-      const std::string reason = "cannot prepare statements on " + file.string() + " (" +
-                                 sqlite3_errmsg(store->db_) + ")";
+      const std::string reason =
+          "cannot prepare statements on " + file.string() + " (" + sqlite3_errmsg(store->db_) + ")";
       store->CloseDatabase();
       return inMemory(reason);
     }

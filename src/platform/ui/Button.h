@@ -18,10 +18,11 @@ class Image;
 
 // One call a template binds to a click: an operation of a component on an object.
 struct ButtonBinding {
-  std::string target = ".";  // object path relative to the button's object, or from the root with "/"
-  std::string component;     // registered component type name
-  std::string operation;     // registered operation name
-  OperationArg argument;     // none, or the one argument
+  std::string target =
+      ".";                // object path relative to the button's object, or from the root with "/"
+  std::string component;  // registered component type name
+  std::string operation;  // registered operation name
+  OperationArg argument;  // none, or the one argument
 };
 
 // A click's handlers: template bindings first, then the listeners added in code, in order.

@@ -15,7 +15,8 @@ void Canvas::SetScreen(const Viewport& viewport, int screenHeight) {
   const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   scale_ = std::exp2(std::log2(sw) * (1.0f - m) + std::log2(sh) * m);
   size_ = {static_cast<float>(viewport.w) / scale_, static_cast<float>(viewport.h) / scale_};
-  origin_ = {static_cast<float>(viewport.x), static_cast<float>(screenHeight - viewport.y - viewport.h)};
+  origin_ = {static_cast<float>(viewport.x),
+             static_cast<float>(screenHeight - viewport.y - viewport.h)};
 }
 
 UIRect Canvas::CanvasToScreen(const UIRect& r) const {

@@ -32,7 +32,9 @@ class Canvas : public Component {
   UIRect rect() const { return {0.0f, 0.0f, size_.x, size_.y}; }
   // A canvas-unit point in screen pixels from the bottom-left, and back.
   Vec2 CanvasToScreen(Vec2 p) const { return {origin_.x + p.x * scale_, origin_.y + p.y * scale_}; }
-  Vec2 ScreenToCanvas(Vec2 p) const { return {(p.x - origin_.x) / scale_, (p.y - origin_.y) / scale_}; }
+  Vec2 ScreenToCanvas(Vec2 p) const {
+    return {(p.x - origin_.x) / scale_, (p.y - origin_.y) / scale_};
+  }
   UIRect CanvasToScreen(const UIRect& r) const;
   int screenHeight() const { return screenHeight_; }
   const Viewport& viewport() const { return viewport_; }

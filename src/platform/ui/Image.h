@@ -35,10 +35,13 @@ class Image : public Component, public ColorTarget {
   std::string overrideSprite;
 
   // The sprite drawn now.
-  const std::string& activeSprite() const { return overrideSprite.empty() ? sprite : overrideSprite; }
+  const std::string& activeSprite() const {
+    return overrideSprite.empty() ? sprite : overrideSprite;
+  }
   // The colour drawn now: the colour times the state tint.
   Color drawColor() const {
-    return {color.r * stateTint.r, color.g * stateTint.g, color.b * stateTint.b, color.a * stateTint.a};
+    return {color.r * stateTint.r, color.g * stateTint.g, color.b * stateTint.b,
+            color.a * stateTint.a};
   }
   // True when the borders ask for nine-slicing.
   bool sliced() const;

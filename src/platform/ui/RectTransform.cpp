@@ -13,8 +13,8 @@ UIRect RectTransform::LocalRect(const UIRect& p) const {
                   p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
   const Vec2 ref{p.x + p.width * (anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x),
                  p.y + p.height * (anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y)};
-  return {ref.x + anchoredPosition.x - size.x * pivot.x, ref.y + anchoredPosition.y - size.y * pivot.y,
-          size.x, size.y};
+  return {ref.x + anchoredPosition.x - size.x * pivot.x,
+          ref.y + anchoredPosition.y - size.y * pivot.y, size.x, size.y};
 }
 
 Canvas* RectTransform::canvas() const {
@@ -24,7 +24,8 @@ Canvas* RectTransform::canvas() const {
   return top;
 }
 
-bool RectTransform::ParentSpace(UIRect& parentRect, Vec2& offset, Vec2& scale, Canvas*& canvas) const {
+bool RectTransform::ParentSpace(UIRect& parentRect, Vec2& offset, Vec2& scale,
+                                Canvas*& canvas) const {
   // The chain from this element's parent up to the root; the topmost canvas in it is the root
   // of the layout.
   std::vector<GameObject*> chain;

@@ -45,10 +45,14 @@ bool ParseMovementType(const nlohmann::json& j, MovementType& out) {
   }
   if (!j.is_string()) return false;
   const auto& s = j.get_ref<const std::string&>();
-  if (s == "Unrestricted") out = MovementType::Unrestricted;
-  else if (s == "Elastic") out = MovementType::Elastic;
-  else if (s == "Clamped") out = MovementType::Clamped;
-  else return false;
+  if (s == "Unrestricted")
+    out = MovementType::Unrestricted;
+  else if (s == "Elastic")
+    out = MovementType::Elastic;
+  else if (s == "Clamped")
+    out = MovementType::Clamped;
+  else
+    return false;
   return true;
 }
 
@@ -97,14 +101,18 @@ Vec2 ScrollRect::CalculateOffset(Vec2 delta) const {
   if (horizontal) {
     const float minX = b.xMin() + delta.x, maxX = b.xMax() + delta.x;
     const float minOffset = view.xMin() - minX, maxOffset = view.xMax() - maxX;
-    if (minOffset < -0.001f) offset.x = minOffset;
-    else if (maxOffset > 0.001f) offset.x = maxOffset;
+    if (minOffset < -0.001f)
+      offset.x = minOffset;
+    else if (maxOffset > 0.001f)
+      offset.x = maxOffset;
   }
   if (vertical) {
     const float minY = b.yMin() + delta.y, maxY = b.yMax() + delta.y;
     const float maxOffset = view.yMax() - maxY, minOffset = view.yMin() - minY;
-    if (maxOffset > 0.001f) offset.y = maxOffset;
-    else if (minOffset < -0.001f) offset.y = minOffset;
+    if (maxOffset > 0.001f)
+      offset.y = maxOffset;
+    else if (minOffset < -0.001f)
+      offset.y = minOffset;
   }
   return offset;
 }
@@ -166,7 +174,8 @@ void ScrollRect::LateStep(float dt) {
   RectTransform* c = content.Get();
   if (c == nullptr || dt <= 0.0f) return;
   const Vec2 offset = CalculateOffset({});
-  if (!dragging_ && (offset.x != 0.0f || offset.y != 0.0f || velocity_.x != 0.0f || velocity_.y != 0.0f)) {
+  if (!dragging_ &&
+      (offset.x != 0.0f || offset.y != 0.0f || velocity_.x != 0.0f || velocity_.y != 0.0f)) {
     Vec2 position = c->anchoredPosition;
     for (int axis = 0; axis < 2; ++axis) {
       const bool on = axis == 0 ? horizontal : vertical;

@@ -7,8 +7,8 @@ namespace upward {
 
 bool ParseTextAnchor(const nlohmann::json& j, TextAnchor& out) {
   static constexpr std::array<std::string_view, 9> kNames = {
-      "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-      "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+      "UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+      "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
   if (j.is_number_integer()) {
     const auto v = j.get<long long>();
     if (v < 0 || v > 8) return false;

@@ -28,12 +28,14 @@ std::vector<Canvas*> RootCanvases(Scene& scene) {
   for (Canvas* c : scene.FindComponents<Canvas>()) {
     if (!c->enabled()) continue;
     bool nested = false;
-    for (GameObject* o = c->gameObject().parentObject(); o != nullptr && !nested; o = o->parentObject())
+    for (GameObject* o = c->gameObject().parentObject(); o != nullptr && !nested;
+         o = o->parentObject())
       nested = o->GetComponent<Canvas>() != nullptr;
     if (!nested) roots.push_back(c);
   }
-  std::stable_sort(roots.begin(), roots.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    return a->sortingOrder < b->sortingOrder;
+  });
   return roots;
 }
 

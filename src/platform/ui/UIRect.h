@@ -20,7 +20,9 @@ struct UIRect {
   Vec2 max() const { return {x + width, y + height}; }
   Vec2 size() const { return {width, height}; }
   Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+  bool Contains(Vec2 p) const {
+    return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+  }
   // The overlap of two rectangles (empty: zero size).
   UIRect Intersect(const UIRect& o) const {
     const float x0 = std::max(x, o.x), y0 = std::max(y, o.y);

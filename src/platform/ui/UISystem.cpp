@@ -30,9 +30,11 @@ GameObject* UISystem::Raycast(Vec2 pointer) const {
     GameObject* o = it->object;
     if (o == nullptr || !o->activeInHierarchy()) continue;
     bool takes = false;
-    if (const Image* img = o->GetComponent<Image>(); img != nullptr && img->enabled() && img->raycastTarget)
+    if (const Image* img = o->GetComponent<Image>();
+        img != nullptr && img->enabled() && img->raycastTarget)
       takes = true;
-    if (const Text* txt = o->GetComponent<Text>(); txt != nullptr && txt->enabled() && txt->raycastTarget)
+    if (const Text* txt = o->GetComponent<Text>();
+        txt != nullptr && txt->enabled() && txt->raycastTarget)
       takes = true;
     if (!takes) continue;
     const Vec2 p = it->canvas->ScreenToCanvas(pointer);
@@ -51,7 +53,8 @@ Button* UISystem::ClickHandler(GameObject* hit) {
 
 ScrollRect* UISystem::DragHandler(GameObject* hit) {
   for (GameObject* o = hit; o != nullptr; o = o->parentObject())
-    if (ScrollRect* s = o->GetComponent<ScrollRect>(); s != nullptr && s->isActiveAndEnabled()) return s;
+    if (ScrollRect* s = o->GetComponent<ScrollRect>(); s != nullptr && s->isActiveAndEnabled())
+      return s;
   return nullptr;
 }
 

@@ -19,8 +19,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "screens/uiCharacterSelection.h"
 #include "screens/ScrollSnapping.h"
+#include "screens/uiCharacterSelection.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiResultScreen.h"
 #include "text/UiTextAutoSetup.h"
@@ -45,7 +45,8 @@ struct PressableButton {
 void CollectButtons(GameObject& o, std::vector<PressableButton>& out) {
   if (!o.activeInHierarchy()) return;
   if (Button* b = o.GetComponent<Button>(); b != nullptr && b->IsInteractable())
-    if (RectTransform* rt = o.GetComponent<RectTransform>()) out.push_back({o.Path(), rt->laidOutScreenRect});
+    if (RectTransform* rt = o.GetComponent<RectTransform>())
+      out.push_back({o.Path(), rt->laidOutScreenRect});
   for (Transform* child : o.transform().children()) CollectButtons(child->gameObject(), out);
 }
 
@@ -81,8 +82,8 @@ class ScreenButtonsTest : public testing::TestWithParam<ScreenSize> {
     const ScreenSize s = GetParam();
     const Viewport vp = FitAspect(s.w, s.h);
     // The portrait view in pixels from the bottom-left, like the button rectangles.
-    const UIRect view{static_cast<float>(vp.x), static_cast<float>(s.h - vp.y - vp.h), static_cast<float>(vp.w),
-                      static_cast<float>(vp.h)};
+    const UIRect view{static_cast<float>(vp.x), static_cast<float>(s.h - vp.y - vp.h),
+                      static_cast<float>(vp.w), static_cast<float>(vp.h)};
     constexpr float kSlack = 0.5f;
     for (const PressableButton& b : buttons) {
       SCOPED_TRACE(what + ": " + b.path);
@@ -133,7 +134,8 @@ TEST_P(ScreenButtonsTest, EveryButtonOfEveryScreenLiesOnTheScreenApartAndLargeEn
   ui_->ChangeUIState(UIManager::HOME_SCREEN, UIManager::CHARACTER_SELECTION_SCREEN);
   uiCharacterSelection& selection = *ui_->GetUICharacterSelection();
   for (int page = 0; page < 5; ++page) {
-    const auto buttons = CheckButtons(ui_->characterSelectionScreen.Get(), "characters, page " + std::to_string(page));
+    const auto buttons = CheckButtons(ui_->characterSelectionScreen.Get(),
+                                      "characters, page " + std::to_string(page));
     // The exit button, one or two arrows, and the chosen card (page 0) or a buy button.
     EXPECT_EQ(buttons.size(), page == 0 || page == 4 ? 3u : 4u);
     selection.NextSelection();
@@ -157,7 +159,8 @@ TEST_P(ScreenButtonsTest, EveryButtonOfEveryScreenLiesOnTheScreenApartAndLargeEn
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenButtonsTest,
-                         testing::Values(ScreenSize{540, 960}, ScreenSize{1080, 2400}, ScreenSize{1920, 1080}),
+                         testing::Values(ScreenSize{540, 960}, ScreenSize{1080, 2400},
+                                         ScreenSize{1920, 1080}),
                          SizeName);
 
 // key -> the six texts, from the text table the language folders are packed from.
@@ -170,7 +173,8 @@ std::map<std::string, std::vector<std::string>> ReadTextTable() {
     std::vector<std::string> cells;
     std::stringstream row(line);
     for (std::string cell; std::getline(row, cell, '\t');) {
-      for (size_t at = cell.find("\\n"); at != std::string::npos; at = cell.find("\\n", at)) cell.replace(at, 2, "\n");
+      for (size_t at = cell.find("\\n"); at != std::string::npos; at = cell.find("\\n", at))
+        cell.replace(at, 2, "\n");
       cells.push_back(cell);
     }
     if (cells.size() == 7 && cells[0] != "key") table[cells[0]] = {cells.begin() + 1, cells.end()};
@@ -217,7 +221,8 @@ TEST(ScreenLabelsTest, EveryLabelFitsItsRectangleInEveryLanguage) {
       TextSettings settings = label->Settings(1.0f, std::max(1, static_cast<int>(size.x)));
       settings.text = texts[lang];
       const TextLayoutResult layout = LayoutText(settings, fonts);
-      SCOPED_TRACE(label->gameObject().Path() + " in language " + std::to_string(lang) + ": \"" + texts[lang] + "\"");
+      SCOPED_TRACE(label->gameObject().Path() + " in language " + std::to_string(lang) + ": \"" +
+                   texts[lang] + "\"");
       EXPECT_LE(layout.width, static_cast<int>(size.x) + 1);
       EXPECT_LE(layout.height, static_cast<int>(size.y) + 2);
       ++checked;

@@ -68,9 +68,10 @@ struct AnimFixture : ::testing::Test {
   // children (template JSON array), at the scene root.
   GameObject& Build(const std::string& controller, const std::string& children = "[]",
                     const std::string& moreComponents = "") {
-    const std::string text = R"({ "name": "Anim", "components": [ { "type": "Animator", "controller": )" +
-                             controller + R"( }, { "type": "EventProbe" } )" + moreComponents +
-                             R"( ], "children": )" + children + "}";
+    const std::string text =
+        R"({ "name": "Anim", "components": [ { "type": "Animator", "controller": )" + controller +
+        R"( }, { "type": "EventProbe" } )" + moreComponents + R"( ], "children": )" + children +
+        "}";
     std::string error;
     const Template* t = library.LoadFromText("Test/T" + std::to_string(++built), text, &error);
     EXPECT_NE(t, nullptr) << error;
@@ -83,7 +84,8 @@ struct AnimFixture : ::testing::Test {
   // The load error of a template whose Animator has the given controller.
   std::string LoadError(const std::string& controller) {
     const std::string text =
-        R"({ "name": "Bad", "components": [ { "type": "Animator", "controller": )" + controller + " } ] }";
+        R"({ "name": "Bad", "components": [ { "type": "Animator", "controller": )" + controller +
+        " } ] }";
     std::string error;
     EXPECT_EQ(library.LoadFromText("Test/Bad" + std::to_string(++built), text, &error), nullptr);
     return error;

@@ -18,7 +18,8 @@ std::string TwoStates(const std::string& conditions) {
   return R"({ "parameters": { "Velocity": 0.0, "IsDeath": false, "Go": false, "Alive": true },
               "clips": { "Loop": { "length": 1, "loop": true } },
               "states": [ { "name": "A", "clip": "Loop",
-                            "transitions": [ { "to": "B", "conditions": )" + conditions + R"( } ] },
+                            "transitions": [ { "to": "B", "conditions": )" +
+         conditions + R"( } ] },
                           { "name": "B", "clip": "Loop" } ] })";
 }
 
@@ -33,18 +34,32 @@ TEST_F(AnimatorTest, TransitionConditionsAreStrictAndAllMustHold) {
     bool toB;
   };
   const Case cases[] = {
-      {"greater above", R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0.1}])", 0.5f, false, false, true, true},
-      {"greater equal", R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0.1}])", 0.1f, false, false, true, false},
-      {"greater below", R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0.1}])", -3.0f, false, false, true, false},
-      {"less below", R"([{"parameter": "Velocity", "mode": "Less", "threshold": 0}])", -1.0f, false, false, true, true},
-      {"less equal", R"([{"parameter": "Velocity", "mode": "Less", "threshold": 0}])", 0.0f, false, false, true, false},
+      {"greater above", R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0.1}])", 0.5f,
+       false, false, true, true},
+      {"greater equal", R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0.1}])", 0.1f,
+       false, false, true, false},
+      {"greater below", R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0.1}])",
+       -3.0f, false, false, true, false},
+      {"less below", R"([{"parameter": "Velocity", "mode": "Less", "threshold": 0}])", -1.0f, false,
+       false, true, true},
+      {"less equal", R"([{"parameter": "Velocity", "mode": "Less", "threshold": 0}])", 0.0f, false,
+       false, true, false},
       {"true set", R"([{"parameter": "IsDeath", "mode": "True"}])", 0.0f, true, false, true, true},
-      {"true unset", R"([{"parameter": "IsDeath", "mode": "True"}])", 0.0f, false, false, true, false},
-      {"false cleared", R"([{"parameter": "Alive", "mode": "False"}])", 0.0f, false, false, false, true},
-      {"false kept", R"([{"parameter": "Alive", "mode": "False"}])", 0.0f, true, false, true, false},
-      {"and, both", R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0}, {"parameter": "Go", "mode": "True"}])", 1.0f, false, true, true, true},
-      {"and, float only", R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0}, {"parameter": "Go", "mode": "True"}])", 1.0f, false, false, true, false},
-      {"and, bool only", R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0}, {"parameter": "Go", "mode": "True"}])", 0.0f, false, true, true, false},
+      {"true unset", R"([{"parameter": "IsDeath", "mode": "True"}])", 0.0f, false, false, true,
+       false},
+      {"false cleared", R"([{"parameter": "Alive", "mode": "False"}])", 0.0f, false, false, false,
+       true},
+      {"false kept", R"([{"parameter": "Alive", "mode": "False"}])", 0.0f, true, false, true,
+       false},
+      {"and, both",
+       R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0}, {"parameter": "Go", "mode": "True"}])",
+       1.0f, false, true, true, true},
+      {"and, float only",
+       R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0}, {"parameter": "Go", "mode": "True"}])",
+       1.0f, false, false, true, false},
+      {"and, bool only",
+       R"([{"parameter": "Velocity", "mode": "Greater", "threshold": 0}, {"parameter": "Go", "mode": "True"}])",
+       0.0f, false, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,14 +249,15 @@ TEST_F(AnimatorTest, AnEventThatHidesItsObjectStopsThatFramesLaterEvents) {
 }
 
 TEST_F(AnimatorTest, KeysSwitchAChildAndAComponentOfAChild) {
-  GameObject& o = Build(R"({
+  GameObject& o = Build(
+      R"({
     "clips": { "Blink": { "length": 1, "loop": true, "curves": [
         { "path": "Laser", "property": "active",
           "keys": [ { "time": 0, "value": false }, { "time": 0.5, "value": true } ] },
         { "path": "Laser/Hit", "property": "enabled", "component": "Hitbox",
           "keys": [ { "time": 0, "value": true }, { "time": 0.25, "value": false } ] } ] } },
     "states": [ { "name": "A", "clip": "Blink" } ] })",
-                        R"([ { "name": "Laser", "children": [ { "name": "Hit", "components": [ { "type": "Hitbox" } ] } ] } ])");
+      R"([ { "name": "Laser", "children": [ { "name": "Hit", "components": [ { "type": "Hitbox" } ] } ] } ])");
   GameObject* laser = o.Find("Laser");
   auto* hitbox = o.Find("Laser/Hit")->GetComponent<Hitbox>();
   world.Frames(1);  // the pose at time 0 is written before the first drawn frame
@@ -321,17 +337,27 @@ TEST_F(AnimatorTest, CharacterStateMachineFollowsItsParameters) {
   // What the character's controller does over a climb: spawn, pickup pause, jumps and falls,
   // the finish line's idle, a death.
   const Step steps[] = {
-      {"Velocity", 0.0f, "Idle"},    {"IsPickUp", 1.0f, "Pickup"}, {"IsPickUp", 0.0f, "Idle"},
-      {"Velocity", 3.5f, "Climb"},   {"Velocity", 1.0f, "Climb"},  {"Velocity", -0.2f, "Fall"},
-      {"Velocity", -4.0f, "Fall"},   {"Velocity", 3.5f, "Climb"},
+      {"Velocity", 0.0f, "Idle"},
+      {"IsPickUp", 1.0f, "Pickup"},
+      {"IsPickUp", 0.0f, "Idle"},
+      {"Velocity", 3.5f, "Climb"},
+      {"Velocity", 1.0f, "Climb"},
+      {"Velocity", -0.2f, "Fall"},
+      {"Velocity", -4.0f, "Fall"},
+      {"Velocity", 3.5f, "Climb"},
       // Idle at -1 passes through Fall within the frame: transitions may follow one another.
-      {"Velocity", -1.0f, "Idle"},   {"Velocity", -1.0f, "Idle"},  {"Velocity", -4.0f, "Fall"},
-      {"IsDeath", 1.0f, "Death"},    {"Velocity", 3.5f, "Death"},
+      {"Velocity", -1.0f, "Idle"},
+      {"Velocity", -1.0f, "Idle"},
+      {"Velocity", -4.0f, "Fall"},
+      {"IsDeath", 1.0f, "Death"},
+      {"Velocity", 3.5f, "Death"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.set) + " " + std::to_string(s.value) + " -> " + s.state);
-    if (std::string(s.set) == "Velocity") anim->SetFloat(s.set, s.value);
-    else anim->SetBool(s.set, s.value != 0.0f);
+    if (std::string(s.set) == "Velocity")
+      anim->SetFloat(s.set, s.value);
+    else
+      anim->SetBool(s.set, s.value != 0.0f);
     world.Frames(1);
     EXPECT_EQ(anim->currentStateName(), s.state);
   }
@@ -380,7 +406,8 @@ TEST_F(AnimatorTest, MalformedDescriptionsNameTheField) {
   const Case cases[] = {
       {R"({ "states": [] })", "controller: states: expected a non-empty array"},
       {R"({ "states": [ { "name": "A", "clip": "Nope" } ] })", "states[0].clip: no clip \"Nope\""},
-      {R"({ "states": [ { "name": "A" }, { "name": "A" } ] })", "states[1].name: state \"A\" is given twice"},
+      {R"({ "states": [ { "name": "A" }, { "name": "A" } ] })",
+       "states[1].name: state \"A\" is given twice"},
       {R"({ "states": [ { "name": "A", "transitions": [ { "to": "B", "exitTime": 1 } ] } ] })",
        "states[0].transitions[0].to: no state \"B\""},
       {R"({ "parameters": { "V": 0.0 }, "states": [ { "name": "A", "transitions": [ { "to": "A",
@@ -394,14 +421,19 @@ TEST_F(AnimatorTest, MalformedDescriptionsNameTheField) {
        "states[0].transitions[0].conditions[0].threshold: Greater and Less need a threshold"},
       {R"({ "states": [ { "name": "A", "transitions": [ { "to": "A" } ] } ] })",
        "states[0].transitions[0].conditions: a transition needs conditions or an exit time"},
-      {R"({ "parameters": { "V": "fast" }, "states": [ { "name": "A" } ] })", "parameters.V: expected a number"},
-      {R"({ "clips": { "C": { "length": 0 } }, "states": [ { "name": "A" } ] })", "clips.C.length: expected a length above 0"},
-      {R"({ "clips": { "C": { "lenght": 1 } }, "states": [ { "name": "A" } ] })", "clips.C.lenght: unknown key"},
+      {R"({ "parameters": { "V": "fast" }, "states": [ { "name": "A" } ] })",
+       "parameters.V: expected a number"},
+      {R"({ "clips": { "C": { "length": 0 } }, "states": [ { "name": "A" } ] })",
+       "clips.C.length: expected a length above 0"},
+      {R"({ "clips": { "C": { "lenght": 1 } }, "states": [ { "name": "A" } ] })",
+       "clips.C.lenght: unknown key"},
       {R"({ "clips": { "C": { "length": 1, "curves": [ { "property": "wobble", "keys": [] } ] } },
-           "states": [ { "name": "A" } ] })", "clips.C.curves[0].property: expected position"},
+           "states": [ { "name": "A" } ] })",
+       "clips.C.curves[0].property: expected position"},
       {R"({ "clips": { "C": { "length": 1, "curves": [ { "property": "position",
            "keys": [ { "time": 0.5, "value": [0, 0] }, { "time": 0.5, "value": [1, 1] } ] } ] } },
-           "states": [ { "name": "A" } ] })", "clips.C.curves[0].keys[1].time: key times must rise strictly"},
+           "states": [ { "name": "A" } ] })",
+       "clips.C.curves[0].keys[1].time: key times must rise strictly"},
       {R"({ "clips": { "C": { "length": 1, "curves": [ { "property": "position",
            "keys": [ { "time": 0, "value": 3 } ] } ] } }, "states": [ { "name": "A" } ] })",
        "clips.C.curves[0].keys[0].value: expected [x, y]"},
@@ -415,9 +447,11 @@ TEST_F(AnimatorTest, MalformedDescriptionsNameTheField) {
            "keys": [ { "time": 0, "value": 1 } ] } ] } }, "states": [ { "name": "A" } ] })",
        "clips.C.curves[0].interpolation: spriteFrame keys can only step"},
       {R"({ "clips": { "C": { "length": 1, "events": [ { "time": 2, "operation": "Shoot" } ] } },
-           "states": [ { "name": "A" } ] })", "clips.C.events[0].time: expected a time within the clip's length"},
+           "states": [ { "name": "A" } ] })",
+       "clips.C.events[0].time: expected a time within the clip's length"},
       {R"({ "clips": { "C": { "length": 1, "events": [ { "time": 0.5, "operation": "Shoot", "arg": [1] } ] } },
-           "states": [ { "name": "A" } ] })", "clips.C.events[0].arg: expected a bool, number or string"},
+           "states": [ { "name": "A" } ] })",
+       "clips.C.events[0].arg: expected a bool, number or string"},
       {R"({ "states": [ { "name": "A" } ], "anyState": [ { "to": "A", "exitTime": 1 } ] })",
        "anyState[0].exitTime: any-state transitions take no exit time"},
       {R"({ "states": [ { "name": "A" } ], "defaultState": "B" })", "defaultState: no state \"B\""},
@@ -447,15 +481,18 @@ TEST_F(AnimatorTest, BrokenReferencesFailTheInstantiationNamingTheField) {
            "keys": [ { "time": 0, "value": 1 } ] } ] } }, "states": [ { "name": "A", "clip": "C" } ] })",
        "clips.C.curves[0]: component: no component that takes a sprite frame"},
       {R"({ "clips": { "C": { "length": 1, "events": [ { "time": 0.5, "operation": "Shoot" } ] } },
-           "states": [ { "name": "A", "clip": "C" } ] })", "clips.C.events[0].operation: no component on Anim has \"Shoot\""},
+           "states": [ { "name": "A", "clip": "C" } ] })",
+       "clips.C.events[0].operation: no component on Anim has \"Shoot\""},
       {R"({ "clips": { "C": { "length": 1, "events": [ { "time": 0.5, "operation": "Mark", "arg": "x" } ] } },
-           "states": [ { "name": "A", "clip": "C" } ] })", "clips.C.events[0].operation: EventProbe.Mark cannot take the given argument"},
+           "states": [ { "name": "A", "clip": "C" } ] })",
+       "clips.C.events[0].operation: EventProbe.Mark cannot take the given argument"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.controller);
-    const std::string text = R"({ "name": "Anim", "components": [ { "type": "Animator", "controller": )" +
-                             std::string(c.controller) +
-                             R"( }, { "type": "EventProbe" } ], "children": [ { "name": "Kid" } ] })";
+    const std::string text =
+        R"({ "name": "Anim", "components": [ { "type": "Animator", "controller": )" +
+        std::string(c.controller) +
+        R"( }, { "type": "EventProbe" } ], "children": [ { "name": "Kid" } ] })";
     std::string error;
     const Template* t = library.LoadFromText("Test/Ref" + std::to_string(++built), text, &error);
     ASSERT_NE(t, nullptr) << error;
@@ -468,10 +505,13 @@ TEST_F(AnimatorTest, BrokenReferencesFailTheInstantiationNamingTheField) {
 TEST_F(AnimatorTest, AnAnimatorMadeInCodeTakesItsDescriptionFromJson) {
   GameObject& o = world.scene->CreateObject("Coded");
   auto& anim = o.AddComponent<Animator>();
-  EXPECT_NE(anim.SetController(nlohmann::json::parse(R"({ "states": [ { "name": "A", "speed": -1 } ] })")).find(
-                "controller.states[0].speed"),
-            std::string::npos);
-  EXPECT_EQ(anim.SetController(nlohmann::json::parse(TwoStates(R"([{"parameter": "Go", "mode": "True"}])"))), "");
+  EXPECT_NE(
+      anim.SetController(nlohmann::json::parse(R"({ "states": [ { "name": "A", "speed": -1 } ] })"))
+          .find("controller.states[0].speed"),
+      std::string::npos);
+  EXPECT_EQ(anim.SetController(
+                nlohmann::json::parse(TwoStates(R"([{"parameter": "Go", "mode": "True"}])"))),
+            "");
   anim.SetBool("Go", true);
   world.Frames(1);  // the first frame has no elapsed time, so nothing moves yet
   EXPECT_TRUE(anim.IsInState("A"));

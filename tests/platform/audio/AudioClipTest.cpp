@@ -8,9 +8,9 @@ namespace {
 
 struct BadClip {
   const char* name;
-  const char* file;     // written under the data folder ("" for none)
+  const char* file;  // written under the data folder ("" for none)
   std::string content;
-  const char* path;     // the resource path asked for
+  const char* path;  // the resource path asked for
 };
 
 class BadClipTest : public ::testing::TestWithParam<std::tuple<BadClip, bool>> {};
@@ -45,16 +45,18 @@ std::string ZeroChannels() {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadClipTest,
     ::testing::Combine(
-        ::testing::Values(BadClip{"Missing", "", "", "Audio/SFX/none"},
-                          BadClip{"NotAudio", "Audio/SFX/text.wav", "hello, not a sound", "Audio/SFX/text"},
-                          BadClip{"Truncated", "Audio/SFX/cut.wav", Truncated(), "Audio/SFX/cut"},
-                          BadClip{"NoChannels", "Audio/SFX/zero.wav", ZeroChannels(), "Audio/SFX/zero"},
-                          BadClip{"EmptyData", "Audio/SFX/empty.wav", SineWav(0.0), "Audio/SFX/empty"},
-                          BadClip{"BadOgg", "Audio/SFX/junk.ogg", "OggS but nothing else", "Audio/SFX/junk"},
-                          BadClip{"LeavesTheFolder", "", "", "../Audio/SFX/beep"}),
+        ::testing::Values(
+            BadClip{"Missing", "", "", "Audio/SFX/none"},
+            BadClip{"NotAudio", "Audio/SFX/text.wav", "hello, not a sound", "Audio/SFX/text"},
+            BadClip{"Truncated", "Audio/SFX/cut.wav", Truncated(), "Audio/SFX/cut"},
+            BadClip{"NoChannels", "Audio/SFX/zero.wav", ZeroChannels(), "Audio/SFX/zero"},
+            BadClip{"EmptyData", "Audio/SFX/empty.wav", SineWav(0.0), "Audio/SFX/empty"},
+            BadClip{"BadOgg", "Audio/SFX/junk.ogg", "OggS but nothing else", "Audio/SFX/junk"},
+            BadClip{"LeavesTheFolder", "", "", "../Audio/SFX/beep"}),
         ::testing::Bool()),
     [](const auto& p) {
-      return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "Device" : "NoDevice");
+      return std::string(std::get<0>(p.param).name) +
+             (std::get<1>(p.param) ? "Device" : "NoDevice");
     });
 
 TEST(AudioClipTest, WavIsTriedBeforeOgg) {
@@ -89,8 +91,8 @@ TEST(AudioClipTest, ReadsTheLengthOfAnOggFromItsPages) {
     return p + packet;
   };
   std::string id = "\x01vorbis";
-  id += std::string(4, '\0');  // version
-  id += '\x01';                // channels
+  id += std::string(4, '\0');                // version
+  id += '\x01';                              // channels
   id += std::string("\x44\xAC\x00\x00", 4);  // 44100 Hz
   id += std::string(16, '\0');
   const std::string file = page(0, id) + page(88200, "last");

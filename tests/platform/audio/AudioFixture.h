@@ -18,7 +18,8 @@ namespace upward::test {
 // A mono 22.05 kHz sine of the given length as WAV bytes.
 inline std::string SineWav(double seconds, double freq = 440.0) {
   std::vector<float> s(static_cast<size_t>(std::lround(seconds * 22050)));
-  for (size_t i = 0; i < s.size(); ++i) s[i] = 0.3f * static_cast<float>(std::sin(2 * 3.14159265 * freq * i / 22050.0));
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = 0.3f * static_cast<float>(std::sin(2 * 3.14159265 * freq * i / 22050.0));
   return soundsynth::EncodeWav(s, 22050);
 }
 
@@ -43,7 +44,8 @@ struct AudioWorld {
     dir.Write("Audio/SFX/beep.wav", SineWav(0.25, 880));
     dir.Write("Audio/SFX/one.wav", SineWav(1.0));
     dir.Write("Audio/BGM/theme.wav", SineWav(3.0, 220));
-    audio = &world.scene->AddSystem(std::make_unique<AudioSystem>(DataFolder(dir.str()), openDevice));
+    audio =
+        &world.scene->AddSystem(std::make_unique<AudioSystem>(DataFolder(dir.str()), openDevice));
     GameObject& object = world.scene->CreateObject("Speaker");
     source = &object.AddComponent<AudioSource>();
   }

@@ -149,7 +149,9 @@ TEST_P(AudioSourceTest, TemplateFieldsLoadTheClipByPath) {
   EXPECT_TRUE(s->loop);
   EXPECT_TRUE(s->mute);
   EXPECT_FLOAT_EQ(s->volume, 0.5f);
-  EXPECT_EQ(templates.LoadFromText("Prefabs/Bad", R"({"components": [{"type": "AudioSource", "clip": 3}]})", &error), nullptr);
+  EXPECT_EQ(templates.LoadFromText(
+                "Prefabs/Bad", R"({"components": [{"type": "AudioSource", "clip": 3}]})", &error),
+            nullptr);
   EXPECT_NE(error.find("clip"), std::string::npos) << error;
 }
 
@@ -177,7 +179,8 @@ TEST(AudioSystemTest, ManySourcesPlayAtOnce) {
   const AudioClipPtr beep = w.audio->LoadClip("Audio/SFX/one");
   std::vector<AudioSource*> sources;
   for (int i = 0; i < 40; ++i) {
-    sources.push_back(&w.world.scene->CreateObject("S" + std::to_string(i)).AddComponent<AudioSource>());
+    sources.push_back(
+        &w.world.scene->CreateObject("S" + std::to_string(i)).AddComponent<AudioSource>());
     sources.back()->clip = beep;
     sources.back()->Play();
   }

@@ -12,7 +12,8 @@ TEST(ScoreTest, NoteNames) {
   EXPECT_NEAR(*NoteFrequency("A5"), 880.0, 1e-9);
   EXPECT_NEAR(*NoteFrequency("C4"), 261.6256, 1e-3);
   EXPECT_NEAR(*NoteFrequency("C#4"), *NoteFrequency("Db4"), 1e-9);
-  for (const char* bad : {"H4", "A", "A#", "A9", "a4", "C44"}) EXPECT_FALSE(NoteFrequency(bad)) << bad;
+  for (const char* bad : {"H4", "A", "A#", "A9", "a4", "C44"})
+    EXPECT_FALSE(NoteFrequency(bad)) << bad;
 }
 
 TEST(ScoreTest, ReadsAPieceWithSharpsAndComments) {

@@ -18,14 +18,14 @@ struct GameClip {
 };
 
 const GameClip kClips[] = {
-    {"Audio/SFX/button_sfx", false},          {"Audio/SFX/tap_to_play_sfx", false},
-    {"Audio/SFX/purchasing_sfx", false},      {"Audio/SFX/character_climb_sfx", false},
-    {"Audio/SFX/character_hit_sfx", false},   {"Audio/SFX/laser_sfx", false},
-    {"Audio/SFX/electric_sfx", false},        {"Audio/SFX/new_best_score_sfx", false},
-    {"Audio/SFX/gunshot_sfx", false},         {"Audio/SFX/pick_up_diamond_sfx", false},
-    {"Audio/SFX/negative_sfx", false},        {"Audio/BGM/main_menu_bgm", true},
-    {"Audio/BGM/skipper_bgm", true},          {"Audio/BGM/allan_bgm", true},
-    {"Audio/BGM/kazuo_bgm", true},            {"Audio/BGM/gear_bgm", true},
+    {"Audio/SFX/button_sfx", false},        {"Audio/SFX/tap_to_play_sfx", false},
+    {"Audio/SFX/purchasing_sfx", false},    {"Audio/SFX/character_climb_sfx", false},
+    {"Audio/SFX/character_hit_sfx", false}, {"Audio/SFX/laser_sfx", false},
+    {"Audio/SFX/electric_sfx", false},      {"Audio/SFX/new_best_score_sfx", false},
+    {"Audio/SFX/gunshot_sfx", false},       {"Audio/SFX/pick_up_diamond_sfx", false},
+    {"Audio/SFX/negative_sfx", false},      {"Audio/BGM/main_menu_bgm", true},
+    {"Audio/BGM/skipper_bgm", true},        {"Audio/BGM/allan_bgm", true},
+    {"Audio/BGM/kazuo_bgm", true},          {"Audio/BGM/gear_bgm", true},
     {"Audio/BGM/dutchman_bgm", true},
 };
 
@@ -89,7 +89,8 @@ TEST(SoundSynthTest, WritesTheSameBytesEveryTime) {
   const std::string inputs = scores + "/sfx/gunshot_sfx.score " + scores + "/bgm/kazuo_bgm.score";
   TempDir a, b;
   for (const TempDir* d : {&a, &b}) {
-    const std::string cmd = std::string(UPWARD_SOUNDSYNTH) + " " + d->str() + " " + inputs + " > /dev/null";
+    const std::string cmd =
+        std::string(UPWARD_SOUNDSYNTH) + " " + d->str() + " " + inputs + " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   for (const char* clip : {"Audio/SFX/gunshot_sfx.wav", "Audio/BGM/kazuo_bgm.wav"}) {
@@ -103,7 +104,8 @@ TEST(SoundSynthTest, WritesTheSameBytesEveryTime) {
 TEST(SoundSynthTest, RefusesABadScoreWithoutWriting) {
   TempDir d;
   const auto score = d.Write("bad.score", "clip Audio/SFX/x\nlength 0.2\nvoice wave=kazoo\n");
-  const std::string cmd = std::string(UPWARD_SOUNDSYNTH) + " " + d.str() + "/out " + score.string() + " 2> /dev/null";
+  const std::string cmd =
+      std::string(UPWARD_SOUNDSYNTH) + " " + d.str() + "/out " + score.string() + " 2> /dev/null";
   EXPECT_NE(std::system(cmd.c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(d.path() / "out/Audio/SFX/x.wav"));
 }

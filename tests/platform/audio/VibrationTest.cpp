@@ -18,7 +18,8 @@ TEST(VibrationTest, RecordsRequestsAsAskedWithOrWithoutADevice) {
       EXPECT_FALSE(v.hasDevice());
     }
     EXPECT_EQ(v.requestCount(), 0);
-    for (std::int64_t ms : {std::int64_t{120}, std::int64_t{0}, std::int64_t{-5}, std::int64_t{1} << 40}) {
+    for (std::int64_t ms :
+         {std::int64_t{120}, std::int64_t{0}, std::int64_t{-5}, std::int64_t{1} << 40}) {
       v.Vibrate(ms);
       EXPECT_EQ(v.lastRequest(), ms);
     }

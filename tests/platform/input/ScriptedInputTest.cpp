@@ -19,7 +19,8 @@ class InputWatcher : public Component {
     const Input* in = scene().GetSystem<Input>();
     const auto frame = std::to_string(scene().time().frameCount);
     const Vec2 p = in->pointerPosition();
-    const std::string at = "(" + std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)) + ")";
+    const std::string at = "(" + std::to_string(static_cast<int>(p.x)) + "," +
+                           std::to_string(static_cast<int>(p.y)) + ")";
     if (in->GetPointerDown()) seen.push_back(frame + " down " + at);
     if (in->GetPointerUp()) seen.push_back(frame + " up " + at);
     if (in->GetPointerHeld() && !in->GetPointerDown()) seen.push_back(frame + " held " + at);
@@ -39,8 +40,8 @@ struct ScriptedInputTest : ::testing::Test {
     ParsedScript parsed = ParseInputScript(script);
     EXPECT_TRUE(parsed.ok()) << parsed.error;
     if (options.clock == nullptr) options.clock = &world.clock;
-    auto& input = static_cast<ScriptedInput&>(
-        world.scene->AddSystem<Input>(std::make_unique<ScriptedInput>(std::move(parsed.events), options)));
+    auto& input = static_cast<ScriptedInput&>(world.scene->AddSystem<Input>(
+        std::make_unique<ScriptedInput>(std::move(parsed.events), options)));
     watcher = &world.scene->CreateObject("Watcher").AddComponent<InputWatcher>();
     return input;
   }
@@ -80,9 +81,9 @@ TEST_F(ScriptedInputTest, EventsCloserThanAFrameEachGetTheirOwnFrame) {
     0.302 key-up
   )");
   world.Frames(20);
-  const std::vector<std::string> expected = {"4 down (270,480)", "5 up (270,480)", "6 down (270,480)",
-                                             "7 up (270,480)",   "10 back",         "11 back",
-                                             "11 arrow"};
+  const std::vector<std::string> expected = {
+      "4 down (270,480)", "5 up (270,480)", "6 down (270,480)", "7 up (270,480)",
+      "10 back",          "11 back",        "11 arrow"};
   EXPECT_EQ(watcher->seen, expected);
 }
 
@@ -109,8 +110,8 @@ TEST_F(ScriptedInputTest, WithoutAClockEventsFollowTheScenesRealTime) {
 
 TEST(LocaleTest, LanguageOfLocaleTakesTheLowerCaseLanguageOrNothing) {
   const std::pair<const char*, const char*> cases[] = {
-      {"pt_BR", "pt"}, {"EN-us", "en"}, {"fr", "fr"},      {"hi_IN.UTF-8", "hi"}, {"", ""},
-      {"e", ""},       {"e1_GB", ""},   {"../etc", ""},    {"english", ""},       {"fil_PH", "fil"}};
+      {"pt_BR", "pt"}, {"EN-us", "en"}, {"fr", "fr"},   {"hi_IN.UTF-8", "hi"}, {"", ""},
+      {"e", ""},       {"e1_GB", ""},   {"../etc", ""}, {"english", ""},       {"fil_PH", "fil"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(LanguageOfLocale(in), out) << in;
 }
 
@@ -129,7 +130,8 @@ TEST(OpenUrlTest, OnlyHttpsAddressesWithAHostAreOpened) {
   };
   ScriptedInput input({});
   for (const auto& [url, ok] : cases) EXPECT_EQ(input.OpenURL(url), ok) << url;
-  EXPECT_EQ(input.openedUrls(), (std::vector<std::string>{"https://example.org/app?id=1", "HTTPS://example.org"}));
+  EXPECT_EQ(input.openedUrls(),
+            (std::vector<std::string>{"https://example.org/app?id=1", "HTTPS://example.org"}));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ class PauseWatcher : public Component {
 // would send them and the input reads them at the start of the next frame.
 struct SdlInputTest : ::testing::Test {
   void SetUp() override {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+      GTEST_SKIP() << "no SDL video: " << SDL_GetError();
     window = SDL_CreateWindow("test", 0, 0, 540, 960, SDL_WINDOW_HIDDEN);
     if (window == nullptr) GTEST_SKIP() << "no SDL window: " << SDL_GetError();
     input = std::make_unique<SdlInput>(window, "de_AT");
@@ -143,7 +144,9 @@ TEST_F(SdlInputTest, KeysWentDownThisFrameOnly) {
     bool back;
     bool up;
   };
-  const Case cases[] = {{SDLK_ESCAPE, true, false}, {SDLK_AC_BACK, true, false}, {SDLK_UP, false, true},
+  const Case cases[] = {{SDLK_ESCAPE, true, false},
+                        {SDLK_AC_BACK, true, false},
+                        {SDLK_UP, false, true},
                         {SDLK_DOWN, false, false}};
   for (const Case& c : cases) {
     Key(c.key);

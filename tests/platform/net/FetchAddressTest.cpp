@@ -11,10 +11,18 @@ TEST(FetchAddressTest, TellsAddressesFromDataPaths) {
     bool address;
   };
   const Case cases[] = {
-      {"https://example.org/x", true}, {"HTTP://127.0.0.1/", true},  {"ftp://host/f", true},
-      {"file:///etc/passwd", true},    {"javascript:alert(1)", true}, {"DB/dbs.txt", false},
-      {"DB_france/dbs.txt", false},    {"/etc/passwd", false},        {"../x", false},
-      {"", false},                     {"1http://x", false},          {"dir/a:b", false},
+      {"https://example.org/x", true},
+      {"HTTP://127.0.0.1/", true},
+      {"ftp://host/f", true},
+      {"file:///etc/passwd", true},
+      {"javascript:alert(1)", true},
+      {"DB/dbs.txt", false},
+      {"DB_france/dbs.txt", false},
+      {"/etc/passwd", false},
+      {"../x", false},
+      {"", false},
+      {"1http://x", false},
+      {"dir/a:b", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsAddress(c.text), c.address) << c.text;
 }

@@ -95,7 +95,9 @@ TEST_F(FetchTest, HttpErrorStatusIsAnErrorWithNoText) {
   server.Serve("/broken", Reply::Text("oops", 500));
   server.Serve("/bare-redirect", Reply::Text("", 302));
   const std::pair<const char*, const char*> cases[] = {
-      {"/gone", "HTTP 404"}, {"/broken", "HTTP 500"}, {"/bare-redirect", "HTTP 302 without a location"}};
+      {"/gone", "HTTP 404"},
+      {"/broken", "HTTP 500"},
+      {"/bare-redirect", "HTTP 302 without a location"}};
   for (const auto& [path, error] : cases) {
     const FetchResult result = FetchInTask(server.Url(path));
     EXPECT_EQ(result.error, error) << path;
@@ -220,7 +222,8 @@ TEST_F(FetchTest, RefusedAddressFailsAtOnceWithoutNetwork) {
 TEST_F(FetchTest, HttpsWithoutATlsServerFailsWithoutHanging) {
   server.Serve("/x", Reply::Text("plain"));
   const std::string plainServer = "https://127.0.0.1:" + std::to_string(server.port()) + "/x";
-  const std::string nobody = "https://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()) + "/x";
+  const std::string nobody =
+      "https://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()) + "/x";
   for (const std::string& url : {plainServer, nobody}) {
     const FetchResult result = FetchInTask(url);
     EXPECT_FALSE(result.error.empty()) << url;

@@ -25,9 +25,7 @@ struct Burst {
 };
 
 TEST(ParticleSystem, ActivationPlaysABurstCappedAtMaxParticles) {
-  const struct {
-    int burst, cap, expected;
-  } cases[] = {{30, 100, 30}, {30, 12, 12}, {0, 100, 0}};
+  const struct { int burst, cap, expected; } cases[] = {{30, 100, 30}, {30, 12, 12}, {0, 100, 0}};
   for (const auto& c : cases) {
     Burst b(c.burst, c.cap);
     EXPECT_EQ(b.ps->particleCount(), 0);
@@ -105,7 +103,8 @@ TEST(ParticleSystem, TheSameSeedGivesTheSameBurst) {
   b.world.RunFor(0.3);
   ASSERT_EQ(a.ps->particleCount(), b.ps->particleCount());
   for (int i = 0; i < a.ps->particleCount(); ++i)
-    EXPECT_EQ(a.ps->particles()[static_cast<size_t>(i)].position, b.ps->particles()[static_cast<size_t>(i)].position);
+    EXPECT_EQ(a.ps->particles()[static_cast<size_t>(i)].position,
+              b.ps->particles()[static_cast<size_t>(i)].position);
 }
 
 }  // namespace

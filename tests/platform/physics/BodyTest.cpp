@@ -26,7 +26,8 @@ TEST_F(PhysicsTest, FrozenXAndRotationHoldExactlyUnderPushes) {
 
   // Two pushers strike it off-centre from the left and the right, which would spin and shove it.
   for (int side : {-1, 1}) {
-    GameObject& pusher = Object(side < 0 ? "Left" : "Right", {0.3f + 3.0f * static_cast<float>(side), 2.6f});
+    GameObject& pusher =
+        Object(side < 0 ? "Left" : "Right", {0.3f + 3.0f * static_cast<float>(side), 2.6f});
     Rigidbody2D& rb = Body(pusher, 0.0f);
     rb.mass = 5.0f;
     Box(pusher, {0.6f, 0.6f});
@@ -81,8 +82,8 @@ TEST_P(GravityScaleTest, FreeFallFollowsTheScaledGravity) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, GravityScaleTest, ::testing::Values(GravityCase{0.0f}, GravityCase{1.0f},
-                                                                      GravityCase{2.0f}),
+INSTANTIATE_TEST_SUITE_P(Scales, GravityScaleTest,
+                         ::testing::Values(GravityCase{0.0f}, GravityCase{1.0f}, GravityCase{2.0f}),
                          [](const ::testing::TestParamInfo<GravityCase>& p) {
                            return "Scale" + std::to_string(static_cast<int>(p.param.scale));
                          });
@@ -129,10 +130,12 @@ TEST_F(PhysicsTest, SmallHingePendulumPeriodMatchesTheAnalyticValue) {
   std::vector<double> crossings;
   for (size_t i = 1; i < steps.positions.size(); ++i) {
     const float x0 = steps.positions[i - 1].x, x1 = steps.positions[i].x;
-    if ((x0 > 0.0f) != (x1 > 0.0f)) crossings.push_back(dt * (static_cast<double>(i - 1) + x0 / (x0 - x1)));
+    if ((x0 > 0.0f) != (x1 > 0.0f))
+      crossings.push_back(dt * (static_cast<double>(i - 1) + x0 / (x0 - x1)));
   }
   ASSERT_GE(crossings.size(), 7u);
-  const double period = 2.0 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
+  const double period =
+      2.0 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
   const double analytic = 2.0 * kPi * std::sqrt(length / kG);
   EXPECT_NEAR(period, analytic, 0.02 * analytic);
   // It swings on a circle about the pivot.
@@ -192,7 +195,8 @@ TEST_F(PhysicsTest, SameInputsGiveBitIdenticalPositionsOverTenThousandSteps) {
     std::vector<Transform*> moving;
     for (int i = 0; i < 24; ++i) {
       GameObject& o = s.CreateObject("Body" + std::to_string(i));
-      o.transform().SetPosition({-6.0f + 0.55f * static_cast<float>(i), 1.0f + 0.7f * static_cast<float>(i % 5)});
+      o.transform().SetPosition(
+          {-6.0f + 0.55f * static_cast<float>(i), 1.0f + 0.7f * static_cast<float>(i % 5)});
       o.transform().SetRotation(7.0f * static_cast<float>(i));
       auto& rb = o.AddComponent<Rigidbody2D>();
       rb.SetVelocity({static_cast<float>(i % 3) - 1.0f, 0.0f});

@@ -6,7 +6,13 @@ namespace upward::test {
 namespace {
 
 // How an overlap of a moving body with a trigger area comes to an end.
-enum class Ending { PassThrough, DisableTrigger, DeactivateTrigger, DisableBodyCollider, DeactivateBody };
+enum class Ending {
+  PassThrough,
+  DisableTrigger,
+  DeactivateTrigger,
+  DisableBodyCollider,
+  DeactivateBody
+};
 
 struct EndingCase {
   const char* name;
@@ -37,11 +43,20 @@ TEST_P(TriggerEndingTest, EnterAndExitOnceOnBothSides) {
 
   auto setRemoved = [&](bool removed) {
     switch (tc.ending) {
-      case Ending::PassThrough: break;
-      case Ending::DisableTrigger: areaBox.SetEnabled(!removed); break;
-      case Ending::DeactivateTrigger: area.SetActive(!removed); break;
-      case Ending::DisableBodyCollider: ballCircle.SetEnabled(!removed); break;
-      case Ending::DeactivateBody: ball.SetActive(!removed); break;
+      case Ending::PassThrough:
+        break;
+      case Ending::DisableTrigger:
+        areaBox.SetEnabled(!removed);
+        break;
+      case Ending::DeactivateTrigger:
+        area.SetActive(!removed);
+        break;
+      case Ending::DisableBodyCollider:
+        ballCircle.SetEnabled(!removed);
+        break;
+      case Ending::DeactivateBody:
+        ball.SetActive(!removed);
+        break;
     }
   };
   if (tc.ending != Ending::PassThrough) rb.SetVelocity({0.0f, 0.0f});
@@ -250,7 +265,9 @@ TEST_F(PhysicsTest, TriggerSwitchedOnOverARestingBodyReportsTheEnter) {
 TEST_F(PhysicsTest, KinematicBodyMovedEveryStepKeepsUp) {
   // Moved from FixedUpdate: each step's new place is reached within that step.
   struct StepMover : Component {
-    void FixedUpdate() override { transform().SetPosition(transform().position() + Vec2{0.01f, 0.0f}); }
+    void FixedUpdate() override {
+      transform().SetPosition(transform().position() + Vec2{0.01f, 0.0f});
+    }
   };
   GameObject& block = Object("Block", {0.0f, 0.0f});
   Body(block, 0.0f, RigidbodyType2D::Kinematic);

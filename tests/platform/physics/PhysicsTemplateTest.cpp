@@ -75,13 +75,16 @@ TEST_F(PhysicsTemplateTest, BadBodyTypeIsAClearErrorNamingTheField) {
     const char* value;
     bool ok;
   };
-  const Case cases[] = {{R"("Kinematic")", true}, {"2", true}, {R"("Flying")", false}, {"7", false},
+  const Case cases[] = {{R"("Kinematic")", true}, {"2", true},
+                        {R"("Flying")", false},   {"7", false},
                         {"1.5", false},           {"true", false}};
   for (const Case& c : cases) {
-    const std::string text = std::string(R"({ "name": "Thing", "components": [ { "type": "Rigidbody2D", "bodyType": )") +
-                             c.value + " } ] }";
+    const std::string text =
+        std::string(R"({ "name": "Thing", "components": [ { "type": "Rigidbody2D", "bodyType": )") +
+        c.value + " } ] }";
     std::string error;
-    const Template* t = library.LoadFromText(std::string("Prefabs/Test/Body") + c.value, text, &error);
+    const Template* t =
+        library.LoadFromText(std::string("Prefabs/Test/Body") + c.value, text, &error);
     GameObject* built = t != nullptr ? library.Instantiate(*t, scene(), nullptr, &error) : nullptr;
     EXPECT_EQ(built != nullptr, c.ok) << c.value << ": " << error;
     if (!c.ok) {

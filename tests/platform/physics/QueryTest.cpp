@@ -31,7 +31,8 @@ TEST_F(QueryTest, OverlapPointFindsSolidsAndTriggersWhenAsked) {
   EXPECT_EQ(physics->OverlapPoint({2.0f, 0.0f}), zoneBox);
   EXPECT_EQ(physics->OverlapPoint({2.0f, 0.0f}, false), nullptr);
   EXPECT_EQ(physics->OverlapPoint({0.3f, 3.3f}), ballCircle);
-  EXPECT_EQ(physics->OverlapPoint({0.4f, 3.4f}), nullptr);  // inside the box around it, not the circle
+  EXPECT_EQ(physics->OverlapPoint({0.4f, 3.4f}),
+            nullptr);  // inside the box around it, not the circle
   EXPECT_EQ(physics->OverlapPoint({-5.0f, 0.0f}), nullptr);  // disabled
   offBox->SetEnabled(true);
   EXPECT_EQ(physics->OverlapPoint({-5.0f, 0.0f}), offBox);
@@ -62,7 +63,8 @@ TEST_F(QueryTest, RaycastGivesTheFirstHitWithPointNormalAndDistance) {
   EXPECT_NEAR(hit->distance, 4.5f, 1e-4f);
 
   EXPECT_FALSE(physics->Raycast({0.0f, 0.0f}, {1.0f, 0.0f}, 1.0f).has_value());  // too short
-  EXPECT_FALSE(physics->Raycast({0.0f, 0.0f}, {-1.0f, 0.0f}, 20.0f).has_value());  // disabled box behind
+  EXPECT_FALSE(
+      physics->Raycast({0.0f, 0.0f}, {-1.0f, 0.0f}, 20.0f).has_value());  // disabled box behind
   EXPECT_FALSE(physics->Raycast({0.0f, 0.0f}, {0.0f, 0.0f}, 20.0f).has_value());
   EXPECT_FALSE(physics->Raycast({NAN, 0.0f}, {1.0f, 0.0f}, 20.0f).has_value());
 

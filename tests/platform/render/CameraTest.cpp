@@ -6,8 +6,8 @@
 #include "platform/GameObject.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
-#include "platform/render/SpriteRenderer.h"
 #include "platform/render/RenderTestData.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace upward::test {
 namespace {
@@ -50,7 +50,8 @@ TEST(Camera, KeepsTheWholePortraitViewInAnyScreenShape) {
     const CameraView& v = render.cameraView();
     EXPECT_EQ(v.viewport, c.expected);
     EXPECT_NEAR(v.pixelsPerUnit, c.expected.h / 16.0f, 1e-3f);
-    EXPECT_NEAR(static_cast<float>(v.viewport.w) / static_cast<float>(v.viewport.h), 9.0f / 16.0f, 0.002f);
+    EXPECT_NEAR(static_cast<float>(v.viewport.w) / static_cast<float>(v.viewport.h), 9.0f / 16.0f,
+                0.002f);
     // The view's corners land on the viewport's corners.
     const Vec2 topLeft = v.WorldToScreen({3 - v.halfWidth, 4 + v.halfHeight});
     EXPECT_NEAR(topLeft.x, static_cast<float>(c.expected.x), 0.6f);
@@ -70,7 +71,8 @@ TEST(Camera, KeepsTheWholePortraitViewInAnyScreenShape) {
       EXPECT_EQ(PixelAt(s, c.w / 2, e.y + e.h + 1), 0u);
     }
     // A pointer at the viewport's centre points at the camera's position.
-    const Vec2 w = v.ScreenToWorld({static_cast<float>(e.x + e.w / 2.0), static_cast<float>(c.h - e.y - e.h / 2.0)}, c.h);
+    const Vec2 w = v.ScreenToWorld(
+        {static_cast<float>(e.x + e.w / 2.0), static_cast<float>(c.h - e.y - e.h / 2.0)}, c.h);
     EXPECT_NEAR(w.x, 3.0f, 1e-3f);
     EXPECT_NEAR(w.y, 4.0f, 1e-3f);
   }

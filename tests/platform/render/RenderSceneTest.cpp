@@ -11,13 +11,13 @@
 #include "platform/particles/ParticleSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/RenderTestData.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "platform/render/RenderTestData.h"
 
 namespace upward::test {
 namespace {
@@ -44,7 +44,8 @@ struct DrawnScene {
     sr.size = size;
     return sr;
   }
-  GameObject& UI(const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos, Vec2 size, GameObject* parent = nullptr) {
+  GameObject& UI(const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos, Vec2 size,
+                 GameObject* parent = nullptr) {
     GameObject& o = world.scene->CreateObject(name, parent != nullptr ? parent : canvasObject);
     auto& rt = o.AddComponent<RectTransform>();
     rt.anchorMin = anchorMin;
@@ -94,7 +95,8 @@ TEST(RenderSystem, SpritesAreRasterisedForTheirPixelSizeAndAgainAfterAResize) {
   EXPECT_EQ(s.render->sprites().rasterCount(), raster + 1);
   // While the size keeps changing, the nearest texture is drawn scaled; a settled size is made.
   for (int i = 0; i < 5; ++i) {
-    sr.transform().SetLocalScale({1.0f + 0.1f * static_cast<float>(i), 1.0f + 0.1f * static_cast<float>(i)});
+    sr.transform().SetLocalScale(
+        {1.0f + 0.1f * static_cast<float>(i), 1.0f + 0.1f * static_cast<float>(i)});
     s.world.Frames(1);
   }
   EXPECT_EQ(s.render->sprites().rasterCount(), raster + 1);
@@ -165,7 +167,8 @@ double CompareImages(SDL_Surface* a, SDL_Surface* b, double* outlierShare) {
       const Uint32 pb = static_cast<const Uint32*>(cb->pixels)[y * cb->pitch / 4 + x];
       int worst = 0;
       for (int shift = 0; shift < 24; shift += 8) {
-        const int d = std::abs(static_cast<int>((pa >> shift) & 0xFF) - static_cast<int>((pb >> shift) & 0xFF));
+        const int d = std::abs(static_cast<int>((pa >> shift) & 0xFF) -
+                               static_cast<int>((pb >> shift) & 0xFF));
         sum += d;
         worst = std::max(worst, d);
       }
@@ -184,12 +187,15 @@ TEST(RenderSystem, TheReferenceSceneMatchesItsPicture) {
   TempDir out;
   const std::string shot = (out.path() / "scene.png").string();
   ASSERT_TRUE(s.render->Screenshot(shot));
-  const std::string reference = std::string(UPWARD_TEST_SOURCE_DIR) + "/platform/render/reference_scene.png";
-  if (const char* update = std::getenv("UPWARD_UPDATE_REFERENCE"); update != nullptr && *update == '1') {
+  const std::string reference =
+      std::string(UPWARD_TEST_SOURCE_DIR) + "/platform/render/reference_scene.png";
+  if (const char* update = std::getenv("UPWARD_UPDATE_REFERENCE");
+      update != nullptr && *update == '1') {
     std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
   }
   SDL_Surface* want = IMG_Load(reference.c_str());
-  ASSERT_NE(want, nullptr) << "no reference picture: run once with UPWARD_UPDATE_REFERENCE=1 and review it";
+  ASSERT_NE(want, nullptr)
+      << "no reference picture: run once with UPWARD_UPDATE_REFERENCE=1 and review it";
   SDL_Surface* got = IMG_Load(shot.c_str());
   ASSERT_NE(got, nullptr);
   ASSERT_EQ(got->w, want->w);

@@ -20,7 +20,8 @@ inline std::string ReadFileBytes(const std::filesystem::path& p) {
 inline bool WriteRenderData(const TempDir& dir) {
   for (const char* font : {"NotoSans-Regular", "NotoSans-Bold", "NotoSansDevanagari-Regular",
                            "NotoSansDevanagari-Bold"}) {
-    std::filesystem::path src = std::filesystem::path(DataDir()) / "Fonts" / (std::string(font) + ".ttf");
+    std::filesystem::path src =
+        std::filesystem::path(DataDir()) / "Fonts" / (std::string(font) + ".ttf");
     if (!std::filesystem::exists(src))
       src = std::filesystem::path("/usr/share/fonts/truetype/noto") / (std::string(font) + ".ttf");
     if (!std::filesystem::exists(src)) return false;
@@ -34,10 +35,12 @@ inline bool WriteRenderData(const TempDir& dir) {
             "<circle cx='50' cy='50' r='48' fill='#ffcc00'/></svg>");
   dir.Write("Sprites/arrow.svg",
             "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50'>"
-            "<rect width='50' height='50' fill='#ff0000'/><rect x='50' width='50' height='50' fill='#0000ff'/></svg>");
+            "<rect width='50' height='50' fill='#ff0000'/><rect x='50' width='50' height='50' "
+            "fill='#0000ff'/></svg>");
   dir.Write("Sprites/panel.svg",
             "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='60'>"
-            "<rect width='60' height='60' fill='#203040'/><rect x='10' y='10' width='40' height='40' fill='#8090a0'/></svg>");
+            "<rect width='60' height='60' fill='#203040'/><rect x='10' y='10' width='40' "
+            "height='40' fill='#8090a0'/></svg>");
   dir.Write("Sprites/pressed.svg",
             "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
             "<rect width='100' height='100' fill='#00ff00'/></svg>");

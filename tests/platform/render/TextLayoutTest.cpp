@@ -8,9 +8,9 @@
 
 #include "platform/DataFolder.h"
 #include "platform/render/FontLibrary.h"
+#include "platform/render/RenderTestData.h"
 #include "platform/render/RichText.h"
 #include "platform/render/TextLayout.h"
-#include "platform/render/RenderTestData.h"
 
 namespace upward::test {
 namespace {
@@ -31,7 +31,8 @@ class TextLayoutTest : public testing::Test {
   }
   int Width(const std::string& text, bool deva = false) {
     int w = 0, h = 0;
-    TTF_SizeUTF8(fonts_->Get(deva ? "Fonts/NotoSansDevanagari-Regular" : "Fonts/NotoSans-Regular", 32, false, deva),
+    TTF_SizeUTF8(fonts_->Get(deva ? "Fonts/NotoSansDevanagari-Regular" : "Fonts/NotoSans-Regular",
+                             32, false, deva),
                  text.c_str(), &w, &h);
     return w;
   }
@@ -97,8 +98,10 @@ TEST_F(TextLayoutTest, LineBreaksStartNewLinesAndEmptyLinesKeepTheirHeight) {
 }
 
 TEST_F(TextLayoutTest, RichTextTagsGiveColouredBoldAndSizedRuns) {
-  const TextLayoutResult r =
-      LayoutText(Settings("x <color=#FF0000FF>red</color> <b>bold</b> <size=64>big</size> <i>it</i> <u>raw</u>"), *fonts_);
+  const TextLayoutResult r = LayoutText(
+      Settings(
+          "x <color=#FF0000FF>red</color> <b>bold</b> <size=64>big</size> <i>it</i> <u>raw</u>"),
+      *fonts_);
   ASSERT_EQ(r.lines.size(), 1u);
   const auto& runs = r.lines[0].runs;
   ASSERT_GE(runs.size(), 5u);
@@ -144,7 +147,9 @@ TEST_F(TextLayoutTest, DevanagariGoesToItsOwnFaceShapedAsDeva) {
 struct AlphaImage {
   int w = 0, h = 0;
   std::vector<int> a;
-  int at(int x, int y) const { return (x < 0 || x >= w || y < 0 || y >= h) ? 0 : a[static_cast<size_t>(y * w + x)]; }
+  int at(int x, int y) const {
+    return (x < 0 || x >= w || y < 0 || y >= h) ? 0 : a[static_cast<size_t>(y * w + x)];
+  }
 };
 
 AlphaImage Rasterize(const TextSettings& s, FontLibrary& fonts) {
@@ -154,7 +159,8 @@ AlphaImage Rasterize(const TextSettings& s, FontLibrary& fonts) {
   img.h = surface->h;
   for (int y = 0; y < img.h; ++y)
     for (int x = 0; x < img.w; ++x)
-      img.a.push_back(static_cast<int>(static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] >> 24));
+      img.a.push_back(static_cast<int>(
+          static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] >> 24));
   SDL_FreeSurface(surface);
   return img;
 }
@@ -163,7 +169,8 @@ AlphaImage Rasterize(const TextSettings& s, FontLibrary& fonts) {
 long Difference(const AlphaImage& syllable, const AlphaImage& consonant, int offset) {
   long d = 0;
   for (int y = consonant.h / 2; y < consonant.h; ++y)
-    for (int x = 0; x < consonant.w; ++x) d += std::abs(syllable.at(x + offset, y) - consonant.at(x, y));
+    for (int x = 0; x < consonant.w; ++x)
+      d += std::abs(syllable.at(x + offset, y) - consonant.at(x, y));
   return d;
 }
 

@@ -64,8 +64,7 @@ TEST(SqliteStoreTransactionTest, InnerGroupThatThrowsUndoesOnlyItself) {
           store->SetInt("innerLost", 3);
           throw std::runtime_error("inner");
         });
-      } catch (const std::runtime_error&) {
-      }
+      } catch (const std::runtime_error&) {}
       EXPECT_EQ(store->GetInt("outerBefore", 0), 1);
       store->SetInt("outerAfter", 4);
     });

@@ -161,22 +161,22 @@ TEST_P(SqliteStoreEdgeTest, RoundTripsExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SqliteStoreEdgeTest,
-    ::testing::Values(
-        EdgeCase{"EmptyKey", "", StoredValue(7)},
-        EdgeCase{"EmptyString", "cpvideo", StoredValue(std::string())},
-        EdgeCase{"EmptyKeyEmptyString", "", StoredValue(std::string())},
-        EdgeCase{"IntMin", "Stage", StoredValue(INT_MIN)},
-        EdgeCase{"IntMax", "Stage", StoredValue(INT_MAX)},
-        EdgeCase{"Zero", "Stage", StoredValue(0)},
-        EdgeCase{"MinusOne", "Stage", StoredValue(-1)},
-        EdgeCase{"LongUtf8", "cpvideo", StoredValue(LongUtf8Text())},
-        EdgeCase{"BinaryishText", "blob", StoredValue(BinaryishText())},
-        EdgeCase{"Utf8Key", "язык-भाषा-言語", StoredValue(3)},
-        EdgeCase{"QuoteInKey", "it's \"quoted\"", StoredValue(1)},
-        EdgeCase{"InjectionKey", "x'); DROP TABLE prefs; --", StoredValue(2)},
-        EdgeCase{"InjectionValue", "cpvideo", StoredValue("'); DELETE FROM prefs; --")},
-        EdgeCase{"PlaceholderKey", "?1 ?2 :a @b $c %d", StoredValue(4)},
-        EdgeCase{"SemicolonsAndNewlines", "a;b;\nc\r\n;", StoredValue("v;\n;w")}),
+    ::testing::Values(EdgeCase{"EmptyKey", "", StoredValue(7)},
+                      EdgeCase{"EmptyString", "cpvideo", StoredValue(std::string())},
+                      EdgeCase{"EmptyKeyEmptyString", "", StoredValue(std::string())},
+                      EdgeCase{"IntMin", "Stage", StoredValue(INT_MIN)},
+                      EdgeCase{"IntMax", "Stage", StoredValue(INT_MAX)},
+                      EdgeCase{"Zero", "Stage", StoredValue(0)},
+                      EdgeCase{"MinusOne", "Stage", StoredValue(-1)},
+                      EdgeCase{"LongUtf8", "cpvideo", StoredValue(LongUtf8Text())},
+                      EdgeCase{"BinaryishText", "blob", StoredValue(BinaryishText())},
+                      EdgeCase{"Utf8Key", "язык-भाषा-言語", StoredValue(3)},
+                      EdgeCase{"QuoteInKey", "it's \"quoted\"", StoredValue(1)},
+                      EdgeCase{"InjectionKey", "x'); DROP TABLE prefs; --", StoredValue(2)},
+                      EdgeCase{"InjectionValue", "cpvideo",
+                               StoredValue("'); DELETE FROM prefs; --")},
+                      EdgeCase{"PlaceholderKey", "?1 ?2 :a @b $c %d", StoredValue(4)},
+                      EdgeCase{"SemicolonsAndNewlines", "a;b;\nc\r\n;", StoredValue("v;\n;w")}),
     [](const ::testing::TestParamInfo<EdgeCase>& param) { return std::string(param.param.name); });
 
 TEST(SqliteStoreTest, SaveLeavesEveryValueInTheMainFile) {
@@ -201,9 +201,9 @@ TEST(SqliteStoreTest, KeepsItsFileInWalMode) {
   EXPECT_TRUE(fs::exists(dir.path() / "prefs.sqlite-wal"));
 
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2((dir.path() / "prefs.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
-                            nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_open_v2((dir.path() / "prefs.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+      SQLITE_OK);
   sqlite3_stmt* statement = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);

@@ -126,7 +126,8 @@ TEST(Button, TemplateBindingsCallOperationsByNameWithTheirArgument) {
           {"target": "../Label", "component": "Text", "operation": "SetText", "argument": "clicked"},
           {"target": "../Missing", "component": "Text", "operation": "SetText", "argument": "x"}]}]},
       {"name": "Label", "components": [{"type": "RectTransform"}, {"type": "Text", "text": "idle"}]}
-    ]})", &error);
+    ]})",
+                                           &error);
   ASSERT_NE(t, nullptr) << error;
   GameObject* panel = library.Instantiate(*t, *s.world.scene, s.canvasObject, &error);
   ASSERT_NE(panel, nullptr) << error;

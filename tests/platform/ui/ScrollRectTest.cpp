@@ -21,7 +21,8 @@ struct ScrollScene : UIScene {
 
   ScrollScene() {
     view = &Element("Scroll", {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 600});
-    contentObject = &Element("Content", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {3000, 600}, view, false);
+    contentObject =
+        &Element("Content", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {3000, 600}, view, false);
     content = contentObject->GetComponent<RectTransform>();
     scroll = &view->AddComponent<ScrollRect>();
     scroll->content = content;
@@ -95,7 +96,8 @@ TEST(ScrollRect, NormalizedPositionRunsFromLeftEdgeToRightEdge) {
   ScrollScene s;
   EXPECT_NEAR(s.scroll->horizontalNormalizedPosition(), 0.0f, 1e-4f);
   s.scroll->SetHorizontalNormalizedPosition(1.0f);
-  EXPECT_NEAR(s.content->rect().xMax(), s.view->GetComponent<RectTransform>()->rect().xMax(), 0.01f);
+  EXPECT_NEAR(s.content->rect().xMax(), s.view->GetComponent<RectTransform>()->rect().xMax(),
+              0.01f);
   EXPECT_NEAR(s.scroll->horizontalNormalizedPosition(), 1.0f, 1e-4f);
   s.scroll->SetHorizontalNormalizedPosition(0.5f);
   EXPECT_NEAR(s.content->anchoredPosition.x, -(3000.0f - 1080.0f) / 2.0f, 0.01f);

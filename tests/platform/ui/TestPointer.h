@@ -14,10 +14,26 @@ class TestPointer final : public Input {
   bool up = false;
 
   // Moves the pointer; Press / Release set this frame's edge, Frame() clears edges after a frame.
-  void Press(Vec2 p) { position = p; down = true; held = true; up = false; }
-  void Move(Vec2 p) { position = p; down = false; }
-  void Release(Vec2 p) { position = p; down = false; held = false; up = true; }
-  void EndFrame() { down = false; up = false; }
+  void Press(Vec2 p) {
+    position = p;
+    down = true;
+    held = true;
+    up = false;
+  }
+  void Move(Vec2 p) {
+    position = p;
+    down = false;
+  }
+  void Release(Vec2 p) {
+    position = p;
+    down = false;
+    held = false;
+    up = true;
+  }
+  void EndFrame() {
+    down = false;
+    up = false;
+  }
 
   bool GetPointerDown() const override { return down; }
   bool GetPointerHeld() const override { return held; }

@@ -6,9 +6,9 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/TestPointer.h"
 #include "platform/ui/UISystem.h"
 #include "support/TestScene.h"
-#include "platform/ui/TestPointer.h"
 
 namespace upward::test {
 
