@@ -9,6 +9,7 @@
 #include "hazards/DangerCollide.h"
 #include "hazards/Diamond.h"
 #include "hazards/FinishCollide.h"
+#include "hazards/HazardComponents.h"
 #include "hazards/InvisFloor.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/audio/AudioSource.h"
@@ -75,7 +76,12 @@ void RegisterHazardsAndEffects(ComponentRegistry& r) {
       .Field("audioSourceBGM", &AudioManager::audioSourceBGM)
       .Field("audioSourceSFX", &AudioManager::audioSourceSFX);
   r.Register<ParticleController>("ParticleController");
-  r.Register<VibrateController>("VibrateController").Operation("Vib", &VibrateController::Vib);
+  r.Register<VibrateController>("VibrateController")
+      .Operation("Vib", &VibrateController::Vib)
+      .Operation("DoVibrate", ArgKind::Int, [](VibrateController& v, const OperationArg& a) {
+        v.DoVibrate(static_cast<std::int64_t>(std::get<int>(a)));
+      });
+  RegisterHazardComponents(r);
 }
 
 void RegisterScreens(ComponentRegistry& r) {

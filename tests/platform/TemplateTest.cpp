@@ -33,7 +33,7 @@ class Turret : public Component {
 struct TemplateTest : ::testing::Test {
   TemplateTest() : data(dir.str()), library(data, world.registry) {
     world.registry.Register<Barrel>("Barrel").Field("rounds", &Barrel::rounds);
-    world.registry.Register<Turret>("Turret")
+    world.registry.Register<Turret>("Gun")
         .Field("power", &Turret::power)
         .Field("speed", &Turret::speed)
         .Field("label", &Turret::label)
@@ -59,7 +59,7 @@ struct TemplateTest : ::testing::Test {
 
 constexpr const char* kTurret = R"({
   "name": "Turret", "tag": "Danger", "position": [1, 2], "rotation": 45,
-  "components": [{"type": "Turret", "power": 7, "speed": 2.5, "label": "left", "aim": [0, 1],
+  "components": [{"type": "Gun", "power": 7, "speed": 2.5, "label": "left", "aim": [0, 1],
                   "tint": "#FF000080", "pattern": [1, 2, 3], "laser": "Gun/Laser",
                   "barrel": "Gun/Barrel"}],
   "children": [{"name": "Gun", "children": [
@@ -132,11 +132,11 @@ TEST_F(TemplateTest, ErrorsNameTheFileAndTheField) {
       {R"({"nmae": "X"})", "/nmae: unknown key"},
       {R"({"components": [{"type": "Nope"}]})",
        "/components/0/type: unknown component type \"Nope\""},
-      {R"({"components": [{"type": "Turret", "powr": 1}]})",
-       "/components/0/powr: Turret has no field"},
-      {R"({"components": [{"type": "Turret", "power": "high"}]})",
-       "/components/0/power: Turret.power: expected an integer"},
-      {R"({"components": [{"type": "Turret", "tint": "red"}]})", "Turret.tint"},
+      {R"({"components": [{"type": "Gun", "powr": 1}]})",
+       "/components/0/powr: Gun has no field"},
+      {R"({"components": [{"type": "Gun", "power": "high"}]})",
+       "/components/0/power: Gun.power: expected an integer"},
+      {R"({"components": [{"type": "Gun", "tint": "red"}]})", "Gun.tint"},
       {R"({"children": [{"position": [1]}]})", "/children/0/position: expected [x, y]"},
       {R"({"children": [{"template": "Prefabs/Missing"}]})",
        "/children/0/template: template Prefabs/Missing"},
@@ -157,7 +157,7 @@ TEST_F(TemplateTest, ErrorsNameTheFileAndTheField) {
 
 TEST_F(TemplateTest, UnresolvedReferenceFailsInstantiationAndLeavesNothingBehind) {
   dir.Write("Prefabs/Broken.json", R"({"name": "Broken", "components": [
-      {"type": "Turret", "laser": "Gun/Nothing"}]})");
+      {"type": "Gun", "laser": "Gun/Nothing"}]})");
   std::string error;
   const size_t before = world.scene->roots().size();
   EXPECT_EQ(library.Instantiate("Prefabs/Broken", *world.scene, nullptr, &error), nullptr);
@@ -165,7 +165,7 @@ TEST_F(TemplateTest, UnresolvedReferenceFailsInstantiationAndLeavesNothingBehind
             std::string::npos)
       << error;
   EXPECT_EQ(world.scene->roots().size(), before);
-  dir.Write("Prefabs/WrongType.json", R"({"components": [{"type": "Turret", "barrel": "."}]})");
+  dir.Write("Prefabs/WrongType.json", R"({"components": [{"type": "Gun", "barrel": "."}]})");
   EXPECT_EQ(library.Instantiate("Prefabs/WrongType", *world.scene, nullptr, &error), nullptr);
   EXPECT_NE(error.find("no component of the wanted type"), std::string::npos) << error;
 }

@@ -1,0 +1,35 @@
+#pragma once
+// A solid block that slides along x: it stops when it bumps into anything, waits, then slides
+// back the other way.
+#include "platform/Component.h"
+
+namespace upward {
+
+class BoxCollider2D;
+class Rigidbody2D;
+
+class MovingCollide : public Component {
+ public:
+  // Sliding speed, world units per second (0.5 to 5).
+  float speed = 1.0f;
+  // The wait at each stop, seconds of game time.
+  float delay = 0.0f;
+  // The current direction; the configured value is the first one.
+  bool isGoingLeft = false;
+
+  void Start() override;
+  void Update() override;
+  void OnCollisionEnter2D(const Collision2D& collision) override;
+
+  // Read-only views for tests and tools.
+  float GetTimer() const { return timer; }
+  bool IsMoving() const { return isMoving; }
+
+ private:
+  BoxCollider2D* box = nullptr;
+  Rigidbody2D* rb = nullptr;
+  float timer = 0.0f;
+  bool isMoving = true;
+};
+
+}  // namespace upward

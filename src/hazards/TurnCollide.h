@@ -1,0 +1,29 @@
+#pragma once
+// Switches a collider on and off at a fixed period.
+#include "platform/Component.h"
+#include "platform/Ref.h"
+
+namespace upward {
+
+class BoxCollider2D;
+
+class TurnCollide : public Component {
+ public:
+  // The collider that is switched.
+  Ref<BoxCollider2D> box;
+  // The switch state; the collider is set to it at every switch.
+  bool onEnabled = false;
+  // Time between switches, seconds of game time.
+  float delay = 1.0f;
+
+  void Start() override;
+  void Update() override;
+
+  // Seconds since the last switch, for tests and tools.
+  float GetTimer() const { return timer; }
+
+ private:
+  float timer = 0.0f;
+};
+
+}  // namespace upward

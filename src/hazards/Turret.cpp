@@ -1,0 +1,90 @@
+#include "hazards/Turret.h"
+
+#include <string>
+
+#include "core/GameManager.h"
+#include "effects/AudioManager.h"
+#include "hazards/Bullet.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/Template.h"
+#include "platform/anim/Animator.h"
+#include "screens/UIManager.h"
+
+namespace upward {
+
+void Turret::Start() {
+  gameMaster = GameManager::Instance();
+  uiMaster = UIManager::Instance();
+  audioMaster = AudioManager::Instance();
+  const std::string path = std::string(PROP_PATH) + "Bullet";
+  std::string error;
+  TemplateLibrary* templates = scene().templates();
+  GameObject* shot =
+      templates != nullptr ? templates->Instantiate(path, scene(), nullptr, &error) : nullptr;
+  if (shot != nullptr) {
+    shot->SetActive(false);
+    bullet = shot;
+    bulletProperties = shot->GetComponent<Bullet>();
+  } else {
+    Log("Turret ", gameObject().Path(), ": no shot from ", path, ": ", error);
+  }
+  anim = gameObject().GetComponentInParent<Animator>();
+  if (laserPoint) laserPoint->SetActive(false);
+  timer = 0.0f;
+  isAlreadyShoot = false;
+}
+
+void Turret::Update() {
+  const bool running = warmUp || (gameMaster != nullptr && gameMaster->IsGameStarted() &&
+                                  !gameMaster->IsGameEnded());
+  if (!running || (uiMaster != nullptr && uiMaster->isGamePaused)) return;
+  timer += scene().time().deltaTime;
+  if (anim) anim->SetBool("IsShooting", false);
+  // The sight follows the phase the frame began in, so it changes one frame after a shot.
+  if (laserPoint) laserPoint->SetActive(!isAlreadyShoot);
+  if (!bullet) return;
+  const bool out = bullet->activeSelf();
+  if (!isIntervalRandom) {
+    if (timer >= FIXED_INTERVAL && !out)
+      Fire();
+    else if (timer >= FIXED_INTERVAL)
+      Withdraw();
+    return;
+  }
+  // The drawn value is the flight: the withdraw waits for it only while a shot is out, so the
+  // aim that follows always lasts its full 0.75 s and the cycle keeps running.
+  if (timer >= RANDOM_AIM && !out) {
+    Fire();
+    Random* game = scene().Service<Random>();
+    temp = (game != nullptr ? *game : fallbackRandom_).Range(RANDOM_FLIGHT_MIN, RANDOM_FLIGHT_MAX);
+  } else if (out && timer >= temp) {
+    Withdraw();
+  }
+}
+
+void Turret::Fire() {
+  bullet->SetActive(true);
+  if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::GUNSHOT);
+  if (barrel) bullet->transform().SetPosition(barrel->transform().position());
+  if (bulletProperties && direction) bulletProperties->SetTarget(direction->transform().position());
+  if (anim) anim->SetBool("IsShooting", true);
+  timer = 0.0f;
+  isAlreadyShoot = true;
+}
+
+void Turret::Withdraw() {
+  bullet->SetActive(false);
+  timer = 0.0f;
+  isAlreadyShoot = false;
+}
+
+void Turret::OnDisable() {
+  // Only the shot: the timer and the flag stay, so the turret goes on from its phase when shown.
+  if (GameObject* shot = bullet.Get(); shot != nullptr && !shot->destroyed())
+    shot->SetActive(false);
+}
+
+}  // namespace upward
