@@ -32,7 +32,7 @@ class SingletonComponent : public Component {
   };
   static ClassState* State() {
     Scene* scene = Scene::Current();
-    return scene ? &scene->ClassState<ClassState>() : nullptr;
+    return scene ? &scene->template ClassState<ClassState>() : nullptr;
   }
 };
 
@@ -63,7 +63,7 @@ T* SingletonComponent<T>::Instance() {
 
 template <class T>
 void SingletonComponent<T>::OnDestroy() {
-  scene().ClassState<ClassState>().applicationIsQuitting = true;
+  scene().template ClassState<ClassState>().applicationIsQuitting = true;
 }
 
 }  // namespace upward

@@ -5,13 +5,15 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/StdCompat.h"
+
 namespace upward {
 namespace {
 
 bool ParseNumber(const std::string& token, double& out) {
   const char* begin = token.data();
   const char* end = token.data() + token.size();
-  auto [ptr, ec] = std::from_chars(begin, end, out);
+  auto [ptr, ec] = FromChars(begin, end, out);
   return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 

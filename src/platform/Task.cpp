@@ -15,14 +15,14 @@ namespace upward {
 // A wait ends a hair early rather than a frame late when float steps add up to just under it.
 constexpr double kTimeEpsilon = 1e-9;
 
-std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
+coro::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
   promise_type& p = h.promise();
   if (p.continuation) {
     p.root->leaf = p.continuation;
     return p.continuation;
   }
   p.root->done = true;
-  return std::noop_coroutine();
+  return coro::noop_coroutine();
 }
 
 void Task::promise_type::unhandled_exception() const noexcept {
@@ -36,7 +36,7 @@ void Task::promise_type::unhandled_exception() const noexcept {
   }
 }
 
-std::coroutine_handle<> Task::ChildAwaiter::await_suspend(Handle parent) noexcept {
+coro::coroutine_handle<> Task::ChildAwaiter::await_suspend(Handle parent) noexcept {
   TaskRoot* root = parent.promise().root;
   child.promise().root = root;
   child.promise().continuation = parent;
@@ -95,7 +95,7 @@ TaskHandle TaskScheduler::Start(Component& owner, Task task) {
   return handle;
 }
 
-void TaskScheduler::WaitForTask(TaskRoot& root, std::coroutine_handle<> leaf,
+void TaskScheduler::WaitForTask(TaskRoot& root, coro::coroutine_handle<> leaf,
                                 const TaskHandle& target) {
   root.leaf = leaf;
   root.wait = WaitKind::Task;
@@ -120,7 +120,7 @@ size_t TaskScheduler::RunningCount(const Component& owner) const {
   return it == byOwner_.end() ? 0 : it->second.size();
 }
 
-void TaskScheduler::Wait(TaskRoot& root, std::coroutine_handle<> leaf, WaitKind kind,
+void TaskScheduler::Wait(TaskRoot& root, coro::coroutine_handle<> leaf, WaitKind kind,
                          double seconds, std::shared_ptr<AsyncOperation> operation) {
   root.leaf = leaf;
   root.wait = kind;

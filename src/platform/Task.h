@@ -10,11 +10,12 @@
 //
 // A task stops when its owner's object is deactivated or destroyed, or by StopAllTasks; its
 // frames (and their locals) are destroyed at once. No task runs on another thread.
-#include <coroutine>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/StdCompat.h"
 
 namespace upward {
 
@@ -26,20 +27,20 @@ struct TaskRoot;
 class Task {
  public:
   struct promise_type;
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   struct FinalAwaiter {
     bool await_ready() const noexcept { return false; }
-    std::coroutine_handle<> await_suspend(Handle h) noexcept;
+    coro::coroutine_handle<> await_suspend(Handle h) noexcept;
     void await_resume() const noexcept {}
   };
 
   struct promise_type {
-    std::coroutine_handle<> continuation;
+    coro::coroutine_handle<> continuation;
     TaskRoot* root = nullptr;
 
     Task get_return_object() { return Task(Handle::from_promise(*this)); }
-    std::suspend_always initial_suspend() const noexcept { return {}; }
+    coro::suspend_always initial_suspend() const noexcept { return {}; }
     FinalAwaiter final_suspend() const noexcept { return {}; }
     void return_void() const noexcept {}
     void unhandled_exception() const noexcept;
@@ -49,7 +50,7 @@ class Task {
   struct ChildAwaiter {
     Handle child;
     bool await_ready() const noexcept { return !child || child.done(); }
-    std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+    coro::coroutine_handle<> await_suspend(Handle parent) noexcept;
     void await_resume() const noexcept {}
   };
 
@@ -99,7 +100,7 @@ struct TaskRoot {
   TaskScheduler* scheduler = nullptr;
   Component* owner = nullptr;
   Task::Handle top;
-  std::coroutine_handle<> leaf;
+  coro::coroutine_handle<> leaf;
   WaitKind wait = WaitKind::None;
   double wakeAt = 0.0;
   std::int64_t stamp = 0;
@@ -152,9 +153,9 @@ class TaskScheduler {
   void ResumeFrameWaits();
 
   // Used by the awaitables.
-  void Wait(TaskRoot& root, std::coroutine_handle<> leaf, WaitKind kind, double wakeAt,
+  void Wait(TaskRoot& root, coro::coroutine_handle<> leaf, WaitKind kind, double wakeAt,
             std::shared_ptr<AsyncOperation> operation = nullptr);
-  void WaitForTask(TaskRoot& root, std::coroutine_handle<> leaf, const TaskHandle& target);
+  void WaitForTask(TaskRoot& root, coro::coroutine_handle<> leaf, const TaskHandle& target);
 
  private:
   using RootPtr = std::shared_ptr<TaskRoot>;

@@ -6,6 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/StdCompat.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 
 namespace upward {
@@ -17,9 +18,7 @@ constexpr float kFriction = 0.4f;
 // Shapes below this half size are degenerate for Box2D (no area, no mass).
 constexpr float kMinHalfSize = 0.001f;
 
-bool SameBits(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+bool SameBits(float a, float b) { return BitCast<std::uint32_t>(a) == BitCast<std::uint32_t>(b); }
 
 b2BodyType ToB2(RigidbodyType2D t) {
   switch (t) {

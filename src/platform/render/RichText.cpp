@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/FieldCodec.h"
+#include "platform/StdCompat.h"
 
 namespace upward {
 
@@ -106,7 +107,7 @@ std::vector<RichSpan> ParseRichText(std::string_view text, Color baseColor, bool
         } else if (tag.substr(0, 5) == "size=") {
           float v = 0;
           const std::string_view num = tag.substr(5);
-          auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
+          auto [p, ec] = FromChars(num.data(), num.data() + num.size(), v);
           if (ec == std::errc() && p == num.data() + num.size() && std::isfinite(v) && v > 0 &&
               v <= 1000) {
             flush();

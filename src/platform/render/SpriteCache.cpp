@@ -9,6 +9,7 @@
 
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
+#include "platform/StdCompat.h"
 
 namespace upward {
 
@@ -39,7 +40,7 @@ float RootAttribute(const std::string& svg, const char* name) {
   if (at == std::string::npos || at > end) return 0;
   const char* first = svg.data() + at + key.size();
   float v = 0;
-  auto [ptr, ec] = std::from_chars(first, svg.data() + svg.size(), v);
+  auto [ptr, ec] = FromChars(first, svg.data() + svg.size(), v);
   if (ec != std::errc() || (*ptr != '"' && std::string_view(ptr, 3) != "px\"")) return 0;
   return v;
 }
