@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/render/RenderComponents.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/SvgRasterizer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -197,6 +199,32 @@ void BM_BareSdlLoop(benchmark::State& state) {
 BENCHMARK(BM_BareSdlLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+// Every shipped sprite rasterised once at the size it takes on a 1080×1920 screen (its longer
+// side 512 px): what the worker thread does for a start-up's sprites.
+void BM_RasterizeShippedSprites(benchmark::State& state) {
+  std::vector<std::string> svgs;
+  const auto root = std::filesystem::path(UPWARD_BENCH_DATA_DIR) / "Sprites";
+  for (const auto& f : std::filesystem::recursive_directory_iterator(root)) {
+    if (f.path().extension() != ".svg") continue;
+    std::ifstream in(f.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    svgs.push_back(text.str());
+  }
+  for (auto _ : state) {
+    for (const std::string& svg : svgs) {
+      Vec2 size{};
+      if (!SvgIntrinsicSize(svg, size)) continue;
+      const float scale = 512.0f / std::max(size.x, size.y);
+      SDL_Surface* s =
+          RasterizeSvg(svg, static_cast<int>(size.x * scale), static_cast<int>(size.y * scale));
+      if (s != nullptr) SDL_FreeSurface(s);
+    }
+  }
+  state.counters["sprites"] = static_cast<double>(svgs.size());
+}
+BENCHMARK(BM_RasterizeShippedSprites)->Unit(benchmark::kMillisecond);
+
 }  // namespace upward
 
 BENCHMARK_MAIN();

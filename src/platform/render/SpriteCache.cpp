@@ -1,7 +1,6 @@
 #include "platform/render/SpriteCache.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +9,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/StdCompat.h"
+#include "platform/render/SvgRasterizer.h"
 
 namespace upward {
 
@@ -74,17 +74,11 @@ SpriteCache::Entry& SpriteCache::Load(const std::string& path) {
     return e;
   }
   e.svg = std::make_shared<const std::string>(std::move(*text));
-  SDL_RWops* rw = SDL_RWFromConstMem(e.svg->data(), static_cast<int>(e.svg->size()));
-  SDL_Surface* s = rw != nullptr ? IMG_LoadSVG_RW(rw) : nullptr;
-  if (rw != nullptr) SDL_RWclose(rw);
-  if (s == nullptr || s->w <= 0 || s->h <= 0) {
+  if (!SvgIntrinsicSize(*e.svg, e.natural)) {
     Log("sprite \"", path, "\": not a readable SVG (", SDL_GetError(), ")");
-    if (s != nullptr) SDL_FreeSurface(s);
     e.svg.reset();
     return e;
   }
-  e.natural = {static_cast<float>(s->w), static_cast<float>(s->h)};
-  SDL_FreeSurface(s);
   e.ok = true;
   return e;
 }
@@ -95,16 +89,6 @@ bool SpriteCache::NaturalSize(const std::string& path, Vec2& out) {
   out = e.natural;
   return true;
 }
-
-namespace {
-SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h) {
-  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-  if (rw == nullptr) return nullptr;
-  SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
-  SDL_RWclose(rw);
-  return s;
-}
-}  // namespace
 
 SpriteTexture SpriteCache::Rasterize(Entry& e, const std::string& path, int w, int h) {
   return AddTexture(e, path, w, h, RasterizeSvg(*e.svg, w, h));

@@ -1,0 +1,116 @@
+#include "platform/render/SvgRasterizer.h"
+
+#include <SDL.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace upward {
+namespace {
+
+// A document read from memory: with no base address librsvg refuses every outside reference, so
+// a sprite can never pull in another file.
+RsvgHandle* OpenSvg(const std::string& svg) {
+  GError* error = nullptr;
+  RsvgHandle* handle =
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+  if (handle == nullptr) {
+    SDL_SetError("%s", error != nullptr ? error->message : "not an SVG document");
+    if (error != nullptr) g_error_free(error);
+    return nullptr;
+  }
+  return handle;
+}
+
+bool SizeOf(RsvgHandle* handle, double& w, double& h) {
+  w = h = 0;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) && w > 0 && h > 0) return true;
+  // Only a viewBox: its size in user units is the size.
+  gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
+  RsvgLength width{}, height{};
+  RsvgRectangle viewBox{};
+  rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox,
+                                       &viewBox);
+  if (hasViewBox && viewBox.width > 0 && viewBox.height > 0) {
+    w = viewBox.width;
+    h = viewBox.height;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SvgIntrinsicSize(const std::string& svg, Vec2& out) {
+  RsvgHandle* handle = OpenSvg(svg);
+  if (handle == nullptr) return false;
+  double w = 0, h = 0;
+  const bool ok = SizeOf(handle, w, h) && std::isfinite(w) && std::isfinite(h);
+  g_object_unref(handle);
+  if (!ok) {
+    SDL_SetError("the SVG gives no size");
+    return false;
+  }
+  out = {static_cast<float>(w), static_cast<float>(h)};
+  return true;
+}
+
+SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h) {
+  if (w <= 0 || h <= 0) {
+    SDL_SetError("no pixels to draw into (%dx%d)", w, h);
+    return nullptr;
+  }
+  RsvgHandle* handle = OpenSvg(svg);
+  if (handle == nullptr) return nullptr;
+  double nw = 0, nh = 0;
+  if (!SizeOf(handle, nw, nh)) {
+    g_object_unref(handle);
+    SDL_SetError("the SVG gives no size");
+    return nullptr;
+  }
+  // Fit inside w × h keeping the sprite's aspect, as the cache's callers expect.
+  const double scale = std::min(w / nw, h / nh);
+  const int fw = std::clamp(static_cast<int>(std::lround(nw * scale)), 1, w);
+  const int fh = std::clamp(static_cast<int>(std::lround(nh * scale)), 1, h);
+
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, fw, fh, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (out == nullptr) {
+    g_object_unref(handle);
+    return nullptr;
+  }
+  SDL_memset(out->pixels, 0, static_cast<size_t>(out->pitch) * fh);
+  // Cairo's ARGB32 is SDL's ARGB8888 (both native-endian words), so cairo draws straight into the
+  // surface's pixels.
+  cairo_surface_t* target = cairo_image_surface_create_for_data(
+      static_cast<unsigned char*>(out->pixels), CAIRO_FORMAT_ARGB32, fw, fh, out->pitch);
+  cairo_t* cr = cairo_create(target);
+  const RsvgRectangle viewport{0, 0, static_cast<double>(fw), static_cast<double>(fh)};
+  GError* error = nullptr;
+  const gboolean drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
+  g_object_unref(handle);
+  if (!drawn) {
+    SDL_SetError("%s", error != nullptr ? error->message : "the SVG could not be drawn");
+    if (error != nullptr) g_error_free(error);
+    SDL_FreeSurface(out);
+    return nullptr;
+  }
+  // Cairo leaves colour multiplied by alpha; SDL's blending wants it straight.
+  for (int y = 0; y < fh; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+    for (int x = 0; x < fw; ++x) {
+      const Uint32 p = row[x];
+      const Uint32 a = p >> 24;
+      if (a == 0 || a == 255) continue;
+      auto un = [a](Uint32 c) { return std::min<Uint32>(255, (c * 255 + a / 2) / a); };
+      row[x] = (a << 24) | (un((p >> 16) & 0xff) << 16) | (un((p >> 8) & 0xff) << 8) | un(p & 0xff);
+    }
+  }
+  return out;
+}
+
+}  // namespace upward
