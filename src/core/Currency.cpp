@@ -7,7 +7,7 @@
 
 namespace upward {
 
-void Currency::Start() { coin = StoreGetInt(*this, StoredKeys::COIN, 0); }
+void Currency::Start() { coin = StoreGetCount(*this, StoredKeys::COIN); }
 
 void Currency::ConvertScore(int score) {
   const long long add = static_cast<long long>(score) * 10;

@@ -59,6 +59,9 @@ void GameManager::FinishGame(bool isDeath) {
     isGameEnded = true;
     isFirstStarted = true;
     if (currency) currency->ConvertScore(GetScore());
+    // The run's progress is made durable now rather than left in the store's log until the app
+    // pauses: a damaged log then costs nothing of it.
+    StoreSave(*this);
     UIManager* ui = uiMaster ? uiMaster : UIManager::Instance();
     uiResultScreen* result = ui ? ui->GetUIResultScreen() : nullptr;
     if (result != nullptr) {
@@ -117,6 +120,9 @@ void GameManager::FullReset() {
   isFirstStarted = true;
   if (skinControl) skinControl->CharacterControlEnabler(true);
   if (stageControl) stageControl->DisableStage();
+  // A run left for home or retried ends here; what it changed since the death (a rewarded
+  // payout) or since the last stage cleared (a quit from the pause) is made durable.
+  StoreSave(*this);
 }
 
 Task GameManager::Reset(bool retry) {
@@ -180,6 +186,9 @@ void GameManager::DiamondEnabler(bool act) {
 }
 void GameManager::DisableStage() {
   if (stageControl) stageControl->DisableStage();
+}
+void GameManager::AdvanceStage() {
+  if (stageControl) stageControl->AdvanceStage();
 }
 void GameManager::PlayDeath(Vec2 pos) {
   if (particleControl) particleControl->PlayDeath(pos);

@@ -67,6 +67,8 @@ class GameManager : public SingletonComponent<GameManager> {
   void ScoreUp(int i);
   void DiamondEnabler(bool act);
   void DisableStage();
+  // The stage in play is cleared: the stage counter moves on and is stored.
+  void AdvanceStage();
   void PlayDeath(Vec2 pos);
   void PlayDiamond(Vec2 pos);
   bool PurchaseAvailable(int dec);

@@ -20,6 +20,13 @@ int StoreGetInt(const Component& c, std::string_view key, int defaultValue) {
   return s ? s->GetInt(key, defaultValue) : defaultValue;
 }
 
+int StoreGetCount(const Component& c, std::string_view key) {
+  const int value = StoreGetInt(c, key, 0);
+  if (value >= 0) return value;
+  Log("stored \"", key, "\" ", value, " is negative; read as 0");
+  return 0;
+}
+
 void StoreSetInt(const Component& c, std::string_view key, int value) {
   if (PreferenceStore* s = StoreOf(c)) s->SetInt(key, value);
 }

@@ -19,6 +19,10 @@ void StoreSave(const Component& c);
 // Runs body with its sets written as one group (all or none); directly when there is no store.
 void StoreTransaction(const Component& c, const std::function<void()>& body);
 
+// A stored count (coins, best score, stage counter): never negative, so a damaged or edited
+// store cannot make a balance or a label go below zero. A negative value reads as 0, logged.
+int StoreGetCount(const Component& c, std::string_view key);
+
 // Adds without leaving the 32-bit range: balances and scores stop at the largest int instead of
 // wrapping to a negative number.
 int SaturatingAdd(int a, int b);

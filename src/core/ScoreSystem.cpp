@@ -9,7 +9,7 @@ namespace upward {
 
 void ScoreSystem::Start() {
   score = 0;
-  bestScore = StoreGetInt(*this, StoredKeys::BEST_SCORE, 0);
+  bestScore = StoreGetCount(*this, StoredKeys::BEST_SCORE);
 }
 
 void ScoreSystem::ScoreChecker(int addToCurrent) {

@@ -24,6 +24,7 @@ void FinishCollide::OnTriggerEnter2D(Collider2D& other) {
   if (gameMaster->isGameEnded) return;
   if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::NEW_BEST);
   gameMaster->DisableStage();
+  gameMaster->AdvanceStage();
   gameMaster->ScoreUp(1);
   gameMaster->FinishGame(false);
   gameMaster->PlayDiamond(other.transform().position());

@@ -51,8 +51,8 @@ void ScrollSnapping::Start() {
   isLerp = false;
   SetPagePos();
   started_ = true;
-  int stored = StoreGetInt(*this, StoredKeys::CHARACTER_DEFAULT, 0);
-  if (stored < 0 || stored >= SkinController::MAX_SKIN) stored = 0;
+  // The character set has validated the stored choice; the carousel starts on the same one.
+  const int stored = gameMaster != nullptr ? gameMaster->GetSkin() : 0;
   SetPage(stored);
   LerpToPage(stored);
   selectedCharacter = stored;
@@ -277,7 +277,8 @@ void ScrollSnapping::GoToPlay() {
   if (audioMaster != nullptr) {
     audioMaster->PlaySFX(AudioManager::PLAY_BUTTON);
     if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->Stop();
-    audioMaster->PlayBGM(StoreGetInt(*this, StoredKeys::CHARACTER_DEFAULT, 0) + 1);
+    GameManager* gm = GameManager::Instance();
+    audioMaster->PlayBGM((gm != nullptr ? gm->GetSkin() : 0) + 1);
   }
   if (uiMaster != nullptr)
     uiMaster->ChangeUIState(UIManager::CHARACTER_SELECTION_SCREEN, UIManager::INGAME_SCREEN);

@@ -191,7 +191,8 @@ void UIManager::PlaySelectedCharacterMusic() {
   if (audioMaster == nullptr) audioMaster = AudioManager::Instance();
   if (audioMaster == nullptr) return;
   if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->Stop();
-  audioMaster->PlayBGM(StoreGetInt(*this, StoredKeys::CHARACTER_DEFAULT, 0) + 1);
+  GameManager* gm = GameManager::Instance();
+  audioMaster->PlayBGM((gm != nullptr ? gm->GetSkin() : 0) + 1);
 }
 
 void UIManager::ChangeUIState(int source, int destination) {

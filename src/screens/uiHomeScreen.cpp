@@ -64,8 +64,8 @@ void uiHomeScreen::MuteSources(bool mute) {
 
 void uiHomeScreen::RefreshLabels() {
   if (bestScoreText)
-    bestScoreText->SetText(std::to_string(StoreGetInt(*this, StoredKeys::BEST_SCORE, 0)));
-  if (coinText) coinText->SetText(std::to_string(StoreGetInt(*this, StoredKeys::COIN, 0)));
+    bestScoreText->SetText(std::to_string(StoreGetCount(*this, StoredKeys::BEST_SCORE)));
+  if (coinText) coinText->SetText(std::to_string(StoreGetCount(*this, StoredKeys::COIN)));
   GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
   StageController* stages = gm ? gm->GetStageSystem() : nullptr;
   if (stageText && stages != nullptr)
@@ -87,7 +87,9 @@ void uiHomeScreen::GoToGameplay() {
   if (audioMaster != nullptr) {
     audioMaster->PlaySFX(AudioManager::PLAY_BUTTON);
     if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->Stop();
-    audioMaster->PlayBGM(StoreGetInt(*this, StoredKeys::CHARACTER_DEFAULT, 0) + 1);
+    // The character set's validated choice, not the raw stored one, picks the track.
+    GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
+    audioMaster->PlayBGM((gm != nullptr ? gm->GetSkin() : 0) + 1);
   }
   if (uiMaster != nullptr)
     uiMaster->ChangeUIState(UIManager::HOME_SCREEN, UIManager::INGAME_SCREEN);

@@ -54,7 +54,13 @@ bool SkinController::IsSkinUnlocked(int index) const {
   return index >= 0 && index < MAX_SKIN && unlockedSkin[static_cast<size_t>(index)];
 }
 
-void SkinController::ChangeSkin(int index) { skin = index; }
+void SkinController::ChangeSkin(int index) {
+  if (index < 0 || index >= MAX_SKIN) {
+    Log("character ", index, " does not exist; keeping character ", skin);
+    return;
+  }
+  skin = index;
+}
 
 void SkinController::UnlockSkin(int index) {
   const int k = index >= 1 && index <= 4 ? index : 4;

@@ -12,13 +12,7 @@
 
 namespace upward {
 
-void StageController::Start() {
-  stageCount_ = StoreGetInt(*this, StoredKeys::STAGE, 0);
-  if (stageCount_ < 0) {
-    Log("stored \"Stage\" ", stageCount_, " is negative; starting from the first stage");
-    stageCount_ = 0;
-  }
-}
+void StageController::Start() { stageCount_ = StoreGetCount(*this, StoredKeys::STAGE); }
 
 int StageController::CurrentIndex() const { return stageCount_ % MAX_STAGE; }
 
@@ -71,10 +65,7 @@ void StageController::SpawnStage(bool first, bool isLose) {
       StartTask(LoadStage(false, true));
       return;
     }
-    // A cleared stage moves the counter on; past the last layout it wraps to the first while
-    // the label keeps counting.
-    if (stageCount_ < std::numeric_limits<int>::max()) ++stageCount_;
-    StoreSetInt(*this, StoredKeys::STAGE, stageCount_);
+    // The counter moved on, and was stored, at the finish line (AdvanceStage).
     // The stage in play is needed now; only its neighbours may come over the next steps.
     remembered = EnsureStage(CurrentIndex());
   }
@@ -84,6 +75,12 @@ void StageController::SpawnStage(bool first, bool isLose) {
   }
   remembered->SetActive(true);
   if (!first) StartTask(LoadStage(false, false));
+}
+
+void StageController::AdvanceStage() {
+  // Past the last layout the counter wraps to the first while the label keeps counting.
+  if (stageCount_ < std::numeric_limits<int>::max()) ++stageCount_;
+  StoreSetInt(*this, StoredKeys::STAGE, stageCount_);
 }
 
 void StageController::DisableStage() {

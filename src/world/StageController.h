@@ -2,6 +2,7 @@
 // The stage sequence: loads the 200 stage templates, keeps a window of stage objects around the
 // current index instantiated, and shows or hides the stage in play.
 #include <array>
+#include <limits>
 
 #include "platform/Component.h"
 #include "platform/Random.h"
@@ -31,8 +32,14 @@ class StageController : public Component {
   Task LoadStage(bool isFirst, bool isLose);
   void SpawnStage(bool first, bool isLose);
   void DisableStage();
-  // The 1-based stage number the labels show.
-  int GetStage() const { return stageCount_ + 1; }
+  // The stage in play is cleared: the counter moves on and is stored at once, so a quit before
+  // the next climb keeps the cleared stage.
+  void AdvanceStage();
+  // The 1-based stage number the labels show; the last counter value shows as itself rather than
+  // wrapping below zero.
+  int GetStage() const {
+    return stageCount_ < std::numeric_limits<int>::max() ? stageCount_ + 1 : stageCount_;
+  }
   int GetCurrentStage() const { return CurrentIndex(); }
   void RandomStageLose();
 

@@ -63,7 +63,8 @@ TEST_F(StageSequenceTest, TheFirstTouchShowsTheStageWithoutStoring) {
 TEST_F(StageSequenceTest, EachClearedStageMovesTheCounterOnAndShowsTheNextAtOnce) {
   StartUp(0);
   f.gm->NextStage(true, false);
-  f.gm->DisableStage();           // the finish line
+  f.gm->DisableStage();  // the finish line
+  f.gm->AdvanceStage();
   f.gm->NextStage(false, false);  // the next diamond touch
   EXPECT_EQ(f.stageControl->stageCount(), 1);
   EXPECT_EQ(f.store->GetInt("Stage", 0), 1);
@@ -88,6 +89,7 @@ TEST_F(StageSequenceTest, PastTheLastLayoutTheCounterWrapsToTheFirstWhileTheLabe
   StartUp(199);
   f.gm->NextStage(true, false);
   f.gm->DisableStage();
+  f.gm->AdvanceStage();
   f.gm->NextStage(false, false);
   EXPECT_EQ(f.stageControl->stageCount(), 200);
   EXPECT_EQ(f.stageControl->GetCurrentStage(), 0);
