@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "app/DumpText.h"
 #include "core/Currency.h"
 #include "core/GameComponents.h"
 #include "core/GameManager.h"
@@ -193,14 +194,33 @@ bool GameApp::Screenshot(const std::string& path) const {
 
 namespace {
 
-void CollectLabelsAndButtons(GameObject& o, int screenW, int screenH, nlohmann::json& labels,
-                             nlohmann::json& buttons) {
+// Where the dump's buttons are tested against what lies over them.
+struct PointerView {
+  const UISystem* ui = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+// True when a tap on the middle of the button would press it: nothing that takes the pointer,
+// such as a modal panel, lies over it there.
+bool Pressable(const Button& b, const UIRect& r, int screenW, int screenH,
+               const PointerView& pointer) {
+  if (pointer.ui == nullptr || pointer.width <= 0 || pointer.height <= 0) return true;
+  const Vec2 centre = r.center();
+  const Vec2 at{centre.x / static_cast<float>(screenW) * static_cast<float>(pointer.width),
+                centre.y / static_cast<float>(screenH) * static_cast<float>(pointer.height)};
+  return UISystem::ClickHandler(pointer.ui->Raycast(at)) == &b;
+}
+
+void CollectLabelsAndButtons(GameObject& o, int screenW, int screenH, const PointerView& pointer,
+                             nlohmann::json& labels, nlohmann::json& buttons) {
   if (!o.activeInHierarchy()) return;
   if (Text* t = o.GetComponent<Text>(); t != nullptr && t->isActiveAndEnabled())
-    labels[o.Path()] = t->text();
+    labels[o.Path()] = Utf8OrEscaped(t->text());
   if (Button* b = o.GetComponent<Button>(); b != nullptr && b->IsInteractable()) {
     if (RectTransform* rt = o.GetComponent<RectTransform>();
-        rt != nullptr && screenW > 0 && screenH > 0) {
+        rt != nullptr && screenW > 0 && screenH > 0 &&
+        Pressable(*b, rt->laidOutScreenRect, screenW, screenH, pointer)) {
       const UIRect r = rt->laidOutScreenRect;
       buttons[o.Path()] = {
           r.xMin() / static_cast<float>(screenW), r.yMin() / static_cast<float>(screenH),
@@ -208,7 +228,7 @@ void CollectLabelsAndButtons(GameObject& o, int screenW, int screenH, nlohmann::
     }
   }
   for (Transform* child : o.transform().children())
-    CollectLabelsAndButtons(child->gameObject(), screenW, screenH, labels, buttons);
+    CollectLabelsAndButtons(child->gameObject(), screenW, screenH, pointer, labels, buttons);
 }
 
 }  // namespace
@@ -225,10 +245,12 @@ nlohmann::json GameApp::Dump() const {
   nlohmann::json store = nlohmann::json::object();
   if (store_) {
     for (const StoredEntry& e : store_->All()) {
+      // Keys and values are bytes as stored; JSON takes only UTF-8.
+      const std::string key = Utf8OrEscaped(e.key);
       if (const int* i = std::get_if<int>(&e.value)) {
-        store[e.key] = *i;
+        store[key] = *i;
       } else {
-        store[e.key] = std::get<std::string>(e.value);
+        store[key] = Utf8OrEscaped(std::get<std::string>(e.value));
       }
     }
   }
@@ -258,7 +280,19 @@ nlohmann::json GameApp::Dump() const {
   const int h = render ? render->outputHeight() : config_.screenHeight;
   nlohmann::json labels = nlohmann::json::object();
   nlohmann::json buttons = nlohmann::json::object();
-  for (GameObject* root : scene.roots()) CollectLabelsAndButtons(*root, w, h, labels, buttons);
+  PointerView pointer;
+  if (const Input* input = scene.GetSystem<Input>()) {
+    pointer.width = input->screenWidth();
+    pointer.height = input->screenHeight();
+    // Laid out afresh, as the next frame's input would be, so a panel opened since the last
+    // frame already covers what lies under it.
+    if (UISystem* ui = scene_->GetSystem<UISystem>()) {
+      ui->Layout(*scene_, pointer.width, pointer.height);
+      pointer.ui = ui;
+    }
+  }
+  for (GameObject* root : scene.roots())
+    CollectLabelsAndButtons(*root, w, h, pointer, labels, buttons);
   game["labels"] = labels;
   game["buttons"] = buttons;
   j["game"] = game;

@@ -101,7 +101,9 @@ int Run(const Options& options) {
   }
   while (nextShot < timed.size()) shoot(timed[nextShot++].second);
   for (const std::string& file : atExit) shoot(file);
-  if (options.dump) std::cout << app.Dump().dump() << "\n";
+  // Replacing what is still not UTF-8 keeps a dump from ever ending the program.
+  if (options.dump)
+    std::cout << app.Dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   return status;
 }
 

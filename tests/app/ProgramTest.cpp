@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/store/SqliteStore.h"
 #include "support/TestScene.h"
 
 namespace upward::test {
@@ -71,6 +72,24 @@ TEST(ProgramTest, MalformedOptionsAndScriptsFailWithTheirLine) {
                                     " --input " + script.string());
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.out.find("line 2: unknown event \"wiggle\""), std::string::npos) << bad.out;
+}
+
+TEST(ProgramTest, StoredBytesThatAreNotUtf8AreDumpedEscaped) {
+  TempDir prefs;
+  {
+    auto store = SqliteStore::Open(prefs.str());
+    store->SetString("cpvideo", std::string("[\"caf\xE9\"]"));
+    store->SetInt(std::string("k\xFF\xFE"), 7);
+    store->SetString("plain", "d\xC3\xA9j\xC3\xA0");  // valid UTF-8 stays as it is
+  }
+  const ProgramRun r = RunProgram("--headless --seconds 0.2 --data " + DataDir() + " --pref-dir " +
+                                  prefs.str() + " --dump");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const nlohmann::json j = LastJson(r.out);
+  ASSERT_TRUE(j.is_object()) << r.out;
+  EXPECT_EQ(j["store"]["cpvideo"], "[\"caf\\xE9\"]");
+  EXPECT_EQ(j["store"]["k\\xFF\\xFE"], 7);
+  EXPECT_EQ(j["store"]["plain"], "d\xC3\xA9j\xC3\xA0");
 }
 
 }  // namespace
