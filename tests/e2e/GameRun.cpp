@@ -8,7 +8,7 @@
 
 namespace upward::test {
 
-FixtureData::FixtureData() {
+FixtureData::FixtureData(const std::string& stagesDir) {
   namespace fs = std::filesystem;
   const fs::path real = DataDir();
   for (const auto& entry : fs::directory_iterator(real)) {
@@ -22,8 +22,10 @@ FixtureData::FixtureData() {
       fs::create_directory_symlink(entry.path(), dir_.path() / "Prefabs" / entry.path().filename());
     }
   }
-  fs::create_directory_symlink(fs::path(UPWARD_TEST_SOURCE_DIR) / "e2e" / "fixtures" / "Stages",
-                               dir_.path() / "Prefabs" / "Stages");
+  const fs::path stages = stagesDir.empty()
+                              ? fs::path(UPWARD_TEST_SOURCE_DIR) / "e2e" / "fixtures" / "Stages"
+                              : fs::path(stagesDir);
+  fs::create_directory_symlink(stages, dir_.path() / "Prefabs" / "Stages");
 }
 
 GameRun::GameRun(const std::string& prefDir, const std::string& locale,

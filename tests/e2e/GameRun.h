@@ -16,10 +16,11 @@
 namespace upward::test {
 
 // A data folder that is the build's own with the stage templates replaced by the fixtures of
-// tests/e2e/fixtures/Stages (links to everything else, so nothing is copied).
+// tests/e2e/fixtures/Stages, or of another folder of stage fixtures (links to everything else, so
+// nothing is copied).
 class FixtureData {
  public:
-  FixtureData();
+  explicit FixtureData(const std::string& stagesDir = "");
   std::string str() const { return dir_.str(); }
 
  private:

@@ -1,5 +1,7 @@
 // Loads every template in the data folder and checks that each names only component types and
-// fields that exist (the loader's own checks) and only sprites, clips and templates that are there.
+// fields that exist (the loader's own checks) and only sprites, clips and templates that are there,
+// then builds each one, asleep, so that its references resolve and every operation its animation
+// events call exists on the object they call it on.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/DataFolder.h"
 #include "platform/PlatformComponents.h"
+#include "platform/Scene.h"
 #include "platform/Template.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +63,10 @@ int main(int argc, char** argv) {
   upward::TemplateLibrary library(data, registry);
   int failures = 0;
   int checked = 0;
+  // Built under an inactive object, nothing wakes: no hook of any component runs.
+  upward::Scene scene(registry);
+  upward::GameObject& asleep = scene.CreateObject("TemplateCheck");
+  asleep.SetActive(false);
   for (const char* folder : {"Prefabs", "Scenes"}) {
     const fs::path base = fs::path(root) / folder;
     if (!fs::exists(base)) continue;
@@ -68,10 +75,18 @@ int main(int argc, char** argv) {
       std::string rel = fs::relative(entry.path(), root).generic_string();
       rel.resize(rel.size() - 5);
       std::string error;
-      if (library.Load(rel, &error) == nullptr) {
+      const upward::Template* t = library.Load(rel, &error);
+      if (t == nullptr) {
         std::fprintf(stderr, "%s\n", error.c_str());
         ++failures;
         continue;
+      }
+      if (upward::GameObject* built = library.Instantiate(*t, scene, &asleep, &error)) {
+        scene.Destroy(*built);
+        scene.CollectGarbage();
+      } else {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        ++failures;
       }
       std::ifstream in(entry.path());
       std::stringstream text;
