@@ -24,6 +24,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UISystem.h"
 
 namespace upward {
 namespace {
@@ -79,6 +80,7 @@ struct BenchScene {
     RegisterRenderComponents(registry);
     scene = std::make_unique<Scene>(registry);
     render = &scene->AddSystem(std::move(system));
+    scene->AddSystem(std::make_unique<UISystem>());
     scene->CreateObject("Camera").AddComponent<Camera>().orthographicSize = 5.0f;
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> x(-2.5f, 2.5f), y(-4.5f, 4.5f);

@@ -3,6 +3,7 @@
 // phase at its place in the frame's order.
 namespace upward {
 
+class Component;
 class Scene;
 
 class EngineSystem {
@@ -18,6 +19,12 @@ class EngineSystem {
   virtual void Animate(Scene& /*scene*/, float /*dt*/) {}
   // Lays out and draws the frame.
   virtual void Draw(Scene& /*scene*/) {}
+
+  // A component went live (enabled on an active object), or stopped being live: a system keeps
+  // the list of the components it serves from these, and never walks the scene to find them.
+  // Every component of the scene is offered, those already live when the system is added too.
+  virtual void ComponentEnabled(Component& /*component*/) {}
+  virtual void ComponentDisabled(Component& /*component*/) {}
 };
 
 }  // namespace upward

@@ -91,6 +91,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   } else {
     scene.AddRoot(*owner_);
   }
+  scene.HierarchyChanged();
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
@@ -115,6 +116,7 @@ void Transform::SetSiblingIndex(int index) {
   const size_t at = std::clamp<size_t>(static_cast<size_t>(std::max(index, 0)), 0, siblings.size());
   siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), this);
   ++version_;
+  owner_->scene().HierarchyChanged();
 }
 
 // ---- GameObject ----

@@ -65,6 +65,7 @@ void Scene::Destroy(GameObject& object) {
   // Hooks first, while the whole tree still stands.
   if (object.activeInHierarchy_) object.Deactivate();
   DestroyTree(object);
+  HierarchyChanged();
   if (Transform* parent = object.transform_.parent_) {
     auto& siblings = parent->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), &object.transform_));
@@ -135,11 +136,17 @@ std::vector<std::string> Scene::ActivePaths() const {
   return out;
 }
 
+void Scene::OfferLiveComponents(EngineSystem& system) {
+  for (Component* c : live_)
+    if (c != nullptr) system.ComponentEnabled(*c);
+}
+
 void Scene::ComponentWentLive(Component& c) {
   c.live_ = true;
   c.liveIndex_ = static_cast<int>(live_.size());
   live_.push_back(&c);
   ++liveCount_;
+  for (const auto& system : systems_) system->ComponentEnabled(c);
   if (!c.started_) QueueStart(c);
   c.OnEnable();
 }
@@ -152,6 +159,7 @@ void Scene::ComponentWentDead(Component& c) {
   }
   c.liveIndex_ = -1;
   --liveCount_;
+  for (const auto& system : systems_) system->ComponentDisabled(c);
   c.OnDisable();
 }
 

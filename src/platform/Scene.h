@@ -69,6 +69,7 @@ class Scene {
     T& ref = *system;
     systemsByType_[std::type_index(typeid(T))] = system.get();
     systems_.push_back(std::move(system));
+    OfferLiveComponents(ref);
     return ref;
   }
   template <class T>
@@ -111,11 +112,17 @@ class Scene {
   // Components currently enabled on active objects.
   size_t liveComponentCount() const { return liveCount_; }
 
+  // Counts every change of the hierarchy's shape (a new parent, a new sibling order, an object
+  // destroyed), so that lists kept in hierarchy order can tell they must be sorted again.
+  unsigned hierarchyVersion() const { return hierarchyVersion_; }
+
  private:
   friend class GameObject;
   friend class Component;
   friend class Transform;
 
+  void OfferLiveComponents(EngineSystem& system);
+  void HierarchyChanged() { ++hierarchyVersion_; }
   void ComponentWentLive(Component& c);
   void ComponentWentDead(Component& c);
   void QueueStart(Component& c);
@@ -142,6 +149,7 @@ class Scene {
   std::unordered_map<std::type_index, void*> services_;
   std::mutex classStateMutex_;
   std::unordered_map<std::type_index, std::any> classState_;
+  unsigned hierarchyVersion_ = 0;
   bool tearingDown_ = false;
 };
 

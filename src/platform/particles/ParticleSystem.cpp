@@ -5,6 +5,8 @@
 
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/SpriteCache.h"
 
 namespace upward {
 
@@ -67,6 +69,32 @@ Color ParticleSystem::ColorOf(const Particle& p) const {
 float ParticleSystem::SizeOf(const Particle& p) const {
   const float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
   return std::max(0.0f, Lerp(startSize, endSize, t));
+}
+
+void ParticleSystem::AddDrawItems(DrawList& list) {
+  if (particles_.empty()) return;
+  const CameraView& view = list.view();
+  const float ppu = view.pixelsPerUnit;
+  SpriteTexture tex;
+  if (!sprite.empty()) {
+    const int px = std::max(1, RoundPx(std::max(startSize, endSize) * ppu));
+    tex = list.sprites().Get(sprite, px, px, true);
+  }
+  for (const Particle& p : particles_) {
+    const float size = SizeOf(p);
+    if (size <= 0.0f) continue;
+    const Vec2 half{size * 0.5f, size * 0.5f};
+    if (!view.Overlaps(p.position - half, p.position + half)) continue;
+    const Vec2 sc = view.WorldToScreen(p.position);
+    DrawItem item;
+    item.texture = tex.texture;
+    item.dst = {sc.x - size * ppu * 0.5f, sc.y - size * ppu * 0.5f, size * ppu, size * ppu};
+    item.color = ToSdlColor(ColorOf(p));
+    item.layer = sortingLayer;
+    item.order = sortingOrder;
+    list.AddWorld(item);
+    ++list.stats().particlesDrawn;
+  }
 }
 
 }  // namespace upward

@@ -3,7 +3,8 @@
 // maxParticles) at its world position, each with a lifetime, speed and direction drawn from
 // ranges by its own seeded random engine; they fall with gravity, and fade and shrink from the
 // start to the end values over their life. Simulated on game time, so it stands still while the
-// game is paused. Activating an object that is already active does not restart it.
+// game is paused. Activating an object that is already active does not restart it. Drawn in the
+// world, each particle a square of the sprite (or filled) sorted by layer then order.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/Component.h"
 #include "platform/Math.h"
+#include "platform/render/Drawable.h"
 
 namespace upward {
 
@@ -22,7 +24,7 @@ struct Particle {
   float rotation = 0.0f;  // degrees
 };
 
-class ParticleSystem : public Component {
+class ParticleSystem : public Component, public Drawable {
  public:
   // Emitted at each activation (and by Play).
   int burstCount = 20;
@@ -72,6 +74,7 @@ class ParticleSystem : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+  void AddDrawItems(DrawList& list) override;
 
  private:
   std::vector<Particle> particles_;

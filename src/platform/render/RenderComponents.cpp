@@ -1,10 +1,8 @@
 #include "platform/render/RenderComponents.h"
 
 #include "platform/ComponentRegistry.h"
-#include "platform/particles/ParticleSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
-#include "platform/ui/UIComponents.h"
 
 namespace upward {
 
@@ -29,30 +27,6 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
       .Field("sheetRows", &SpriteRenderer::sheetRows)
       .Operation("SetSprite", &SpriteRenderer::SetSprite)
       .Operation("SetFrame", &SpriteRenderer::SetFrame);
-
-  registry.Register<ParticleSystem>("ParticleSystem")
-      .Field("burstCount", &ParticleSystem::burstCount)
-      .Field("maxParticles", &ParticleSystem::maxParticles)
-      .Field("lifetimeMin", &ParticleSystem::lifetimeMin)
-      .Field("lifetimeMax", &ParticleSystem::lifetimeMax)
-      .Field("speedMin", &ParticleSystem::speedMin)
-      .Field("speedMax", &ParticleSystem::speedMax)
-      .Field("angleMin", &ParticleSystem::angleMin)
-      .Field("angleMax", &ParticleSystem::angleMax)
-      .Field("gravity", &ParticleSystem::gravity)
-      .Field("startColor", &ParticleSystem::startColor)
-      .Field("endColor", &ParticleSystem::endColor)
-      .Field("startSize", &ParticleSystem::startSize)
-      .Field("endSize", &ParticleSystem::endSize)
-      .Field("sprite", &ParticleSystem::sprite)
-      .Field("sortingLayer", &ParticleSystem::sortingLayer)
-      .Field("sortingOrder", &ParticleSystem::sortingOrder)
-      .Field("seed", &ParticleSystem::seed)
-      .Field("playOnEnable", &ParticleSystem::playOnEnable)
-      .Operation("Play", &ParticleSystem::Play)
-      .Operation("Clear", &ParticleSystem::Clear);
-
-  RegisterUIComponents(registry);
 }
 
 }  // namespace upward

@@ -1,7 +1,7 @@
 #pragma once
-// Registers the drawing, interface and particle component types with their fields.
+// Registers the drawing component types with their fields.
 namespace upward {
 class ComponentRegistry;
-// Camera, SpriteRenderer, ParticleSystem, and (through RegisterUIComponents) the UI toolkit.
+// Camera, SpriteRenderer.
 void RegisterRenderComponents(ComponentRegistry& registry);
 }  // namespace upward

@@ -1,9 +1,10 @@
 #pragma once
-// Drawing with SDL_Renderer. Each frame: the world through the first active camera (sprites and
-// particles, culled, sorted by layer then order, hierarchy order breaking ties), clipped to the
-// portrait viewport with black bars around it; then every canvas above it in hierarchy order.
-// Sprites are SVG rasterised for the pixel size they are drawn at; labels are rasterised only
-// when their text, style or pixel size changes.
+// Drawing with SDL_Renderer. Each frame: the world through the first live camera (the items of
+// the live world drawables, sorted by layer then order, hierarchy order breaking ties), clipped
+// to the portrait viewport with black bars around it; then the items of the screen layers (the
+// interface), in the order they hand them over. It knows drawables only through Drawable and
+// DrawList. Sprites are SVG rasterised for the pixel size they are drawn at; labels are
+// rasterised only when their text, style or pixel size changes.
 //
 //   window:   auto render = RenderSystem::CreateForWindow(window, data, &error);
 //   headless: auto render = RenderSystem::CreateHeadless(data, 540, 960, &error);
@@ -12,37 +13,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <SDL.h>
 
+#include "platform/ComponentList.h"
 #include "platform/EngineSystem.h"
-#include "platform/Ref.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/Drawable.h"
 #include "platform/render/FontLibrary.h"
 #include "platform/render/SpriteCache.h"
 #include "platform/render/Viewport.h"
-#include "platform/ui/UILayout.h"
 
 namespace upward {
 
 class DataFolder;
-class Image;
-class Text;
 
 class RenderSystem : public EngineSystem {
  public:
   // What the last frame drew.
-  struct Stats {
-    int spritesDrawn = 0;
-    int spritesCulled = 0;
-    int particlesDrawn = 0;
-    int imagesDrawn = 0;
-    int labelsDrawn = 0;
-    int drawCalls = 0;
-    std::uint64_t textRasterizations = 0;  // since creation
-  };
+  using Stats = DrawStats;
 
   // Draws into a window through a renderer made for it (owned here). Null, with error set, when
   // SDL cannot make one.
@@ -60,7 +51,7 @@ class RenderSystem : public EngineSystem {
 
   // One frame: PrepareFrame, SubmitFrame, Present.
   void Draw(Scene& scene) override;
-  // Lays out and builds the frame's draw list: transforms, culling, sorting, UI layout, labels.
+  // Builds the frame's draw list from the world drawables and the screen layers, and sorts it.
   void PrepareFrame(Scene& scene);
   // Issues the draw list to the renderer.
   void SubmitFrame();
@@ -85,37 +76,18 @@ class RenderSystem : public EngineSystem {
 
   SpriteCache& sprites() { return *sprites_; }
   FontLibrary& fonts() { return *fonts_; }
-  const Stats& stats() const { return stats_; }
+  const Stats& stats() const { return list_->stats_; }
+  // Live world drawables and cameras, as this system lists them.
+  size_t worldDrawableCount() const { return drawables_.size(); }
+  size_t cameraCount() const { return cameras_.size(); }
+
+  void ComponentEnabled(Component& component) override;
+  void ComponentDisabled(Component& component) override;
 
  private:
-  struct DrawItem {
-    SDL_Texture* texture = nullptr;  // null: a filled rectangle
-    SDL_Rect src{};
-    bool hasSrc = false;
-    SDL_FRect dst{};
-    double angle = 0.0;
-    SDL_RendererFlip flip = SDL_FLIP_NONE;
-    SDL_Color color{255, 255, 255, 255};
-    int clip = 0;  // index into clips_
-    int layer = 0;
-    int order = 0;
-  };
-  struct TextEntry {
-    Ref<Text> text;
-    std::string key;
-    SDL_Texture* texture = nullptr;
-    int w = 0;
-    int h = 0;
-    std::uint64_t lastUsed = 0;
-  };
-
   RenderSystem(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Window* window,
                const DataFolder& data, bool owns);
-  void PrepareWorld(Scene& scene);
-  void PrepareUI(Scene& scene);
-  void AddImage(const UIElement& e, Image& image, int clip);
-  void AddText(const UIElement& e, Text& text, int clip);
-  int ClipIndex(const SDL_Rect& r);
+  void PrepareWorld();
   void ReleaseTextures();
 
   SDL_Renderer* renderer_ = nullptr;
@@ -125,18 +97,14 @@ class RenderSystem : public EngineSystem {
   const DataFolder* data_;
   std::unique_ptr<SpriteCache> sprites_;
   std::unique_ptr<FontLibrary> fonts_;
-  std::unordered_map<const Text*, TextEntry> texts_;
-  std::vector<DrawItem> world_;
-  std::vector<DrawItem> ui_;
-  std::vector<SDL_Rect> clips_;
-  std::vector<UIElement> elements_;
+  std::unique_ptr<DrawList> list_;
+  ComponentList<Camera> cameras_;
+  ComponentList<Drawable> drawables_;
   int outputW_ = 0;
   int outputH_ = 0;
   CameraView view_;
   bool hadCamera_ = false;
   SDL_Color background_{0, 0, 0, 255};
-  Stats stats_;
-  std::uint64_t frame_ = 1;
 };
 
 }  // namespace upward

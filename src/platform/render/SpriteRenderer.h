@@ -1,15 +1,20 @@
 #pragma once
-// A sprite drawn in the world at its object's transform, sorted by layer then order.
+// A sprite drawn in the world at its object's transform, sorted by layer then order; culled when
+// it is outside the camera's view.
 #include <string>
 #include <vector>
 
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/anim/AnimationTargets.h"
+#include "platform/render/Drawable.h"
 
 namespace upward {
 
-class SpriteRenderer : public Component, public SpriteFrameTarget, public ColorTarget {
+class SpriteRenderer : public Component,
+                       public Drawable,
+                       public SpriteFrameTarget,
+                       public ColorTarget {
  public:
   // Resource path of the sprite: "Sprites/Player1/idle" is the file "Sprites/Player1/idle.svg".
   std::string sprite;
@@ -45,7 +50,9 @@ class SpriteRenderer : public Component, public SpriteFrameTarget, public ColorT
   void SetSpriteFrame(int index) override { frame = index; }
   void SetAnimatedColor(Color c) override { color = c; }
 
-  // The render system's memory of last frame's pixel size, to rasterise only sizes that settle.
+  void AddDrawItems(DrawList& list) override;
+
+  // Last frame's pixel size, so that only sizes that settle are rasterised.
   int lastPixelWidth = 0;
   int lastPixelHeight = 0;
 };

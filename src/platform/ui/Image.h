@@ -10,6 +10,9 @@
 
 namespace upward {
 
+class DrawList;
+struct UIElement;
+
 class Image : public Component, public ColorTarget {
  public:
   // Sprite resource path ("Sprites/UI/button"); empty draws a filled rectangle.
@@ -45,6 +48,9 @@ class Image : public Component, public ColorTarget {
   }
   // True when the borders ask for nine-slicing.
   bool sliced() const;
+
+  // Hands the renderer this image as laid out in element, under the clip the layout gives it.
+  void Draw(DrawList& list, const UIElement& element, int clip);
 };
 
 }  // namespace upward

@@ -1,7 +1,12 @@
 #include "platform/ui/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+
+#include "platform/render/DrawList.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UILayout.h"
 
 namespace upward {
 
@@ -39,6 +44,18 @@ TextSettings Text::Settings(float pixelsPerUnit, int maxWidthPixels) const {
   s.align = static_cast<HorizontalAlign>(static_cast<int>(alignment) % 3);
   s.lineSpacing = lineSpacing;
   return s;
+}
+
+void Text::Draw(DrawList& list, const UIElement& e, int clip) {
+  if (text_.empty()) return;
+  const float scale = e.canvas->scaleFactor();
+  const UIRect s = e.canvas->CanvasToScreen(e.rect);
+  const TextSettings settings = Settings(scale, std::max(1, RoundPx(s.width)));
+  const int col = static_cast<int>(alignment) % 3;
+  const int row = static_cast<int>(alignment) / 3;
+  const float top = static_cast<float>(list.outputHeight()) - (s.y + s.height);
+  list.AddLabel(*this, settings, SDL_FRect{s.x, top, s.width, s.height},
+                Vec2{0.5f * static_cast<float>(col), 0.5f * static_cast<float>(row)}, clip);
 }
 
 }  // namespace upward

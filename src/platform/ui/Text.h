@@ -11,6 +11,8 @@
 namespace upward {
 
 class ComponentRegistry;
+class DrawList;
+struct UIElement;
 
 // Where the text block sits in the label's rectangle.
 enum class TextAnchor : int {
@@ -60,6 +62,9 @@ class Text : public Component {
 
   // The settings to lay the label out at a canvas scale and a width in pixels.
   TextSettings Settings(float pixelsPerUnit, int maxWidthPixels) const;
+
+  // Hands the renderer this label as laid out in element, under the clip the layout gives it.
+  void Draw(DrawList& list, const UIElement& element, int clip);
 
  private:
   friend void RegisterUIComponents(ComponentRegistry& registry);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/GameObject.h"
-#include "platform/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectMask2D.h"
 #include "platform/ui/RectTransform.h"
@@ -23,16 +22,15 @@ void AdvanceFrame(const RectTransform& rt, UIRect& rect, UIFrame& frame) {
   rect = local;
 }
 
-std::vector<Canvas*> RootCanvases(Scene& scene) {
+std::vector<Canvas*> RootCanvases(ComponentList<Canvas>& canvases) {
   std::vector<Canvas*> roots;
-  for (Canvas* c : scene.FindComponents<Canvas>()) {
-    if (!c->enabled()) continue;
+  canvases.ForEach([&](Canvas& c) {
     bool nested = false;
-    for (GameObject* o = c->gameObject().parentObject(); o != nullptr && !nested;
+    for (GameObject* o = c.gameObject().parentObject(); o != nullptr && !nested;
          o = o->parentObject())
       nested = o->GetComponent<Canvas>() != nullptr;
-    if (!nested) roots.push_back(c);
-  }
+    if (!nested) roots.push_back(&c);
+  });
   std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
     return a->sortingOrder < b->sortingOrder;
   });

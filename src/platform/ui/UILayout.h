@@ -3,6 +3,7 @@
 // rectangle, and lists the drawable and clickable elements in draw order.
 #include <vector>
 
+#include "platform/ComponentList.h"
 #include "platform/Math.h"
 #include "platform/ui/UIRect.h"
 
@@ -12,7 +13,6 @@ class Canvas;
 class Component;
 class GameObject;
 class RectTransform;
-class Scene;
 
 // How a space maps into canvas units: p → offset + p × scale.
 struct UIFrame {
@@ -38,8 +38,8 @@ struct UIElement {
   UIRect clip;  // canvas units
 };
 
-// The root canvases of the scene (active, not under another canvas), by sorting order.
-std::vector<Canvas*> RootCanvases(Scene& scene);
+// The root canvases among the live ones (those not under another canvas), by sorting order.
+std::vector<Canvas*> RootCanvases(ComponentList<Canvas>& canvases);
 
 // Lays out every active element of the canvas and appends them to out in draw order.
 void LayoutCanvas(Canvas& canvas, std::vector<UIElement>& out);

@@ -3,6 +3,7 @@
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/input/Input.h"
+#include "platform/render/DrawList.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -11,17 +12,29 @@
 
 namespace upward {
 
-void LayoutScene(Scene& scene, int screenWidth, int screenHeight, std::vector<UIElement>& out) {
+void UISystem::ComponentEnabled(Component& component) {
+  if (auto* canvas = dynamic_cast<Canvas*>(&component)) canvases_.Add(component, *canvas);
+  if (auto* button = dynamic_cast<Button*>(&component)) buttons_.Add(component, *button);
+  if (auto* scroll = dynamic_cast<ScrollRect*>(&component)) scrollRects_.Add(component, *scroll);
+}
+
+void UISystem::ComponentDisabled(Component& component) {
+  canvases_.Remove(component);
+  buttons_.Remove(component);
+  scrollRects_.Remove(component);
+}
+
+void UISystem::LayoutInto(int screenWidth, int screenHeight, std::vector<UIElement>& out) {
   out.clear();
   const Viewport vp = FitAspect(screenWidth, screenHeight);
-  for (Canvas* canvas : RootCanvases(scene)) {
+  for (Canvas* canvas : RootCanvases(canvases_)) {
     canvas->SetScreen(vp, screenHeight);
     LayoutCanvas(*canvas, out);
   }
 }
 
-const std::vector<UIElement>& UISystem::Layout(Scene& scene, int w, int h) {
-  LayoutScene(scene, w, h, elements_);
+const std::vector<UIElement>& UISystem::Layout(Scene& /*scene*/, int w, int h) {
+  LayoutInto(w, h, elements_);
   return elements_;
 }
 
@@ -114,10 +127,30 @@ void UISystem::BeginFrame(Scene& scene) {
 
 void UISystem::Animate(Scene& scene, float /*dt*/) {
   const float realDt = scene.time().unscaledDeltaTime;
-  for (ScrollRect* s : scene.FindComponents<ScrollRect>())
-    if (s->isActiveAndEnabled()) s->LateStep(realDt);
-  for (Button* b : scene.FindComponents<Button>())
-    if (b->isActiveAndEnabled()) b->UpdateVisual();
+  scrollRects_.ForEach([&](ScrollRect& s) { s.LateStep(realDt); });
+  buttons_.ForEach([](Button& b) { b.UpdateVisual(); });
+}
+
+void UISystem::AddDrawItems(DrawList& list) {
+  LayoutInto(list.outputWidth(), list.outputHeight(), drawElements_);
+  const SDL_Rect vpClip = list.viewportClip();
+  for (const UIElement& e : drawElements_) {
+    int clip = 0;
+    if (e.clipped) {
+      const UIRect s = e.canvas->CanvasToScreen(e.clip);
+      SDL_Rect r{RoundPx(s.x), list.outputHeight() - RoundPx(s.y + s.height), RoundPx(s.width),
+                 RoundPx(s.height)};
+      SDL_Rect inter;
+      if (!SDL_IntersectRect(&r, &vpClip, &inter)) inter = {0, 0, 0, 0};
+      clip = list.Clip(inter);
+    } else {
+      clip = list.Clip(vpClip);
+    }
+    if (Image* img = e.object->GetComponent<Image>(); img != nullptr && img->enabled())
+      img->Draw(list, e, clip);
+    if (Text* txt = e.object->GetComponent<Text>(); txt != nullptr && txt->enabled())
+      txt->Draw(list, e, clip);
+  }
 }
 
 }  // namespace upward

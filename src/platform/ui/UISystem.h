@@ -4,30 +4,39 @@
 // or label with raycastTarget takes the hit). The hit's nearest enabled button gets the press
 // and, on release over it, the click; its nearest scroll view gets the drag once the pointer
 // has moved dragThreshold pixels (which cancels the click). After the frame's tasks it moves
-// scroll views (inertia, elasticity) and updates button visuals.
+// scroll views (inertia, elasticity) and updates button visuals. At draw time it is the
+// renderer's screen layer: it lays the canvases out again for the output and hands over each
+// element's image and label in draw order. Canvases, buttons and scroll views are found from
+// the lists it keeps as they go live.
 //
 // Add it to the scene after the Input system, so it sees this frame's pointer.
 #include <vector>
 
+#include "platform/ComponentList.h"
 #include "platform/EngineSystem.h"
 #include "platform/Math.h"
 #include "platform/Ref.h"
+#include "platform/render/Drawable.h"
 #include "platform/ui/PointerEvent.h"
 #include "platform/ui/UILayout.h"
 
 namespace upward {
 
 class Button;
+class Canvas;
 class GameObject;
 class ScrollRect;
 
-class UISystem : public EngineSystem {
+class UISystem : public EngineSystem, public Drawable {
  public:
   // Pixels the pointer must move from the press before a drag begins.
   float dragThreshold = 10.0f;
 
   void BeginFrame(Scene& scene) override;
   void Animate(Scene& scene, float dt) override;
+  void AddDrawItems(DrawList& list) override;
+  void ComponentEnabled(Component& component) override;
+  void ComponentDisabled(Component& component) override;
 
   // Lays every canvas out for a screen of the given size (the portrait viewport inside it) and
   // keeps the elements in draw order for hit tests.
@@ -40,7 +49,14 @@ class UISystem : public EngineSystem {
   static ScrollRect* DragHandler(GameObject* hit);
 
  private:
+  // Lays the root canvases out into out.
+  void LayoutInto(int screenWidth, int screenHeight, std::vector<UIElement>& out);
+
+  ComponentList<Canvas> canvases_;
+  ComponentList<Button> buttons_;
+  ComponentList<ScrollRect> scrollRects_;
   std::vector<UIElement> elements_;
+  std::vector<UIElement> drawElements_;
   bool pressActive_ = false;
   bool dragging_ = false;
   bool eligibleForClick_ = false;
@@ -49,8 +65,5 @@ class UISystem : public EngineSystem {
   Ref<Button> pressButton_;
   Ref<ScrollRect> dragTarget_;
 };
-
-// Lays out the canvases of a scene for a screen: the shared step of pointer handling and drawing.
-void LayoutScene(Scene& scene, int screenWidth, int screenHeight, std::vector<UIElement>& out);
 
 }  // namespace upward

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "platform/DataFolder.h"
 #include "platform/GameObject.h"
 #include "platform/render/Camera.h"
@@ -105,6 +107,49 @@ TEST(Camera, CullsSpritesOutsideTheViewAndSortsByLayerThenOrder) {
   EXPECT_EQ(render.stats().spritesDrawn, 3);
   EXPECT_EQ(render.stats().spritesCulled, 1);
   EXPECT_EQ(PixelAt(render.surface(), 45, 80), 0x0000FFu);
+}
+
+// Equal layer and order: the later object in the hierarchy is drawn on top, however the sprites
+// went live; the world is seen through the first live camera in the hierarchy.
+TEST(Camera, TiesDrawInHierarchyOrderThroughTheFirstLiveCamera) {
+  TempDir dir;
+  ASSERT_TRUE(WriteRenderData(dir));
+  DataFolder data(dir.str());
+  TestWorld world;
+  auto& render = world.scene->AddSystem(RenderSystem::CreateHeadless(data, 90, 160));
+  GameObject& near = world.scene->CreateObject("Near");
+  GameObject& far = world.scene->CreateObject("Far");
+  far.transform().SetPosition({100, 0});
+  auto& nearCam = near.AddComponent<Camera>();
+  nearCam.SetEnabled(false);
+  far.AddComponent<Camera>();
+  GameObject& group = world.scene->CreateObject("Group");
+  std::vector<SpriteRenderer*> sprites;
+  const Color colors[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  for (const Color& c : colors) {
+    GameObject& o = world.scene->CreateObject("S", &group);
+    auto& sr = o.AddComponent<SpriteRenderer>();
+    sr.sprite = "Sprites/square";
+    sr.size = {2, 2};
+    sr.color = c;
+    sr.SetEnabled(false);
+    sprites.push_back(&sr);
+  }
+  for (int i : {2, 0, 1}) sprites[static_cast<size_t>(i)]->SetEnabled(true);
+  world.Frames(1);
+  EXPECT_EQ(render.stats().spritesDrawn, 0);  // the far camera looks elsewhere
+  nearCam.SetEnabled(true);
+  world.Frames(1);
+  EXPECT_EQ(render.stats().spritesDrawn, 3);
+  EXPECT_EQ(PixelAt(render.surface(), 45, 80), 0x0000FFu);
+  // The last one moved to the front of its siblings: the green one is now last.
+  sprites[2]->transform().SetSiblingIndex(0);
+  world.Frames(1);
+  EXPECT_EQ(PixelAt(render.surface(), 45, 80), 0x00FF00u);
+  sprites[1]->gameObject().SetActive(false);
+  world.Frames(1);
+  EXPECT_EQ(PixelAt(render.surface(), 45, 80), 0xFF0000u);
+  EXPECT_EQ(render.worldDrawableCount(), 2u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UISystem.h"
 
 namespace upward::test {
 namespace {
@@ -33,6 +34,8 @@ struct DrawnScene {
     EXPECT_TRUE(WriteRenderData(dir));
     data = std::make_unique<DataFolder>(dir.str());
     render = &world.scene->AddSystem(RenderSystem::CreateHeadless(*data, w, h));
+    // The interface lays its canvases out and hands the renderer their images and labels.
+    world.scene->AddSystem(std::make_unique<UISystem>());
     canvasObject = &world.scene->CreateObject("Canvas");
     canvasObject->AddComponent<Canvas>();
   }
@@ -114,7 +117,7 @@ TEST(RenderSystem, AMissingSpriteDrawsNothingAndTheRestStillDraws) {
 }
 
 // The small reference scene: sky, sprites (tinted, flipped, rotated, a sheet frame), a burst, a
-// nine-sliced panel, a label with a coloured run, a pressed-looking button.
+// nine-sliced panel, a label with a coloured run, a button.
 void BuildReferenceScene(DrawnScene& s) {
   GameObject& cam = s.world.scene->CreateObject("Camera");
   cam.AddComponent<Camera>().backgroundColor = {0.13f, 0.16f, 0.25f, 1};
@@ -151,8 +154,8 @@ void BuildReferenceScene(DrawnScene& s) {
   text.SetText("Best <color=#FFD700FF>42</color>\n<b>Stage</b> 7");
   GameObject& button = s.UI("Play", {0.5f, 1}, {0.5f, 1}, {0, -300}, {400, 200});
   button.AddComponent<Image>().color = {0.2f, 0.7f, 1, 1};
-  auto& b = button.AddComponent<Button>();
-  b.interactable = false;
+  // Interactable and not held, so the interface leaves its image's tint as it is.
+  button.AddComponent<Button>();
 }
 
 double CompareImages(SDL_Surface* a, SDL_Surface* b, double* outlierShare) {
