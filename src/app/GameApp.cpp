@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "app/DumpText.h"
+#include "app/GameComponents.h"
 #include "core/Currency.h"
-#include "core/GameComponents.h"
 #include "core/GameManager.h"
 #include "core/ScoreSystem.h"
 #include "platform/Clock.h"

@@ -2,8 +2,12 @@
 
 #include "hazards/AnimationEvent.h"
 #include "hazards/Bullet.h"
+#include "hazards/DangerCollide.h"
+#include "hazards/Diamond.h"
+#include "hazards/FinishCollide.h"
 #include "hazards/GravBullet.h"
 #include "hazards/GravCannon.h"
+#include "hazards/InvisFloor.h"
 #include "hazards/MovingCollide.h"
 #include "hazards/Pendulum.h"
 #include "hazards/SwitchLook.h"
@@ -16,6 +20,13 @@
 namespace upward {
 
 void RegisterHazardComponents(ComponentRegistry& r) {
+  r.Register<DangerCollide>("DangerCollide")
+      .Operation("BoxTriggerEnabler", &DangerCollide::BoxTriggerEnabler);
+  r.Register<FinishCollide>("FinishCollide");
+  r.Register<Diamond>("Diamond");
+  r.Register<InvisFloor>("InvisFloor")
+      .Field("box", &InvisFloor::box)
+      .Field("trigger", &InvisFloor::trigger);
   r.Register<MovingCollide>("MovingCollide")
       .Field("speed", &MovingCollide::speed)
       .Field("delay", &MovingCollide::delay)

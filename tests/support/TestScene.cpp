@@ -4,7 +4,7 @@
 #include <fstream>
 #include <random>
 
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "platform/PlatformComponents.h"
 
 namespace upward::test {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/GameComponents.h"
+#include "app/GameComponents.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/DataFolder.h"
 #include "platform/PlatformComponents.h"

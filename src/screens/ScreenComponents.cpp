@@ -1,19 +1,6 @@
-#include "core/GameComponents.h"
+#include "screens/ScreenComponents.h"
 
-#include "core/Currency.h"
-#include "core/GameManager.h"
-#include "core/ScoreSystem.h"
-#include "effects/AudioManager.h"
-#include "effects/ParticleController.h"
-#include "effects/VibrateController.h"
-#include "hazards/DangerCollide.h"
-#include "hazards/Diamond.h"
-#include "hazards/FinishCollide.h"
-#include "hazards/HazardComponents.h"
-#include "hazards/InvisFloor.h"
 #include "platform/ComponentRegistry.h"
-#include "platform/audio/AudioSource.h"
-#include "platform/physics/BoxCollider2D.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -26,65 +13,10 @@
 #include "screens/uiLoadingScreen.h"
 #include "screens/uiPauseScreen.h"
 #include "screens/uiResultScreen.h"
-#include "text/TextComponents.h"
-#include "world/BackgroundController.h"
-#include "world/PlayerController.h"
-#include "world/Rope.h"
-#include "world/SkinController.h"
-#include "world/StageController.h"
 
 namespace upward {
 
-namespace {
-
-void RegisterCore(ComponentRegistry& r) {
-  r.Register<GameManager>("GameManager")
-      .Field("obstacleParent", &GameManager::obstacleParent)
-      .Field("characterParent", &GameManager::characterParent)
-      .Field("particleParent", &GameManager::particleParent)
-      .Field("backgroundParent", &GameManager::backgroundParent)
-      .Field("stageControl", &GameManager::stageControl)
-      .Field("skinControl", &GameManager::skinControl)
-      .Field("particleControl", &GameManager::particleControl)
-      .Field("backgroundControl", &GameManager::backgroundControl)
-      .Field("scoreSystem", &GameManager::scoreSystem)
-      .Field("currency", &GameManager::currency);
-  r.Register<ScoreSystem>("ScoreSystem");
-  r.Register<Currency>("Currency");
-}
-
-void RegisterWorld(ComponentRegistry& r) {
-  r.Register<StageController>("StageController");
-  r.Register<SkinController>("SkinController");
-  r.Register<BackgroundController>("BackgroundController");
-  r.Register<PlayerController>("PlayerController")
-      .Field("jumpVelocity", &PlayerController::jumpVelocity)
-      .Operation("PlayPickupDiamond", &PlayerController::PlayPickupDiamond)
-      .Operation("BoxColliderEnabler", &PlayerController::BoxColliderEnabler);
-  r.Register<Rope>("Rope").Operation("MoveRope", &Rope::MoveRope);
-}
-
-void RegisterHazardsAndEffects(ComponentRegistry& r) {
-  r.Register<DangerCollide>("DangerCollide")
-      .Operation("BoxTriggerEnabler", &DangerCollide::BoxTriggerEnabler);
-  r.Register<FinishCollide>("FinishCollide");
-  r.Register<Diamond>("Diamond");
-  r.Register<InvisFloor>("InvisFloor")
-      .Field("box", &InvisFloor::box)
-      .Field("trigger", &InvisFloor::trigger);
-  r.Register<AudioManager>("AudioManager")
-      .Field("audioSourceBGM", &AudioManager::audioSourceBGM)
-      .Field("audioSourceSFX", &AudioManager::audioSourceSFX);
-  r.Register<ParticleController>("ParticleController");
-  r.Register<VibrateController>("VibrateController")
-      .Operation("Vib", &VibrateController::Vib)
-      .Operation("DoVibrate", ArgKind::Int, [](VibrateController& v, const OperationArg& a) {
-        v.DoVibrate(static_cast<std::int64_t>(std::get<int>(a)));
-      });
-  RegisterHazardComponents(r);
-}
-
-void RegisterScreens(ComponentRegistry& r) {
+void RegisterScreenComponents(ComponentRegistry& r) {
   r.Register<UIManager>("UIManager").Field("canvas", &UIManager::canvas);
   r.Register<uiLoadingScreen>("uiLoadingScreen");
   r.Register<uiHomeScreen>("uiHomeScreen")
@@ -157,16 +89,6 @@ void RegisterScreens(ComponentRegistry& r) {
       .Field("prevButton", &uiCharacterSelection::prevButton)
       .Field("nextButton", &uiCharacterSelection::nextButton)
       .Field("coinText", &uiCharacterSelection::coinText);
-}
-
-}  // namespace
-
-void RegisterGameComponents(ComponentRegistry& registry) {
-  RegisterTextComponents(registry);
-  RegisterCore(registry);
-  RegisterWorld(registry);
-  RegisterHazardsAndEffects(registry);
-  RegisterScreens(registry);
 }
 
 }  // namespace upward
