@@ -38,6 +38,9 @@ class PreferenceStore {
   virtual void SetString(std::string_view key, std::string_view value) = 0;
   // True when key holds a value of either kind.
   virtual bool HasKey(std::string_view key) = 0;
+  // False while values set cannot be written to permanent storage (they are kept for the
+  // session and written once it works again): what the player is told.
+  virtual bool CanSave() const = 0;
   // Makes every value set so far survive a power loss as well.
   virtual void Save() = 0;
   // Runs body and keeps its sets as one group: all of them or, if body throws, none (the

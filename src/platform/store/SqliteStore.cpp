@@ -25,21 +25,35 @@ constexpr int SCHEMA_VERSION = 1;
 // How long a statement waits for a lock held by another connection before it gives up.
 constexpr int BUSY_TIMEOUT_MS = 100;
 
+// How long opening waits for another connection's lock: long enough for other launches that
+// create or check the same file at the same moment to finish, short enough not to stall a start.
+constexpr int OPEN_BUSY_TIMEOUT_MS = 1000;
+// The pause between two tries of the switch to WAL while another connection holds the file.
+constexpr int JOURNAL_RETRY_MS = 5;
+// How often the open is tried before the store settles for memory: one I/O error while the file
+// is created or checked must not cost the session.
+constexpr int OPEN_ATTEMPTS = 3;
+
+// Runs inside the write transaction that found the file without a table.
 constexpr const char* CREATE_SCHEMA =
-    "BEGIN IMMEDIATE;"
-    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT "
+    "ROWID;"
     "PRAGMA application_id = 1431328580;"
-    "PRAGMA user_version = 1;"
-    "COMMIT;";
+    "PRAGMA user_version = 1;";
 static_assert(APPLICATION_ID == 1431328580);
 static_assert(SCHEMA_VERSION == 1);
 
-enum class OpenOutcome { OPENED, FAILED, BUSY };
+// OPENED: usable. READ_ONLY: readable, but a write fails (kept open for reading). BUSY: another
+// program holds the file. DAMAGED: not a sound store of ours; moved aside. FAILED: could not be
+// used for another reason (an I/O error, no rights); never moved aside.
+enum class OpenOutcome { OPENED, READ_ONLY, BUSY, DAMAGED, FAILED };
 
 struct Opened {
   OpenOutcome outcome = OpenOutcome::FAILED;
   sqlite3* db = nullptr;
   std::string reason;
+  // The file held no store yet: nothing was read from it.
+  bool fresh = false;
 };
 
 bool Exists(const fs::path& path) {
@@ -57,15 +71,34 @@ bool IsBusy(int rc) {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+bool IsDamage(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 // Ends an open attempt: closes the connection and says why it failed.
-Opened Fail(sqlite3* db, int rc, std::string reason) {
+Opened Fail(sqlite3* db, int rc, std::string reason, bool fresh = false) {
   Opened out;
-  out.outcome = IsBusy(rc) ? OpenOutcome::BUSY : OpenOutcome::FAILED;
+  out.outcome = IsBusy(rc)     ? OpenOutcome::BUSY
+                : IsDamage(rc) ? OpenOutcome::DAMAGED
+                               : OpenOutcome::FAILED;
   out.reason = std::move(reason);
+  out.fresh = fresh;
   // A closing connection would checkpoint the log into the file and delete it; a file that
   // failed its checks is kept exactly as found.
   if (db != nullptr) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_close_v2(db);
+  return out;
+}
+
+// Ends an open attempt on a sound store that refuses writes: it stays open for reading.
+Opened ReadOnly(sqlite3* db, std::string reason) {
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+  Opened out;
+  out.outcome = OpenOutcome::READ_ONLY;
+  out.db = db;
+  out.reason = std::move(reason);
   return out;
 }
 
@@ -123,14 +156,52 @@ bool HasOurTable(sqlite3* db, int& rc) {
   return columns == std::vector<std::string>{"key/TEXT/1", "value//0"};
 }
 
+// What the file holds: nothing yet (fresh), or a store of our layout. Any other database is
+// reported as damage (rc SQLITE_CORRUPT), a failed read with its own code.
+int ReadLayout(sqlite3* db, bool& fresh, std::string& reason) {
+  std::int64_t objects = 0;
+  std::int64_t applicationId = 0;
+  std::int64_t version = 0;
+  int rc = SQLITE_OK;
+  if ((rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects)) != SQLITE_OK ||
+      (rc = QueryInt(db, "PRAGMA application_id", applicationId)) != SQLITE_OK ||
+      (rc = QueryInt(db, "PRAGMA user_version", version)) != SQLITE_OK) {
+    reason = "cannot read the layout: " + Describe(db, rc);
+    return rc;
+  }
+  fresh = objects == 0 && applicationId == 0 && version == 0;
+  if (fresh) return SQLITE_OK;
+  if (applicationId != APPLICATION_ID || version != SCHEMA_VERSION) {
+    reason = "not a preference store (application id " + std::to_string(applicationId) +
+             ", version " + std::to_string(version) + ")";
+    return SQLITE_CORRUPT;
+  }
+  if (!HasOurTable(db, rc)) {
+    if (rc != SQLITE_OK) {
+      reason = "cannot read the layout: " + Describe(db, rc);
+      return rc;
+    }
+    reason = "the prefs table has another layout";
+    return SQLITE_CORRUPT;
+  }
+  return SQLITE_OK;
+}
+
 // Opens the file and proves it usable: a sound database, in WAL mode, with our layout (created
-// when the database is empty).
+// when the database is empty), that takes a write.
 Opened OpenDatabase(const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(file, ec))) {
+    Opened out;
+    out.outcome = OpenOutcome::DAMAGED;
+    out.reason = "a folder is in its place";
+    return out;
+  }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) return Fail(db, rc, "cannot open: " + Describe(db, rc));
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+  sqlite3_busy_timeout(db, OPEN_BUSY_TIMEOUT_MS);
 
   std::string check;
   rc = QueryText(db, "PRAGMA quick_check", check);
@@ -139,45 +210,61 @@ Opened OpenDatabase(const fs::path& file) {
     for (char& c : check) c = c == '\n' ? ' ' : c;  // one log line
     return Fail(db, SQLITE_CORRUPT, "integrity check failed: " + check);
   }
-
-  std::int64_t objects = 0;
-  std::int64_t applicationId = 0;
-  std::int64_t version = 0;
-  if ((rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects)) != SQLITE_OK ||
-      (rc = QueryInt(db, "PRAGMA application_id", applicationId)) != SQLITE_OK ||
-      (rc = QueryInt(db, "PRAGMA user_version", version)) != SQLITE_OK) {
-    return Fail(db, rc, "cannot read the layout: " + Describe(db, rc));
-  }
-  const bool fresh = objects == 0 && applicationId == 0 && version == 0;
-  if (!fresh && (applicationId != APPLICATION_ID || version != SCHEMA_VERSION)) {
-    return Fail(db, SQLITE_CORRUPT,
-                "not a preference store (application id " + std::to_string(applicationId) +
-                    ", version " + std::to_string(version) + ")");
-  }
-  if (!fresh && !HasOurTable(db, rc)) {
-    if (rc != SQLITE_OK) return Fail(db, rc, "cannot read the layout: " + Describe(db, rc));
-    return Fail(db, SQLITE_CORRUPT, "the prefs table has another layout");
-  }
+  // One read transaction, so a launch creating the file at this moment is seen before or after,
+  // never halfway.
+  bool fresh = false;
+  std::string reason;
+  rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = ReadLayout(db, fresh, reason);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return Fail(db, rc, reason.empty() ? Describe(db, rc) : reason);
 
   // Only a file proven ours is changed, so one moved aside is kept exactly as it was found.
+  // Another launch switching the same new file at this moment makes the switch report busy at
+  // once, without waiting; it is tried again for as long as a lock is waited for.
   std::string mode;
-  rc = QueryText(db, "PRAGMA journal_mode = WAL", mode);
-  if (rc != SQLITE_OK) return Fail(db, rc, "cannot switch to WAL: " + Describe(db, rc));
-  if (mode != "wal") return Fail(db, SQLITE_CANTOPEN, "cannot switch to WAL (mode " + mode + ")");
-  rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return Fail(db, rc, "cannot set synchronous: " + Describe(db, rc));
-  if (fresh) {
-    rc = sqlite3_exec(db, CREATE_SCHEMA, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-      const std::string reason = "cannot create the table: " + Describe(db, rc);
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      return Fail(db, rc, reason);
-    }
+  for (int waited = 0;; waited += JOURNAL_RETRY_MS) {
+    rc = QueryText(db, "PRAGMA journal_mode = WAL", mode);
+    if (!IsBusy(rc) || waited >= OPEN_BUSY_TIMEOUT_MS) break;
+    sqlite3_sleep(JOURNAL_RETRY_MS);
   }
+  if (rc != SQLITE_OK) return Fail(db, rc, "cannot switch to WAL: " + Describe(db, rc), fresh);
+  if (mode != "wal") {
+    if (fresh) return Fail(db, SQLITE_CANTOPEN, "cannot switch to WAL (mode " + mode + ")", true);
+    return ReadOnly(db, "cannot switch to WAL (mode " + mode + ")");
+  }
+  rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return Fail(db, rc, "cannot set synchronous: " + Describe(db, rc), fresh);
 
+  // One write transaction proves the file takes writes and creates the table where there is
+  // none. It holds the write lock, so launches that found the same empty file take turns: the
+  // later ones find the table made and check it like any other.
+  rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    reason = "cannot write: " + Describe(db, rc);
+    if (fresh || IsBusy(rc)) return Fail(db, rc, reason, fresh);
+    return ReadOnly(db, reason);
+  }
+  bool stillFresh = false;
+  if ((rc = ReadLayout(db, stillFresh, reason)) != SQLITE_OK) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return Fail(db, rc, reason, fresh);
+  }
+  // Rewriting the version, unchanged, is the smallest write that goes through the whole path.
+  rc = sqlite3_exec(db, stillFresh ? CREATE_SCHEMA : "PRAGMA user_version = 1", nullptr, nullptr,
+                    nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    reason = (stillFresh ? "cannot create the table: " : "cannot write: ") + Describe(db, rc);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (stillFresh || IsBusy(rc)) return Fail(db, rc, reason, stillFresh);
+    return ReadOnly(db, reason);
+  }
+  sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
   Opened out;
   out.outcome = OpenOutcome::OPENED;
   out.db = db;
+  out.fresh = stillFresh;
   return out;
 }
 
@@ -266,48 +353,12 @@ void SqliteStore::StatementDeleter::operator()(sqlite3_stmt* statement) const {
   sqlite3_finalize(statement);
 }
 
-SqliteStore::SqliteStore(fs::path file, sqlite3* db) : file_(std::move(file)), db_(db) {}
+SqliteStore::SqliteStore(fs::path file) : file_(std::move(file)) {}
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& folder) {
-  const fs::path dir(folder);
-  const fs::path file = dir / FILE_NAME;
-  auto inMemory = [&file](const std::string& why) {
-    Log("preference store: ", why, "; keeping values in memory for this session");
-    return std::unique_ptr<SqliteStore>(new SqliteStore(file, nullptr));
-  };
-
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return inMemory("cannot create the folder " + dir.string() + " (" + ec.message() + ")");
-
-  for (int attempt = 0;; ++attempt) {
-    const bool existed = Exists(file);
-    Opened opened = OpenDatabase(file);
-    if (opened.outcome == OpenOutcome::OPENED) {
-      std::unique_ptr<SqliteStore> store(new SqliteStore(file, opened.db));
-      if (store->PrepareAll()) return store;
-      const std::string reason =
-          "cannot prepare statements on " + file.string() + " (" + sqlite3_errmsg(store->db_) + ")";
-      store->CloseDatabase();
-      return inMemory(reason);
-    }
-    // A file another program holds is not damaged; it stays where it is.
-    if (opened.outcome == OpenOutcome::BUSY) {
-      return inMemory(file.string() + " is in use (" + opened.reason + ")");
-    }
-    if (!existed) return inMemory("cannot create " + file.string() + " (" + opened.reason + ")");
-    if (attempt > 0) {
-      return inMemory("a fresh " + file.string() + " is unusable too (" + opened.reason + ")");
-    }
-    std::string error;
-    const auto aside = MoveAside(file, error);
-    if (!aside) {
-      return inMemory(file.string() + " is unusable (" + opened.reason +
-                      ") and cannot be moved aside (" + error + ")");
-    }
-    Log("preference store: ", file.string(), " is unusable (", opened.reason, "); kept as ",
-        aside->filename().string(), ", starting with defaults");
-  }
+  std::unique_ptr<SqliteStore> store(new SqliteStore(fs::path(folder) / FILE_NAME));
+  store->Connect();
+  return store;
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::OpenDefault(const std::string& organisation,
@@ -316,14 +367,144 @@ std::unique_ptr<SqliteStore> SqliteStore::OpenDefault(const std::string& organis
   if (folder == nullptr) {
     Log("preference store: no per-user folder (", SDL_GetError(),
         "); keeping values in memory for this session");
-    return std::unique_ptr<SqliteStore>(new SqliteStore(fs::path(FILE_NAME), nullptr));
+    std::unique_ptr<SqliteStore> store(new SqliteStore(fs::path(FILE_NAME)));
+    store->canReconnect_ = false;  // there is no file to try again
+    return store;
   }
   const std::string path(folder);
   SDL_free(folder);
   return Open(path);
 }
 
+void SqliteStore::Connect() {
+  const fs::path dir = file_.parent_path();
+  auto inMemory = [this](const std::string& why, bool nothingRead) {
+    // Values the session never read must not be overwritten by ones it made from defaults, so
+    // only a store that had nothing to read tries its file again later.
+    canReconnect_ = nothingRead;
+    Log("preference store: ", why, "; keeping values in memory for this session",
+        nothingRead ? " and trying again with the next set or save" : "");
+  };
+
+  std::error_code ec;
+  if (!dir.empty()) fs::create_directories(dir, ec);
+  if (ec) {
+    inMemory("cannot create the folder " + dir.string() + " (" + ec.message() + ")", true);
+    return;
+  }
+
+  bool movedAside = false;
+  for (int attempt = 1;; ++attempt) {
+    const bool existed = Exists(file_);
+    Opened opened = OpenDatabase(file_);
+    switch (opened.outcome) {
+      case OpenOutcome::OPENED:
+      case OpenOutcome::READ_ONLY:
+        if (!Adopt(opened.db, opened.outcome == OpenOutcome::OPENED)) {
+          inMemory("cannot prepare statements on " + file_.string(), false);
+          return;
+        }
+        if (!writable_) {
+          Log("preference store: ", file_.string(), " cannot be written (", opened.reason,
+              "); values are read from it, kept in memory and written once it can be");
+        }
+        return;
+      case OpenOutcome::BUSY:
+        // A file another program holds is not damaged; it stays where it is.
+        inMemory(file_.string() + " is in use (" + opened.reason + ")", opened.fresh);
+        return;
+      case OpenOutcome::DAMAGED: {
+        if (movedAside) {
+          inMemory("a fresh " + file_.string() + " is unusable too (" + opened.reason + ")", true);
+          return;
+        }
+        std::string error;
+        const auto aside = MoveAside(file_, error);
+        if (!aside) {
+          inMemory(file_.string() + " is unusable (" + opened.reason +
+                       ") and cannot be moved aside (" + error + ")",
+                   false);
+          return;
+        }
+        movedAside = true;
+        Log("preference store: ", file_.string(), " is unusable (", opened.reason, "); kept as ",
+            aside->filename().string(), ", starting with defaults");
+        continue;
+      }
+      case OpenOutcome::FAILED:
+        if (attempt < OPEN_ATTEMPTS) {
+          Log("preference store: ", existed ? "cannot open " : "cannot create ", file_.string(),
+              " (", opened.reason, "); trying again");
+          continue;
+        }
+        inMemory((existed ? "cannot open " : "cannot create ") + file_.string() + " (" +
+                     opened.reason + ")",
+                 opened.fresh || !existed || movedAside);
+        return;
+    }
+  }
+}
+
+bool SqliteStore::Adopt(sqlite3* db, bool writable) {
+  db_ = db;
+  writable_ = writable;
+  if (PrepareAll()) return true;
+  CloseDatabase();
+  return false;
+}
+
+bool SqliteStore::TryReconnect() {
+  if (db_ != nullptr && writable_) return true;
+  if (db_ == nullptr && !canReconnect_) return false;
+  if (!levels_.empty()) return false;  // an open group stays on its connection
+  std::error_code ec;
+  if (!file_.parent_path().empty()) fs::create_directories(file_.parent_path(), ec);
+  if (ec) return false;
+  // The old connection goes first: while it is open, a new one in this process would share its
+  // read-only handles on the same file.
+  std::map<std::string, StoredValue, std::less<>> read;
+  const bool hadConnection = db_ != nullptr;
+  if (hadConnection) {
+    ReadFile(read);
+    CloseDatabase();
+  }
+  Opened opened = OpenDatabase(file_);
+  if (opened.outcome == OpenOutcome::OPENED || opened.outcome == OpenOutcome::READ_ONLY) {
+    const bool writable = opened.outcome == OpenOutcome::OPENED;
+    if (Adopt(opened.db, writable)) {
+      if (writable) Log("preference store: ", file_.string(), " can be written again");
+      return writable;
+    }
+  }
+  if (hadConnection) {
+    // No connection at all now: what was read stays readable, and is written with the rest
+    // once the file takes writes again.
+    for (auto& [key, value] : read) memory_.try_emplace(key, std::move(value));
+    canReconnect_ = true;
+    Log("preference store: ", file_.string(), " cannot be opened again (", opened.reason,
+        "); keeping its values in memory");
+  }
+  return false;
+}
+
+void SqliteStore::ReadFile(std::map<std::string, StoredValue, std::less<>>& out) {
+  if (db_ == nullptr) return;
+  sqlite3_stmt* statement = all_.get();
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(statement, 0);
+    std::string key(text != nullptr ? reinterpret_cast<const char*>(text) : "",
+                    static_cast<size_t>(sqlite3_column_bytes(statement, 0)));
+    if (auto value = ColumnValue(statement, 1, key)) {
+      out.insert_or_assign(std::move(key), std::move(*value));
+    }
+  }
+  if (rc != SQLITE_DONE) Log("preference store: cannot list values (", Describe(db_, rc), ")");
+  sqlite3_reset(statement);
+}
+
 SqliteStore::~SqliteStore() {
+  if (!memory_.empty()) TryReconnect();
   if (db_ != nullptr && !memory_.empty() && !FlushUnsaved()) {
     Log("preference store: ", memory_.size(), " values could not be written to ", file_.string(),
         " and are lost");
@@ -338,6 +519,7 @@ void SqliteStore::CloseDatabase() {
   }
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
+  writable_ = false;
 }
 
 bool SqliteStore::PrepareAll() {
@@ -403,6 +585,8 @@ void SqliteStore::SetString(std::string_view key, std::string_view value) {
 }
 
 void SqliteStore::Set(std::string_view key, StoredValue value) {
+  // A store that could not be written tries its file again with every set outside a group.
+  if (levels_.empty() && !writable_) TryReconnect();
   if (db_ == nullptr) {
     memory_.insert_or_assign(std::string(key), std::move(value));
     return;
@@ -451,7 +635,11 @@ bool SqliteStore::Write(std::string_view key, const StoredValue& value) {
     }
   }
   if (rc == SQLITE_OK) rc = sqlite3_step(statement);
-  if (rc != SQLITE_DONE) lastError_ = Describe(db_, rc);
+  if (rc != SQLITE_DONE) {
+    lastError_ = Describe(db_, rc);
+    // A connection that turned read-only stays so; only a new one can write again.
+    if ((rc & 0xff) == SQLITE_READONLY) writable_ = false;
+  }
   Reset(statement);
   return rc == SQLITE_DONE;
 }
@@ -550,6 +738,7 @@ void SqliteStore::FinishGroup(bool savepointOpen) {
 }
 
 void SqliteStore::Save() {
+  if (levels_.empty() && !writable_) TryReconnect();
   if (db_ == nullptr) {
     Log("preference store: values are kept in memory only; nothing to save");
     return;
@@ -579,26 +768,15 @@ void SqliteStore::Save() {
 
 std::vector<StoredEntry> SqliteStore::All() {
   std::map<std::string, StoredValue, std::less<>> merged;
-  if (db_ != nullptr) {
-    sqlite3_stmt* statement = all_.get();
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-      const auto* text = sqlite3_column_text(statement, 0);
-      std::string key(text != nullptr ? reinterpret_cast<const char*>(text) : "",
-                      static_cast<size_t>(sqlite3_column_bytes(statement, 0)));
-      if (auto value = ColumnValue(statement, 1, key)) {
-        merged.insert_or_assign(std::move(key), std::move(*value));
-      }
-    }
-    if (rc != SQLITE_DONE) Log("preference store: cannot list values (", Describe(db_, rc), ")");
-    sqlite3_reset(statement);
-  }
+  ReadFile(merged);
   for (const auto& [key, value] : memory_) merged.insert_or_assign(key, value);
   std::vector<StoredEntry> out;
   out.reserve(merged.size());
   for (auto& [key, value] : merged) out.push_back(StoredEntry{key, std::move(value)});
   return out;
 }
+
+bool SqliteStore::CanSave() const { return db_ != nullptr && writable_ && !writesFailing_; }
 
 void SqliteStore::NoteWriteFailure(const std::string& what) {
   if (writesFailing_) return;

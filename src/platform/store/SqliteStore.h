@@ -20,9 +20,10 @@ namespace upward {
 // An SQLite file in WAL mode with synchronous=NORMAL: each set is its own committed transaction
 // (a few tens of microseconds), safe against the process being killed; Save() adds a synced
 // checkpoint, safe against power loss. A damaged file is moved aside, never deleted, and the
-// store starts afresh; when no file can be used at all the store keeps its values in memory for
-// the session. Values a failed write could not store are kept in memory and written with the
-// next set or Save().
+// store starts afresh; any other failure to open is tried again before the store keeps its
+// values in memory for the session. A file that can be read but not written is read, and every
+// set or Save() tries it again; so does a store in memory that had no file to read. Values a
+// failed write could not store are kept in memory and written with the next set or Save().
 class SqliteStore final : public PreferenceStore {
  public:
   // The name of the store's file inside its folder.
@@ -47,6 +48,7 @@ class SqliteStore final : public PreferenceStore {
   void Transaction(const std::function<void()>& body) override;
   std::vector<StoredEntry> All() override;
 
+  bool CanSave() const override;
   // False when the store could not use its file and lives in memory for this session.
   bool IsPersistent() const { return db_ != nullptr; }
   // The store's file (also when it fell back to memory).
@@ -67,9 +69,18 @@ class SqliteStore final : public PreferenceStore {
     bool savepointOpen = false;
   };
 
-  SqliteStore(std::filesystem::path file, sqlite3* db);
+  explicit SqliteStore(std::filesystem::path file);
 
+  // Opens the file at start: moves a damaged one aside, tries again after other failures, and
+  // falls back to memory.
+  void Connect();
+  // Takes an opened connection; false (closed) when its statements cannot be prepared.
+  bool Adopt(sqlite3* db, bool writable);
+  // Opens the file again while it could not be written; true when it can be now.
+  bool TryReconnect();
   bool PrepareAll();
+  // Every value the file holds (none without a connection).
+  void ReadFile(std::map<std::string, StoredValue, std::less<>>& out);
   void CloseDatabase();
   std::optional<StoredValue> Lookup(std::string_view key);
   void Set(std::string_view key, StoredValue value);
@@ -92,6 +103,10 @@ class SqliteStore final : public PreferenceStore {
   bool groupFailed_ = false;
   bool saveAfterGroup_ = false;
   bool writesFailing_ = false;
+  // The connection takes writes (false also while there is none).
+  bool writable_ = false;
+  // Without a connection: the file may be tried again, since nothing was read from it.
+  bool canReconnect_ = false;
   std::string lastError_;
 };
 
