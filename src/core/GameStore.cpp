@@ -45,6 +45,11 @@ void StoreSave(const Component& c) {
   if (PreferenceStore* s = StoreOf(c)) s->Save();
 }
 
+bool StoreCanSave(const Component& c) {
+  const PreferenceStore* s = c.scene().Service<PreferenceStore>();
+  return s != nullptr && s->CanSave();
+}
+
 void StoreTransaction(const Component& c, const std::function<void()>& body) {
   if (PreferenceStore* s = StoreOf(c)) {
     s->Transaction(body);

@@ -16,6 +16,8 @@ void StoreSetInt(const Component& c, std::string_view key, int value);
 std::string StoreGetString(const Component& c, std::string_view key, std::string_view defaultValue);
 void StoreSetString(const Component& c, std::string_view key, std::string_view value);
 void StoreSave(const Component& c);
+// False while what is set cannot be written to permanent storage (or there is no store).
+bool StoreCanSave(const Component& c);
 // Runs body with its sets written as one group (all or none); directly when there is no store.
 void StoreTransaction(const Component& c, const std::function<void()>& body);
 

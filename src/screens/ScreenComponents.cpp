@@ -30,6 +30,7 @@ void RegisterScreenComponents(ComponentRegistry& r) {
       .Field("soundMute", &uiHomeScreen::soundMute)
       .Field("soundNotMute", &uiHomeScreen::soundNotMute)
       .Field("watchAdsForCoin", &uiHomeScreen::watchAdsForCoin)
+      .Field("saveNotice", &uiHomeScreen::saveNotice)
       .Operation("GoToGameplay", &uiHomeScreen::GoToGameplay)
       .Operation("GoToCharacterSelection", &uiHomeScreen::GoToCharacterSelection)
       .Operation("GoToSelectLanguage", &uiHomeScreen::GoToSelectLanguage)

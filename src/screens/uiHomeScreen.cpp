@@ -46,6 +46,8 @@ void uiHomeScreen::OnEnable() {
 }
 
 void uiHomeScreen::Update() {
+  // The store can fail or recover at any set, so the notice follows it while the screen shows.
+  ShowSaveNotice();
   Input* input = scene().GetSystem<Input>();
   if (input != nullptr && input->GetBackDown()) GoToLeaveConfirmation();
 }
@@ -62,7 +64,15 @@ void uiHomeScreen::MuteSources(bool mute) {
   if (audioMaster->audioSourceSFX) audioMaster->audioSourceSFX->mute = mute;
 }
 
+void uiHomeScreen::ShowSaveNotice() {
+  if (GameObject* notice = saveNotice.Get()) {
+    const bool show = !StoreCanSave(*this);
+    if (notice->activeSelf() != show) notice->SetActive(show);
+  }
+}
+
 void uiHomeScreen::RefreshLabels() {
+  ShowSaveNotice();
   if (bestScoreText)
     bestScoreText->SetText(std::to_string(StoreGetCount(*this, StoredKeys::BEST_SCORE)));
   if (coinText) coinText->SetText(std::to_string(StoreGetCount(*this, StoredKeys::COIN)));

@@ -27,6 +27,8 @@ class uiHomeScreen : public Component {
   Ref<GameObject> soundMute;
   Ref<GameObject> soundNotMute;
   Ref<Button> watchAdsForCoin;
+  // The notice that progress cannot be saved, shown while the store cannot write.
+  Ref<GameObject> saveNotice;
   bool isSoundMuted = false;
 
   void Start() override;
@@ -46,6 +48,7 @@ class uiHomeScreen : public Component {
   void ShowSoundIcons();
   void MuteSources(bool mute);
   void RefreshLabels();
+  void ShowSaveNotice();
 };
 
 // The panel over the home screen that asks whether to leave the app.

@@ -150,6 +150,38 @@ TEST_F(StageCounterTest, AQuitAfterAClearKeepsTheStageAndAnEndedRunIsDurable) {
   EXPECT_EQ(TextOf(again.ui().GetUIHomeScreen()->stageText), "Stage 7");
 }
 
+TEST(StoredProgressTest, TheHomeScreenSaysWhileProgressCannotBeSaved) {
+  struct Case {
+    const char* locale;
+    const char* notice;
+  };
+  const Case cases[] = {{"en_GB", "Progress cannot be saved"},
+                        {"fr_FR", "La progression ne peut pas être enregistrée"},
+                        {"pt_BR", "Não é possível salvar o progresso"}};
+  for (const Case& c : cases) {
+    TempDir prefs;
+    SqliteStore::Open(prefs.str())->SetInt("Coin", 40);
+    // A shared-memory file that is a folder makes the store readable but not writable.
+    fs::create_directory(prefs.path() / "prefs.sqlite-shm");
+    GameRun run(prefs.str(), c.locale);
+    ASSERT_TRUE(run.StartUp()) << c.locale;
+    uiHomeScreen& home = *run.ui().GetUIHomeScreen();
+    ASSERT_TRUE(home.saveNotice);
+    EXPECT_TRUE(home.saveNotice->activeInHierarchy()) << c.locale;
+    EXPECT_EQ(run.Label("/SaveNotice/lbl_cannot_save"), c.notice);
+    EXPECT_EQ(TextOf(home.coinText), "40");
+
+    // Once the folder is gone, the next set writes, and the notice goes.
+    fs::remove(prefs.path() / "prefs.sqlite-shm");
+    home.ToggleMuteSound();
+    run.Frames(2);
+    EXPECT_FALSE(home.saveNotice->activeInHierarchy()) << c.locale;
+  }
+  GameRun normal;
+  ASSERT_TRUE(normal.StartUp());
+  EXPECT_FALSE(normal.ui().GetUIHomeScreen()->saveNotice->activeInHierarchy());
+}
+
 TEST(DumpTest, ButtonsUnderAModalPanelAreNotListed) {
   GameRun run;
   ASSERT_TRUE(run.StartUp());

@@ -546,13 +546,17 @@ def home_screen():
                         icon="play_mark", icon_size=100),
         wide_button_obj("CharactersButton", rect((0.5, 0), (0, 580), (580, 160)), "violet", "lbl_characters", 56,
                         icon="person_mark", icon_size=84),
+        # Shown by the screen while the store cannot write progress to permanent storage.
+        obj("SaveNotice", rect((0.5, 0), (0, 340), (900, 110)), [image("pill", border=[44, 44, 44, 44])], [
+            label("lbl_cannot_save", stretch((30, 0, 30, 0)), 40, "#FF9A9C"),
+        ], active=False),
     ]
 
     comp = {"type": "uiHomeScreen", "exitButton": "TopBar/ExitButton", "playButton": "PlayButton",
             "characterSelectionButton": "CharactersButton", "languageButton": "TopBar/LanguageButton",
             "bestScoreText": "BestPanel/BestScore", "coinText": "TopBar/CoinPill/Coins",
             "stageText": "StagePill/Stage", "soundMute": "TopBar/SoundMute", "soundNotMute": "TopBar/SoundOn",
-            "watchAdsForCoin": "TopBar/FreeCoinsButton"}
+            "watchAdsForCoin": "TopBar/FreeCoinsButton", "saveNotice": "SaveNotice"}
     write_template("HomeScreen", {"name": "HomeScreen", "components": [stretch(), comp], "children": children})
 
 
