@@ -3,9 +3,10 @@
 // physics steps a second. Once through the engine with the game's own components, once as the
 // same bodies stepped by bare Box2D with the same rules written inline, in the same run; prints
 // both times (median of seven alternating rounds) and their ratio as one JSON line, with the
-// contacts each world held summed over the frames, since the two runs do not stay identical body
-// for body. Engine bodies count Rigidbody2Ds only; bare bodies count every Box2D body. Build it in
-// the release preset and run build/release/bench/hazards/busy_screen_bench.
+// contacts each world held summed over the frames and the climber's last height, which show that
+// both worlds played the same minute. Engine bodies count Rigidbody2Ds only; bare bodies count
+// every Box2D body. Build it in the release preset and run
+// build/release/bench/hazards/busy_screen_bench.
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -76,10 +77,12 @@ struct Layout {
 
 Layout MakeLayout() {
   Layout l;
-  l.walls = {{{0.0f, 1.9f}, {5.6f, 0.2f}},   {{0.0f, 12.1f}, {5.6f, 0.2f}},
-             {{-2.9f, 7.0f}, {0.2f, 10.4f}}, {{2.9f, 7.0f}, {0.2f, 10.4f}},
-             {{-1.8f, 6.3f}, {0.9f, 0.15f}}, {{1.8f, 6.3f}, {0.9f, 0.15f}},
-             {{-1.2f, 9.6f}, {0.7f, 0.15f}}, {{1.2f, 9.6f}, {0.7f, 0.15f}}};
+  // No block starts inside a wall: an overlap at the start is resolved differently by the
+  // engine's lane lock and the inline one, and the two minutes would part.
+  l.walls = {{{0.0f, 1.9f}, {5.6f, 0.2f}},    {{0.0f, 12.1f}, {5.6f, 0.2f}},
+             {{-2.9f, 7.0f}, {0.2f, 10.4f}},  {{2.9f, 7.0f}, {0.2f, 10.4f}},
+             {{-1.8f, 5.95f}, {0.9f, 0.15f}}, {{1.8f, 5.95f}, {0.9f, 0.15f}},
+             {{-1.2f, 9.6f}, {0.7f, 0.15f}},  {{1.2f, 9.6f}, {0.7f, 0.15f}}};
   // Ten lanes of two blocks each, between the side walls.
   for (int row = 0; row < 10; ++row) {
     const float y = 3.0f + 0.85f * static_cast<float>(row);
