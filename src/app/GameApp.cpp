@@ -82,6 +82,7 @@ bool GameApp::Build(std::string* error) {
 
   store_ = config_.prefDir.empty() ? SqliteStore::OpenDefault(kOrganisation, kAppName)
                                    : SqliteStore::Open(config_.prefDir);
+  if (config_.wrapStore) store_ = config_.wrapStore(std::move(store_));
   for (const PrefSetting& p : config_.prefs) {
     if (p.isInt) {
       store_->SetInt(p.key, p.intValue);

@@ -1,5 +1,6 @@
 #pragma once
 // Builds the game's one scene with every platform kind (window or headless) and runs it.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ struct GameConfig {
   bool draw = true;
   // The template of the one scene.
   std::string sceneTemplate = "Scenes/Main";
+  // When set, the store the game uses is what this makes of the opened one (a test's reporting
+  // layer over it); it is applied before any value is set.
+  std::function<std::unique_ptr<PreferenceStore>(std::unique_ptr<PreferenceStore>)> wrapStore;
 };
 
 class GameApp {

@@ -29,7 +29,8 @@ FixtureData::FixtureData(const std::string& stagesDir) {
 }
 
 GameRun::GameRun(const std::string& prefDir, const std::string& locale,
-                 std::vector<PrefSetting> prefs, const std::string& dataDir)
+                 std::vector<PrefSetting> prefs, const std::string& dataDir,
+                 const std::function<void(GameConfig&)>& configure)
     : prefDir_(prefDir.empty() ? ownPrefs_.str() : prefDir) {
   GameConfig config;
   config.dataDir = dataDir.empty() ? DataDir() : dataDir;
@@ -39,6 +40,7 @@ GameRun::GameRun(const std::string& prefDir, const std::string& locale,
   config.seed = 1;
   config.prefs = std::move(prefs);
   config.draw = false;
+  if (configure) configure(config);
   app_ = std::make_unique<GameApp>(config);
   std::string error;
   const bool built = app_->Build(&error);

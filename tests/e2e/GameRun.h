@@ -30,8 +30,10 @@ class FixtureData {
 class GameRun {
  public:
   // A launch on the given store folder (a fresh one when empty) with the device language.
+  // configure, when set, adjusts the launch's configuration last.
   explicit GameRun(const std::string& prefDir = "", const std::string& locale = "en_GB",
-                   std::vector<PrefSetting> prefs = {}, const std::string& dataDir = "");
+                   std::vector<PrefSetting> prefs = {}, const std::string& dataDir = "",
+                   const std::function<void(GameConfig&)>& configure = {});
 
   GameApp& app() { return *app_; }
   Scene& scene() { return app_->scene(); }
