@@ -96,7 +96,33 @@ void BM_SetString(benchmark::State& state) {
 }
 BENCHMARK(BM_SetString)->Unit(benchmark::kMicrosecond);
 
-// The synced checkpoint after one set, as at the first launch and at app pause.
+// Opening a store that holds the game's keys, as every launch does: the checks, the switch to
+// WAL and the one write that proves the file takes writes.
+void BM_Open(benchmark::State& state) {
+  BenchFolder folder;
+  {
+    auto store = upward::SqliteStore::Open(folder.str());
+    for (const auto& key : Keys()) store->SetInt(key, 3);
+  }
+  TimeCalls(state, [&](int) {
+    auto store = upward::SqliteStore::Open(folder.str());
+    if (!store->CanSave()) std::abort();
+  });
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMicrosecond);
+
+// A set while the file refuses writes (its -shm is a folder): each set tries the file again.
+void BM_SetIntReadOnly(benchmark::State& state) {
+  BenchFolder folder;
+  upward::SqliteStore::Open(folder.str())->SetInt("Coin", 1);
+  fs::create_directory(fs::path(folder.str()) / "prefs.sqlite-shm");
+  auto store = upward::SqliteStore::Open(folder.str());
+  if (store->CanSave()) state.SkipWithError("the store can still be written");
+  TimeCalls(state, [&](int i) { store->SetInt("Coin", i); });
+}
+BENCHMARK(BM_SetIntReadOnly)->Unit(benchmark::kMicrosecond);
+
+// The synced checkpoint after one set, as at the first launch, at app pause and at a run's end.
 void BM_SetThenSave(benchmark::State& state) {
   BenchFolder folder;
   auto store = upward::SqliteStore::Open(folder.str());
