@@ -36,6 +36,8 @@ const char* UsageText() {
          "  --screenshot FILE       write the last frame as PNG at exit\n"
          "  --screenshot-at S FILE  write the frame at S seconds as PNG (repeatable)\n"
          "  --stage-test N          play stage N directly and report the outcome\n"
+         "  --phase K               with --stage-test: start the stage's hazards K quarters of\n"
+         "                          its period in (0 to 3)\n"
          "  --help                  this text\n";
 }
 
@@ -110,11 +112,18 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       if (!ToLong(v, n) || n < 1 || n > 1000000)
         return out.error = "--stage-test needs a stage number from 1, got \"" + v + "\"", out;
       o.stageTest = static_cast<int>(n);
+    } else if (a == "--phase") {
+      if (!value(v)) return out;
+      long long n = 0;
+      if (!ToLong(v, n) || n < 0 || n > 3)
+        return out.error = "--phase needs 0, 1, 2 or 3, got \"" + v + "\"", out;
+      o.phase = static_cast<int>(n);
     } else {
       out.error = "unknown option \"" + a + "\"";
       return out;
     }
   }
+  if (o.phase && !o.stageTest) out.error = "--phase goes with --stage-test";
   return out;
 }
 

@@ -26,6 +26,7 @@ struct Options {
   bool dump = false;
   std::vector<std::pair<double, std::string>> screenshots;  // (seconds, file); -1: at exit
   std::optional<int> stageTest;
+  std::optional<int> phase;  // with --stage-test: 0 to 3
   bool help = false;
 };
 

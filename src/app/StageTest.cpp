@@ -1,5 +1,7 @@
 #include "app/StageTest.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,10 +13,16 @@
 
 #include "app/GameApp.h"
 #include "core/GameManager.h"
+#include "hazards/HazardWarmUp.h"
+#include "hazards/TurnCollide.h"
+#include "hazards/Turret.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Template.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/physics/BoxCollider2D.h"
 #include "screens/UIManager.h"
 #include "world/PlayerController.h"
 #include "world/SkinController.h"
@@ -30,22 +38,48 @@ constexpr float kJumpAreaTop = 0.85f;
 constexpr double kMaxSecondsBeforePlay = 5.0;
 // Times that differ by less than this are the same instant.
 constexpr double kTimeEpsilon = 1e-9;
+// The game's frame rate, which the phases are rounded to.
+constexpr double kFramesPerSecond = 30.0;
 
 // Does what the diamond and the HUD do in a run: shows the stage and starts the pickup pause from
 // within a physics step, as the diamond's touch would, then hands taps to the character's jump in
-// the frame each falls in, as the HUD would.
+// the frame each falls in, as the HUD would. At a later phase the stage runs first, its turrets
+// warmed up as in a run, with the character out of the scene so that nothing of the warm-up can
+// touch it.
 class StageTestDriver final : public Component {
  public:
-  explicit StageTestDriver(std::vector<double> taps) : taps_(std::move(taps)) {}
+  StageTestDriver(std::vector<double> taps, GameObject* character, GameObject* stage,
+                  double preRoll, StageTestConfig::StepHook afterStep)
+      : taps_(std::move(taps)),
+        character_(character),
+        stage_(stage),
+        preRoll_(preRoll),
+        afterStep_(std::move(afterStep)) {}
 
   void FixedUpdate() override {
-    if (shown_) return;
     GameManager* gm = GameManager::Instance();
     if (gm == nullptr) return;
-    shown_ = true;
-    shownFrame_ = scene().time().frameCount;
-    gm->NextStage(gm->IsFirstStarted(), false);
-    gm->PlayerPickupDiamond();
+    if (!shown_) {
+      shown_ = true;
+      shownFrame_ = scene().time().frameCount;
+      shownTime_ = scene().time().gameTime;
+      gm->NextStage(gm->IsFirstStarted(), false);
+      if (afterStep_) StartTask(WatchSteps());
+      if (preRoll_ <= 0.0) {
+        gm->PlayerPickupDiamond();
+        return;
+      }
+      warming_ = true;
+      SetStageWarmUp(*stage_, true);
+      character_->SetActive(false);
+      return;
+    }
+    if (warming_ && scene().time().gameTime - shownTime_ + kTimeEpsilon >= preRoll_) {
+      warming_ = false;
+      SetStageWarmUp(*stage_, false);
+      character_->SetActive(true);
+      gm->PlayerPickupDiamond();
+    }
   }
 
   void Update() override {
@@ -67,11 +101,31 @@ class StageTestDriver final : public Component {
   std::uint64_t shownFrame() const { return shownFrame_; }
 
  private:
+  Task WatchSteps() {
+    std::uint64_t frame = scene().time().frameCount;
+    int step = 0;
+    for (;;) {
+      co_await NextPhysicsStep{};
+      // The frame count rises at the end of a frame, so it names the frame this step is in.
+      if (scene().time().frameCount != frame) {
+        frame = scene().time().frameCount;
+        step = 0;
+      }
+      afterStep_(frame, step++, *stage_);
+    }
+  }
+
   std::vector<double> taps_;
+  GameObject* character_;
+  GameObject* stage_;
+  double preRoll_;
+  StageTestConfig::StepHook afterStep_;
   size_t next_ = 0;
   bool shown_ = false;
+  bool warming_ = false;
   bool playing_ = false;
   double playStart_ = 0.0;
+  double shownTime_ = 0.0;
   std::uint64_t shownFrame_ = 0;
 };
 
@@ -108,10 +162,34 @@ std::vector<double> JumpTapsOf(const std::vector<ScriptEvent>& events) {
   return taps;
 }
 
-std::string RecordingPathOf(int stage) {
+double StagePeriod(GameObject& stage) {
+  double longest = 0.0;
+  std::vector<Animator*> animators;
+  stage.GetComponentsInChildren<Animator>(animators, true);
+  for (const Animator* a : animators) {
+    if (const AnimatorController* c = a->description())
+      for (const AnimClipDef& clip : c->clips)
+        if (clip.loop) longest = std::max(longest, static_cast<double>(clip.length));
+  }
+  std::vector<TurnCollide*> switches;
+  stage.GetComponentsInChildren<TurnCollide>(switches, true);
+  // A switch comes back to where it began after two switches.
+  for (const TurnCollide* t : switches) longest = std::max(longest, 2.0 * t->delay);
+  std::vector<Turret*> turrets;
+  stage.GetComponentsInChildren<Turret>(turrets, true);
+  for (const Turret* t : turrets)
+    longest =
+        std::max(longest, t->isIntervalRandom
+                              ? static_cast<double>(Turret::RANDOM_AIM + Turret::RANDOM_FLIGHT_MAX)
+                              : 2.0 * Turret::FIXED_INTERVAL);
+  if (!std::isfinite(longest) || longest < 0.0) return 0.0;
+  return std::min(longest, kMaxStagePeriod);
+}
+
+std::string RecordingPathOf(int stage, int phase) {
   const int index = ((stage - 1) % StageController::MAX_STAGE + StageController::MAX_STAGE) %
                     StageController::MAX_STAGE;
-  return "Recordings/Stage" + std::to_string(index + 1) + ".txt";
+  return "Recordings/Stage" + std::to_string(index + 1) + ".p" + std::to_string(phase) + ".txt";
 }
 
 StageTestResult RunStageTest(const StageTestConfig& config) {
@@ -122,6 +200,8 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
     return result;
   };
   if (config.stage < 1) return fail("the stage number starts at 1");
+  if (config.phase < 0 || config.phase >= kPhaseCount) return fail("the phase is 0 to 3");
+  result.phase = config.phase;
 
   ScratchFolder scratch;
   GameConfig game;
@@ -129,7 +209,7 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   game.prefDir = config.prefDir.empty() ? scratch.path() : config.prefDir;
   if (game.prefDir.empty()) return fail("cannot make a folder for the preference store");
   game.headless = true;
-  game.seed = 1u;
+  game.seed = config.seed;
   // Nothing is drawn, and a small screen keeps the set-up cheap.
   game.screenWidth = 90;
   game.screenHeight = 160;
@@ -176,15 +256,25 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
     return fail(stagePath + ": cannot be instantiated");
 
   gm->ResetGame();
+  GameObject* stageObject = stages->stage[static_cast<size_t>(index)].Get();
+  result.period = StagePeriod(*stageObject);
+  // Whole frames: the stage's hazards advance a frame at a time.
+  const double preRoll =
+      std::round(config.phase * result.period / kPhaseCount * kFramesPerSecond) / kFramesPerSecond;
+  if (!config.characterCollides) {
+    if (BoxCollider2D* box = character->GetComponent<BoxCollider2D>()) box->SetEnabled(false);
+  }
   GameObject& driverObject = scene.CreateObject("(Stage test)");
-  StageTestDriver& driver = driverObject.AddComponent<StageTestDriver>(config.taps);
+  StageTestDriver& driver = driverObject.AddComponent<StageTestDriver>(
+      config.taps, character, stageObject, preRoll, config.afterStep);
 
   const double setUpStart = scene.time().gameTime;
   while (!gm->IsGameStarted()) {
     app.Frame();
-    if (scene.time().gameTime - setUpStart > kMaxSecondsBeforePlay)
+    if (scene.time().gameTime - setUpStart > kMaxSecondsBeforePlay + preRoll)
       return fail("play never started");
   }
+  result.firstPlayFrame = scene.time().frameCount;
   const double playStart = scene.time().gameTime;
   result.framesShownBeforePlay =
       static_cast<int>(scene.time().frameCount - 1 - driver.shownFrame());
@@ -211,6 +301,7 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
 std::string StageTestJson(const StageTestResult& result) {
   nlohmann::json j;
   j["stage"] = result.stage;
+  j["phase"] = result.phase;
   j["cleared"] = result.cleared;
   j["died"] = result.died;
   // Milliseconds are as fine as a frame can tell.
@@ -224,10 +315,12 @@ int StageTestMain(const Options& options, const std::string& dataDir) {
   config.dataDir = dataDir;
   config.prefDir = options.prefDir;
   config.stage = options.stageTest.value_or(1);
+  config.phase = options.phase.value_or(0);
+  if (options.seed) config.seed = *options.seed;
   if (options.seconds) config.timeLimit = *options.seconds;
   const std::string file =
       options.inputFile.empty()
-          ? (std::filesystem::path(dataDir) / RecordingPathOf(config.stage)).string()
+          ? (std::filesystem::path(dataDir) / RecordingPathOf(config.stage, config.phase)).string()
           : options.inputFile;
   std::ifstream in(file, std::ios::binary);
   if (!in) {

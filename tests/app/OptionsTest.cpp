@@ -11,7 +11,8 @@ TEST(OptionsTest, ReadsEveryOption) {
                     "--pref-dir",      "p",         "--pref", "Coin=40",      "--pref",
                     "cpvideo=[1]",     "--locale",  "fr_FR",  "--seed",       "7",
                     "--input",         "s.txt",     "--dump", "--screenshot", "a.png",
-                    "--screenshot-at", "1.5",       "b.png",  "--stage-test", "12"});
+                    "--screenshot-at", "1.5",       "b.png",  "--stage-test", "12",
+                    "--phase",         "3"});
   ASSERT_EQ(p.error, "");
   const Options& o = p.options;
   EXPECT_TRUE(o.headless);
@@ -30,6 +31,7 @@ TEST(OptionsTest, ReadsEveryOption) {
   ASSERT_EQ(o.screenshots.size(), 2u);
   EXPECT_EQ(o.screenshots[1], (std::pair<double, std::string>{1.5, "b.png"}));
   EXPECT_EQ(*o.stageTest, 12);
+  EXPECT_EQ(*o.phase, 3);
 }
 
 TEST(OptionsTest, BadOptionsNameWhatIsWrong) {
@@ -47,6 +49,9 @@ TEST(OptionsTest, BadOptionsNameWhatIsWrong) {
       {{"--seed", "-4"}, "--seed"},
       {{"--stage-test", "0"}, "--stage-test"},
       {{"--screenshot-at", "x", "f.png"}, "--screenshot-at"},
+      {{"--stage-test", "3", "--phase", "4"}, "--phase needs 0, 1, 2 or 3"},
+      {{"--stage-test", "3", "--phase", "-1"}, "--phase needs 0, 1, 2 or 3"},
+      {{"--phase", "1"}, "--phase goes with --stage-test"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = ParseOptions(c.args);

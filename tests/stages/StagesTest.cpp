@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -13,7 +14,11 @@
 
 #include "StageProof.h"
 #include "app/StageTest.h"
+#include "hazards/TurnCollide.h"
+#include "hazards/Turret.h"
+#include "platform/GameObject.h"
 #include "platform/InputScript.h"
+#include "platform/anim/Animator.h"
 #include "support/TestScene.h"
 
 namespace upward::test {
@@ -57,6 +62,87 @@ StageTestResult Play(int n, std::vector<double> taps, double limit) {
   config.taps = std::move(taps);
   config.timeLimit = limit;
   return RunStageTest(config);
+}
+
+// A scratch data folder: the content the stage test reads, so regenerating writes nowhere shared.
+std::string ScratchData(const TempDir& dir) {
+  for (const char* part : {"Scenes", "Prefabs", "Sprites"})
+    std::filesystem::copy(DataDir() + "/" + part, dir.path() / part,
+                          std::filesystem::copy_options::recursive);
+  return dir.str();
+}
+
+// A stage with a switch (1.4 s cycle), a looping animation (1.2 s) and a fixed turret (2 s).
+constexpr const char* kPhaseFixture = R"({
+ "name": "Stage7",
+ "children": [
+  {"name": "Switch", "position": [1.5, 6.0],
+   "components": [
+    {"type": "BoxCollider2D", "size": [0.5, 0.1], "isTrigger": true},
+    {"type": "TurnCollide", "box": ".", "onEnabled": true, "delay": 0.7}]},
+  {"name": "Spinner", "position": [1.5, 7.0],
+   "components": [{"type": "Animator", "controller": {
+     "clips": {"Spin": {"length": 1.2, "loop": true, "curves": []}},
+     "states": [{"name": "Spin", "clip": "Spin"}]}}]},
+  {"name": "Gun", "template": "Prefabs/Property/Turret", "position": [2.2, 9.0]}
+ ]
+})";
+
+TEST(StagesTest, APhaseStartsTheHazardsAQuarterPeriodApartAsIfARunWereUnderWay) {
+  TempDir dir;
+  const std::string data = ScratchData(dir);
+  ASSERT_TRUE(WriteText(data + "/Prefabs/Stages/Stage7.json", kPhaseFixture));
+  struct Seen {
+    float switchTimer, turretTimer;
+    bool shotOut;
+    double animTime;
+  };
+  // Turret timer and shot at the start of play: the turret has run phase x 0.5 s, firing at 1 s.
+  const struct {
+    int phase;
+    float turretTimer;
+    bool shotOut;
+  } cases[] = {{0, 0.0f, false}, {1, 0.5f, false}, {2, 0.0f, true}, {3, 0.5f, true}};
+  std::map<std::uint64_t, Seen> phase0;
+  std::uint64_t phase0Play = 0;
+  for (const auto& c : cases) {
+    std::map<std::uint64_t, Seen> seen;
+    StageTestConfig config;
+    config.dataDir = data;
+    config.stage = 7;
+    config.phase = c.phase;
+    config.timeLimit = 2.0;
+    config.afterStep = [&](std::uint64_t frame, int, GameObject& stage) {
+      std::vector<TurnCollide*> switches;
+      std::vector<Turret*> turrets;
+      std::vector<Animator*> animators;
+      stage.GetComponentsInChildren<TurnCollide>(switches);
+      stage.GetComponentsInChildren<Turret>(turrets);
+      GameObject* spinner = stage.Find("Spinner");
+      seen[frame] = {switches.at(0)->GetTimer(), turrets.at(0)->GetTimer(),
+                     turrets.at(0)->IsAlreadyShoot(),
+                     spinner != nullptr ? spinner->GetComponent<Animator>()->stateTime() : -1.0};
+    };
+    const StageTestResult r = RunStageTest(config);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.phase, c.phase);
+    EXPECT_DOUBLE_EQ(r.period, 2.0);
+    // The last frame before play.
+    ASSERT_TRUE(seen.count(r.firstPlayFrame - 1)) << "phase " << c.phase;
+    const Seen& start = seen[r.firstPlayFrame - 1];
+    EXPECT_NEAR(start.turretTimer, c.turretTimer, 1e-3) << "phase " << c.phase;
+    EXPECT_EQ(start.shotOut, c.shotOut) << "phase " << c.phase;
+    if (c.phase == 0) {
+      phase0 = seen;
+      phase0Play = r.firstPlayFrame;
+      continue;
+    }
+    // What runs whether or not a run is going on is where phase 0 has it phase x 15 frames later.
+    const std::uint64_t later = phase0Play - 1 + static_cast<std::uint64_t>(15 * c.phase);
+    ASSERT_TRUE(phase0.count(later));
+    EXPECT_NEAR(start.switchTimer, phase0[later].switchTimer, 1e-3) << "phase " << c.phase;
+    EXPECT_NEAR(start.animTime, phase0[later].animTime, 1e-3) << "phase " << c.phase;
+  }
 }
 
 TEST(StagesTest, EveryRecordingClearsItsStage) {
@@ -103,8 +189,8 @@ TEST(StagesTest, TheProgramPrintsOneJsonLine) {
   TempDir dir;
   const std::string script = dir.Write("none.txt", "# no taps\n").string();
   const std::string command = std::string(UPWARD_PROGRAM) +
-                              " --headless --stage-test 12 --seconds 3 --data " + DataDir() +
-                              " --input " + script + " 2>/dev/null";
+                              " --headless --stage-test 12 --phase 2 --seconds 3 --data " +
+                              DataDir() + " --input " + script + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string out;
@@ -115,6 +201,7 @@ TEST(StagesTest, TheProgramPrintsOneJsonLine) {
   const nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
   ASSERT_TRUE(j.is_object()) << out;
   EXPECT_EQ(j["stage"], 12);
+  EXPECT_EQ(j["phase"], 2);
   EXPECT_EQ(j["cleared"], false);
   EXPECT_EQ(j["died"], false);
   EXPECT_NEAR(j["time"].get<double>(), 3.0, 0.05);
@@ -139,14 +226,6 @@ TEST(StagesTest, EveryCommittedTemplateIsItsDesignAndEveryLayoutDiffers) {
   }
 }
 
-// A scratch data folder: the content the stage test reads, so regenerating writes nowhere shared.
-std::string ScratchData(const TempDir& dir) {
-  for (const char* part : {"Scenes", "Prefabs", "Sprites"})
-    std::filesystem::copy(DataDir() + "/" + part, dir.path() / part,
-                          std::filesystem::copy_options::recursive);
-  return dir.str();
-}
-
 TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
   TempDir dir;
   const std::string data = ScratchData(dir);
@@ -164,7 +243,8 @@ TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
     EXPECT_EQ(StageTemplateText(s.design),
               ReadText(ContentFile("Prefabs/Stages/" + name + ".json")).value_or(""))
         << name;
-    EXPECT_EQ(RecordingText(s), ReadText(ContentFile("Recordings/" + name + ".txt")).value_or(""))
+    EXPECT_EQ(RecordingText(s),
+              ReadText(ContentFile("Recordings/" + name + ".p0.txt")).value_or(""))
         << name;
     EXPECT_EQ(DifficultyEntry(s), table["stages"][static_cast<size_t>(n - 1)]) << name;
   }

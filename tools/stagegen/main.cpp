@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
     const std::string rec = RecordingText(s);
     const std::string name = "Stage" + std::to_string(n);
     if (!WriteText(content + "/Prefabs/Stages/" + name + ".json", templ) ||
-        !WriteText(content + "/Recordings/" + name + ".txt", rec) ||
+        !WriteText(content + "/Recordings/" + name + ".p0.txt", rec) ||
         !WriteText(data + "/Prefabs/Stages/" + name + ".json", templ) ||
-        !WriteText(data + "/Recordings/" + name + ".txt", rec)) {
+        !WriteText(data + "/Recordings/" + name + ".p0.txt", rec)) {
       std::fprintf(stderr, "stage %d: cannot write its files\n", n);
       return 1;
     }

@@ -1,0 +1,101 @@
+// The fairness measure through the real game, headless: moved taps, noisy taps, and the work
+// spread over processes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Fairness.h"
+#include "support/TestScene.h"
+
+namespace upward::test {
+namespace {
+
+using namespace upward::fairness;
+
+// A stage with nothing but a finish line low enough for two taps, one not being enough.
+constexpr const char* kShortStage = R"({"name": "Stage9", "children": [{"name": "Finish",
+  "position": [0, 3.9], "components": [{"type": "BoxCollider2D", "size": [5.6, 0.3],
+  "isTrigger": true}, {"type": "FinishCollide"}]}]})";
+
+std::string ShortStageData(const TempDir& dir) {
+  for (const char* part : {"Scenes", "Prefabs", "Sprites"})
+    std::filesystem::copy(DataDir() + "/" + part, dir.path() / part,
+                          std::filesystem::copy_options::recursive);
+  dir.Write("Prefabs/Stages/Stage9.json", kShortStage);
+  return dir.str();
+}
+
+std::vector<double> Rhythm() { return {0.05, 0.3}; }
+
+TEST(FairnessTest, WindowsAndNoisyClearsOfAClimbWithNothingDeadlyAreFull) {
+  Settings settings;
+  settings.maxReach = 3;
+  settings.trials = 6;
+  TempDir dir;
+  const PhaseFigures f = Measure(ShortStageData(dir), 9, 0, Rhythm(), settings);
+  ASSERT_TRUE(f.clears);
+  ASSERT_EQ(f.windows.size(), Rhythm().size());
+  // The first tap cannot move more than a frame earlier: before play there is no tap to give.
+  EXPECT_EQ(f.windows.front(), 2 + 3);
+  for (size_t i = 1; i < f.windows.size(); ++i) EXPECT_EQ(f.windows[i], 7) << "tap " << i;
+  EXPECT_EQ(f.tightestWindow, 5);
+  EXPECT_EQ(f.noisyClears, 6);
+  EXPECT_DOUBLE_EQ(f.clearRate(), 1.0);
+  EXPECT_EQ(FromJson(ToJson(f)).windows, f.windows);
+}
+
+TEST(FairnessTest, ARecordingThatDoesNotClearHasNoWindow) {
+  Settings settings;
+  settings.trials = 3;
+  TempDir dir;
+  const PhaseFigures f = Measure(ShortStageData(dir), 9, 0, {0.05}, settings);
+  EXPECT_TRUE(f.recorded);
+  EXPECT_FALSE(f.clears);
+  EXPECT_EQ(f.tightestWindow, 0);
+  EXPECT_TRUE(f.windows.empty());
+  EXPECT_EQ(f.trials, 0);
+  // Phase 9 has no recording.
+  EXPECT_FALSE(MeasureRecording(DataDir(), 1, 9, settings).recorded);
+}
+
+TEST(FairnessTest, WorkSpreadOverProcessesComesBackInOrder) {
+  const std::vector<nlohmann::json> out = RunInProcesses(7, 3, [](int i) {
+    return nlohmann::json{{"i", i}, {"pid", getpid()}};
+  });
+  ASSERT_EQ(out.size(), 7u);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(out[static_cast<size_t>(i)]["i"], i);
+    EXPECT_NE(out[static_cast<size_t>(i)]["pid"], getpid());
+  }
+}
+
+TEST(FairnessTest, GroupsTakeEachStagesTightestPhase) {
+  std::vector<PhaseFigures> figures;
+  auto add = [&](int stage, int phase, int window, int clears) {
+    PhaseFigures f;
+    f.stage = stage;
+    f.phase = phase;
+    f.recorded = f.clears = true;
+    f.tightestWindow = window;
+    f.noisyClears = clears;
+    f.trials = 40;
+    figures.push_back(f);
+  };
+  add(1, 0, 9, 40);
+  add(1, 1, 6, 30);
+  add(2, 0, 12, 40);
+  add(3, 0, 8, 36);
+  add(21, 0, 5, 28);
+  const nlohmann::json g = GroupSummary(figures);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_EQ(g[0]["stages"], "1-20");
+  EXPECT_EQ(g[0]["minWindow"], 6);
+  EXPECT_EQ(g[0]["medianWindow"], 8.0);
+  EXPECT_EQ(g[0]["minClearRate"], 0.75);
+  EXPECT_EQ(g[1]["minWindow"], 5);
+}
+
+}  // namespace
+}  // namespace upward::test

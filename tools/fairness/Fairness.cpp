@@ -1,0 +1,234 @@
+#include "Fairness.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/StageTest.h"
+#include "platform/InputScript.h"
+
+namespace upward::fairness {
+
+namespace {
+
+constexpr double kFrame = 1.0 / 30.0;
+
+// SplitMix64 and Box-Muller: the same noise on every compiler and library.
+class Noise {
+ public:
+  explicit Noise(std::uint64_t seed) : state_(seed) {}
+  double Uniform() {
+    state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
+  }
+  double Gaussian() {
+    const double u = Uniform(), v = Uniform();
+    return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+}  // namespace
+
+bool Clears(const std::string& dataDir, int stage, int phase, const std::vector<double>& taps,
+            const Settings& settings) {
+  StageTestConfig config;
+  config.dataDir = dataDir;
+  config.stage = stage;
+  config.phase = phase;
+  config.seed = settings.gameSeed;
+  config.taps = taps;
+  std::sort(config.taps.begin(), config.taps.end());
+  config.timeLimit = settings.timeLimit;
+  const StageTestResult r = RunStageTest(config);
+  return r.error.empty() && r.cleared;
+}
+
+std::optional<std::vector<double>> RecordingTaps(const std::string& dataDir, int stage, int phase) {
+  std::ifstream in(dataDir + "/" + RecordingPathOf(stage, phase), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  const ParsedScript script = ParseInputScript(text.str());
+  if (!script.ok()) return std::nullopt;
+  return JumpTapsOf(script.events);
+}
+
+PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
+                     const std::vector<double>& taps, const Settings& settings) {
+  PhaseFigures f;
+  f.stage = stage;
+  f.phase = phase;
+  f.recorded = true;
+  f.clears = Clears(dataDir, stage, phase, taps, settings);
+  if (!f.clears) return f;
+  // The noisy trials first: they are the cheaper way to find an unfair recording.
+  f.trials = settings.trials;
+  for (int t = 0; t < settings.trials; ++t) {
+    Noise noise(static_cast<std::uint64_t>(stage) * 1000003ull +
+                static_cast<std::uint64_t>(phase) * 7919ull + static_cast<std::uint64_t>(t));
+    std::vector<double> shifted = taps;
+    for (double& tap : shifted) tap = std::max(0.0, tap + settings.sigma * noise.Gaussian());
+    if (Clears(dataDir, stage, phase, shifted, settings)) ++f.noisyClears;
+    if (settings.requiredClears > 0 &&
+        f.noisyClears + (settings.trials - t - 1) < settings.requiredClears) {
+      f.belowGoal = true;
+      return f;
+    }
+  }
+  const int cap = 2 * settings.maxReach + 1;
+  f.tightestWindow = cap;
+  for (size_t i = 0; i < taps.size(); ++i) {
+    int width = 1;
+    for (int dir : {-1, 1}) {
+      for (int d = 1; d <= settings.maxReach; ++d) {
+        std::vector<double> moved = taps;
+        moved[i] += dir * d * kFrame;
+        // A tap before play starts is no tap a person can give.
+        if (moved[i] < 0.0 || !Clears(dataDir, stage, phase, moved, settings)) break;
+        ++width;
+      }
+    }
+    f.windows.push_back(width);
+    f.tightestWindow = std::min(f.tightestWindow, width);
+    if (width < settings.requiredWindow) {
+      f.belowGoal = true;
+      return f;
+    }
+  }
+  return f;
+}
+
+PhaseFigures MeasureRecording(const std::string& dataDir, int stage, int phase,
+                              const Settings& settings) {
+  const auto taps = RecordingTaps(dataDir, stage, phase);
+  if (!taps) {
+    PhaseFigures f;
+    f.stage = stage;
+    f.phase = phase;
+    return f;
+  }
+  return Measure(dataDir, stage, phase, *taps, settings);
+}
+
+nlohmann::json ToJson(const PhaseFigures& f) {
+  return {{"stage", f.stage},
+          {"phase", f.phase},
+          {"recorded", f.recorded},
+          {"clears", f.clears},
+          {"windows", f.windows},
+          {"tightestWindow", f.tightestWindow},
+          {"noisyClears", f.noisyClears},
+          {"trials", f.trials}};
+}
+
+PhaseFigures FromJson(const nlohmann::json& j) {
+  PhaseFigures f;
+  if (!j.is_object()) return f;
+  f.stage = j.value("stage", 0);
+  f.phase = j.value("phase", 0);
+  f.recorded = j.value("recorded", false);
+  f.clears = j.value("clears", false);
+  if (j.contains("windows") && j["windows"].is_array())
+    for (const auto& w : j["windows"])
+      if (w.is_number_integer()) f.windows.push_back(w.get<int>());
+  f.tightestWindow = j.value("tightestWindow", 0);
+  f.noisyClears = j.value("noisyClears", 0);
+  f.trials = j.value("trials", 0);
+  return f;
+}
+
+nlohmann::json GroupSummary(const std::vector<PhaseFigures>& figures, int groupSize) {
+  std::map<int, int> tightest;    // stage -> smallest over its phases
+  std::map<int, double> lowRate;  // stage -> smallest clear rate over its phases
+  for (const PhaseFigures& f : figures) {
+    const int w = f.clears ? f.tightestWindow : 0;
+    auto [it, fresh] = tightest.try_emplace(f.stage, w);
+    if (!fresh) it->second = std::min(it->second, w);
+    auto [jt, freshRate] = lowRate.try_emplace(f.stage, f.clearRate());
+    if (!freshRate) jt->second = std::min(jt->second, f.clearRate());
+  }
+  nlohmann::json groups = nlohmann::json::array();
+  if (tightest.empty()) return groups;
+  const int last = tightest.rbegin()->first;
+  for (int first = 1; first <= last; first += groupSize) {
+    std::vector<int> w;
+    double rate = 1.0;
+    for (auto it = tightest.lower_bound(first);
+         it != tightest.end() && it->first < first + groupSize; ++it) {
+      w.push_back(it->second);
+      rate = std::min(rate, lowRate[it->first]);
+    }
+    if (w.empty()) continue;
+    std::sort(w.begin(), w.end());
+    const double median =
+        w.size() % 2 == 1 ? w[w.size() / 2] : 0.5 * (w[w.size() / 2 - 1] + w[w.size() / 2]);
+    groups.push_back(
+        {{"stages", std::to_string(first) + "-" + std::to_string(first + groupSize - 1)},
+         {"minWindow", w.front()},
+         {"medianWindow", median},
+         {"minClearRate", std::round(rate * 1000.0) / 1000.0}});
+  }
+  return groups;
+}
+
+std::vector<nlohmann::json> RunInProcesses(int count, int workers,
+                                           const std::function<nlohmann::json(int)>& work) {
+  std::vector<nlohmann::json> out(static_cast<size_t>(std::max(count, 0)));
+  workers = std::clamp(workers, 1, std::max(count, 1));
+  std::error_code ec;
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  std::vector<std::string> files;
+  std::vector<pid_t> pids;
+  for (int w = 0; w < workers; ++w) {
+    std::string pattern = (tmp / "upward-fair-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) continue;
+    close(fd);
+    files.emplace_back(name.data());
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::ofstream file(files.back(), std::ios::trunc);
+      for (int i = w; i < count; i += workers)
+        file << i << '\t' << work(i).dump() << '\n' << std::flush;
+      std::_Exit(file ? 0 : 1);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+  }
+  for (const std::string& path : files) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      const int i = std::atoi(line.substr(0, tab).c_str());
+      if (i < 0 || i >= count) continue;
+      out[static_cast<size_t>(i)] = nlohmann::json::parse(line.substr(tab + 1), nullptr, false);
+    }
+    std::filesystem::remove(path, ec);
+  }
+  return out;
+}
+
+}  // namespace upward::fairness

@@ -1,0 +1,72 @@
+#pragma once
+// How fair a stage is to a person, measured by playing its recordings through the real game,
+// headless: how far each tap may move while the climb still clears, and how often the climb
+// clears when every tap wanders as a person's timing does.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace upward::fairness {
+
+struct Settings {
+  // A window is counted this many frames out each side at most.
+  int maxReach = 12;
+  // Noisy trials per stage and phase, and the spread of a person's timing (seconds).
+  int trials = 40;
+  double sigma = 0.030;
+  // Seed of the game's random engine in every play (random turrets draw from it).
+  unsigned gameSeed = 1u;
+  double timeLimit = 30.0;
+  // Goals: when set, measuring stops at the first figure that misses one (belowGoal).
+  int requiredWindow = 0;
+  int requiredClears = 0;
+};
+
+// The figures of one stage at one phase.
+struct PhaseFigures {
+  int stage = 0;
+  int phase = 0;
+  bool recorded = false;  // a recording was found
+  bool clears = false;    // the recording clears as it stands
+  // Per tap, the consecutive frame offsets (0 included) at which moving that tap alone still
+  // clears; the smallest of them; both capped at 2 x maxReach + 1.
+  std::vector<int> windows;
+  int tightestWindow = 0;
+  // Noisy trials that cleared, of trials.
+  int noisyClears = 0;
+  int trials = 0;
+  // A goal of the settings was missed; the figures are then incomplete.
+  bool belowGoal = false;
+  double clearRate() const { return trials > 0 ? static_cast<double>(noisyClears) / trials : 0.0; }
+};
+
+// Plays the stage with the given jump taps (seconds from the start of play); true when it clears.
+bool Clears(const std::string& dataDir, int stage, int phase, const std::vector<double>& taps,
+            const Settings& settings);
+
+// The jump taps of the stage's recording at a phase in the data folder, or nullopt.
+std::optional<std::vector<double>> RecordingTaps(const std::string& dataDir, int stage, int phase);
+
+// Measures one stage at one phase from the given taps.
+PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
+                     const std::vector<double>& taps, const Settings& settings);
+// The same from its recording in the data folder.
+PhaseFigures MeasureRecording(const std::string& dataDir, int stage, int phase,
+                              const Settings& settings);
+
+nlohmann::json ToJson(const PhaseFigures& f);
+PhaseFigures FromJson(const nlohmann::json& j);
+
+// Per group of 20 stages: the smallest and the median tightest window over its stages (a
+// stage's tightest window being the smallest over its phases), and the smallest clear rate.
+nlohmann::json GroupSummary(const std::vector<PhaseFigures>& figures, int groupSize = 20);
+
+// Runs work(i) for i in [0, count) in up to `workers` processes of their own, each game in a
+// process of its own core; the results come back in order. A job whose process fails is null.
+std::vector<nlohmann::json> RunInProcesses(int count, int workers,
+                                           const std::function<nlohmann::json(int)>& work);
+
+}  // namespace upward::fairness

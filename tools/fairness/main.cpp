@@ -1,0 +1,112 @@
+// upward_fairness: plays every recording of the chosen stages through the real game, headless,
+// and reports each tap's timing window and the clear rate under a person's timing noise, per
+// stage and phase, with the smallest and median tightest window per group of 20 stages.
+//
+//   upward_fairness --data DATA_DIR [--stages A-B] [--phases A-B] [--trials N] [--sigma S]
+//                   [--jobs N] [--out FILE]
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "Fairness.h"
+
+using namespace upward::fairness;
+
+namespace {
+
+const char* kUsage =
+    "usage: upward_fairness --data DATA_DIR [--stages A-B] [--phases A-B] [--trials N] "
+    "[--sigma S] [--jobs N] [--out FILE]\n";
+
+bool Range(const char* text, int lo, int hi, int& a, int& b) {
+  return std::sscanf(text, "%d-%d", &a, &b) == 2 && a >= lo && b <= hi && a <= b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data, outPath;
+  int first = 1, last = 200, phase0 = 0, phase1 = 3;
+  int jobs = static_cast<int>(std::thread::hardware_concurrency());
+  Settings settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool more = i + 1 < argc;
+    if (a == "--data" && more) {
+      data = argv[++i];
+    } else if (a == "--out" && more) {
+      outPath = argv[++i];
+    } else if (a == "--stages" && more) {
+      if (!Range(argv[++i], 1, 200, first, last)) return std::fprintf(stderr, "%s", kUsage), 2;
+    } else if (a == "--phases" && more) {
+      if (!Range(argv[++i], 0, 3, phase0, phase1)) return std::fprintf(stderr, "%s", kUsage), 2;
+    } else if (a == "--trials" && more) {
+      settings.trials = std::atoi(argv[++i]);
+    } else if (a == "--sigma" && more) {
+      settings.sigma = std::atof(argv[++i]);
+    } else if (a == "--jobs" && more) {
+      jobs = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "%s", kUsage);
+      return 2;
+    }
+  }
+  if (data.empty() || settings.trials < 0 || !(settings.sigma >= 0.0)) {
+    std::fprintf(stderr, "%s", kUsage);
+    return 2;
+  }
+  const int phases = phase1 - phase0 + 1;
+  const int count = (last - first + 1) * phases;
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<nlohmann::json> results = RunInProcesses(count, jobs, [&](int i) {
+    return ToJson(MeasureRecording(data, first + i / phases, phase0 + i % phases, settings));
+  });
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::vector<PhaseFigures> figures;
+  nlohmann::json stages = nlohmann::json::array();
+  int unrecorded = 0, failing = 0;
+  for (const nlohmann::json& r : results) {
+    const PhaseFigures f = FromJson(r);
+    figures.push_back(f);
+    stages.push_back(r);
+    if (!f.recorded)
+      ++unrecorded;
+    else if (!f.clears)
+      ++failing;
+    std::printf("stage %3d p%d  %s  taps %2zu  tightest %2d  noisy %2d/%d\n", f.stage, f.phase,
+                !f.recorded ? "no recording"
+                : f.clears  ? "clears      "
+                            : "FAILS       ",
+                f.windows.size(), f.tightestWindow, f.noisyClears, f.trials);
+  }
+  const nlohmann::json groups = GroupSummary(figures);
+  for (const auto& g : groups)
+    std::printf(
+        "stages %-8s  tightest window min %2d  median %4.1f frames  lowest clear rate %.3f\n",
+        g["stages"].get<std::string>().c_str(), g["minWindow"].get<int>(),
+        g["medianWindow"].get<double>(), g["minClearRate"].get<double>());
+  std::printf("%d stage phases in %.1f s on %d processes; %d without a recording, %d not cleared\n",
+              count, seconds, jobs, unrecorded, failing);
+  if (!outPath.empty()) {
+    const nlohmann::json out = {{"settings",
+                                 {{"maxReachFrames", settings.maxReach},
+                                  {"trials", settings.trials},
+                                  {"sigmaSeconds", settings.sigma},
+                                  {"gameSeed", settings.gameSeed}}},
+                                {"groups", groups},
+                                {"stages", stages}};
+    std::ofstream file(outPath, std::ios::trunc);
+    file << out.dump(1) << "\n";
+    if (!file) {
+      std::fprintf(stderr, "upward_fairness: cannot write %s\n", outPath.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
