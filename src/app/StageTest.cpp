@@ -210,9 +210,11 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   if (game.prefDir.empty()) return fail("cannot make a folder for the preference store");
   game.headless = true;
   game.seed = config.seed;
-  // Nothing is drawn, and a small screen keeps the set-up cheap.
-  game.screenWidth = 90;
-  game.screenHeight = 160;
+  // Nothing is drawn unless a picture is asked for, and a small screen keeps the set-up cheap.
+  const bool wantPicture = !config.screenshotPath.empty();
+  game.draw = wantPicture;
+  game.screenWidth = wantPicture ? 540 : 90;
+  game.screenHeight = wantPicture ? 960 : 160;
   GameApp app(game);
   std::string error;
   if (!app.Build(&error)) return fail(error);
@@ -281,9 +283,17 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   result.startHeight = character->transform().position().y;
   driver.PlayStarted(playStart);
 
+  bool pictured = false;
+  auto picture = [&]() {
+    if (pictured || config.screenshotPath.empty()) return true;
+    pictured = true;
+    return app.Screenshot(config.screenshotPath);
+  };
   for (;;) {
     app.Frame();
     result.time = scene.time().gameTime - playStart;
+    if (result.time + kTimeEpsilon >= config.screenshotAt && !picture())
+      return fail("cannot write " + config.screenshotPath);
     if (config.heights != nullptr) config.heights->push_back(character->transform().position().y);
     if (gm->GetScore() >= 1) {
       result.cleared = true;
@@ -295,6 +305,7 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
     }
     if (result.time + kTimeEpsilon >= config.timeLimit) break;
   }
+  if (!picture()) return fail("cannot write " + config.screenshotPath);
   return result;
 }
 
@@ -318,6 +329,12 @@ int StageTestMain(const Options& options, const std::string& dataDir) {
   config.phase = options.phase.value_or(0);
   if (options.seed) config.seed = *options.seed;
   if (options.seconds) config.timeLimit = *options.seconds;
+  if (!options.screenshots.empty()) {
+    config.screenshotPath = options.screenshots.front().second;
+    config.screenshotAt = options.screenshots.front().first < 0.0
+                              ? config.timeLimit
+                              : options.screenshots.front().first;
+  }
   const std::string file =
       options.inputFile.empty()
           ? (std::filesystem::path(dataDir) / RecordingPathOf(config.stage, config.phase)).string()

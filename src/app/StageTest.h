@@ -47,6 +47,10 @@ struct StageTestConfig {
   // When set, called after every physics step from the moment the stage is shown, with the
   // frame count of the frame the step belongs to, the step's place in that frame and the stage.
   StepHook afterStep;
+  // When set, the frame at this many seconds of play (or the last, if play ends first) is
+  // written there as PNG, drawn at 540 x 960; otherwise nothing is drawn.
+  std::string screenshotPath;
+  double screenshotAt = 0.0;
 };
 
 // How a stage test ended.

@@ -207,6 +207,33 @@ TEST(StagesTest, TheProgramPrintsOneJsonLine) {
   EXPECT_NEAR(j["time"].get<double>(), 3.0, 0.05);
 }
 
+TEST(StagesTest, AStageTestDrawsOnlyWhenAskedForAPicture) {
+  TempDir dir;
+  StageTestConfig config;
+  config.dataDir = DataDir();
+  config.stage = 4;
+  config.timeLimit = 1.0;
+  config.screenshotAt = 0.5;
+  config.screenshotPath = (dir.path() / "play.png").string();
+  const StageTestResult r = RunStageTest(config);
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  const auto png = ReadText(config.screenshotPath);
+  ASSERT_TRUE(png);
+  ASSERT_GT(png->size(), 24u);
+  EXPECT_EQ(png->substr(1, 3), "PNG");
+  // Width and height, big-endian, in the header chunk.
+  auto word = [&](size_t at) {
+    return (static_cast<unsigned char>((*png)[at]) << 24) |
+           (static_cast<unsigned char>((*png)[at + 1]) << 16) |
+           (static_cast<unsigned char>((*png)[at + 2]) << 8) |
+           static_cast<unsigned char>((*png)[at + 3]);
+  };
+  EXPECT_EQ(word(16), 540);
+  EXPECT_EQ(word(20), 960);
+  config.screenshotPath = (dir.path() / "nowhere" / "play.png").string();
+  EXPECT_FALSE(RunStageTest(config).error.empty());
+}
+
 TEST(StagesTest, EveryCommittedTemplateIsItsDesignAndEveryLayoutDiffers) {
   const nlohmann::json table = DifficultyFile();
   ASSERT_TRUE(table.contains("stages"));
