@@ -14,6 +14,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/DataFolder.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/PlatformComponents.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
@@ -27,6 +28,7 @@
 #include "platform/net/FetchService.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/SvgRasterizer.h"
 #include "platform/store/SqliteStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
@@ -44,6 +46,27 @@ namespace upward {
 namespace {
 constexpr const char* kOrganisation = "Upward";
 constexpr const char* kAppName = "Upward";
+
+// The app's own silence while it is in the background or has lost focus: on top of the player's
+// stored "Mute", which it never touches.
+class SilenceOnPause final : public Component {
+ public:
+  explicit SilenceOnPause(AudioSystem& audio) : audio_(&audio) {}
+  void OnApplicationPause(bool paused) override { audio_->SetAppSilenced(paused); }
+
+ private:
+  AudioSystem* audio_;
+};
+
+// The window's icon: the game's emblem, drawn from its SVG.
+void SetWindowIcon(SDL_Window* window, const DataFolder& data) {
+  auto svg = data.Read("Sprites/UI/emblem.svg");
+  if (!svg) return;
+  if (SDL_Surface* icon = RasterizeSvg(*svg, 128, 128)) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+}
 
 // Makes every stored value durable when the app goes to the background, where a phone may end
 // the process without warning.
@@ -66,6 +89,7 @@ GameApp::~GameApp() {
   engine_.reset();
   scene_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (sdlGamepads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -103,7 +127,7 @@ bool GameApp::Build(std::string* error) {
       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   random_ = std::make_unique<Random>(seed);
 
-  if (config_.headless) {
+  if (config_.headless || config_.simulatedClock) {
     clock_ = std::make_unique<SimulatedClock>(30);
   } else {
     clock_ = std::make_unique<RealClock>();
@@ -135,13 +159,23 @@ bool GameApp::Build(std::string* error) {
       return fail(std::string("cannot open a display (") + SDL_GetError() +
                   "); run with --headless to play without one");
     sdlVideo_ = true;
+    // Gamepads are optional: without the subsystem the game is played with keys and pointer.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+      sdlGamepads_ = true;
+    } else {
+      Log("GameApp: no gamepad support (", SDL_GetError(), ")");
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Upward", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               config_.screenWidth, config_.screenHeight,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               config_.screenWidth, config_.screenHeight, flags);
     if (window_ == nullptr)
       return fail(std::string("cannot open a window (") + SDL_GetError() +
                   "); run with --headless to play without one");
-    scene.AddSystem<Input>(std::make_unique<SdlInput>(window_, config_.locale));
+    SetWindowIcon(window_, *data_);
+    auto input = std::make_unique<SdlInput>(window_, config_.locale);
+    if (!config_.script.empty()) input->SetScript(config_.script, *clock_);
+    scene.AddSystem<Input>(std::move(input));
     render = RenderSystem::CreateForWindow(window_, *data_, &why);
     if (!render) return fail("cannot draw in the window: " + why);
   }
@@ -150,7 +184,7 @@ bool GameApp::Build(std::string* error) {
   scene.AddSystem(std::make_unique<PhysicsWorld>());
   scene.AddSystem(std::make_unique<FetchService>(*data_, FetchOptions{}));
   scene.AddSystem(std::make_unique<AnimationSystem>());
-  scene.AddSystem(
+  AudioSystem& audio = scene.AddSystem(
       std::make_unique<AudioSystem>(*data_, config_.openAudioDevice || !config_.headless));
   scene.AddSystem<Vibration>(std::make_unique<SdlVibration>(!config_.headless));
   if (render) {
@@ -160,7 +194,9 @@ bool GameApp::Build(std::string* error) {
   }
 
   engine_ = std::make_unique<Engine>(scene, *clock_);
+  engine_->EnableFrameStats(config_.frameStats);
   scene.CreateObject("(Store)").AddComponent<SaveStoreOnPause>(*store_);
+  scene.CreateObject("(Silence)").AddComponent<SilenceOnPause>(audio);
   std::string sceneError;
   if (templates_->Instantiate(config_.sceneTemplate, scene, nullptr, &sceneError) == nullptr)
     return fail(sceneError);

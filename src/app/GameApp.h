@@ -36,6 +36,12 @@ struct GameConfig {
   std::vector<PrefSetting> prefs;
   int screenWidth = 540;
   int screenHeight = 960;
+  // A window: start fullscreen.
+  bool fullscreen = false;
+  // A window on the simulated clock (tests of the window's own input); headless always is.
+  bool simulatedClock = false;
+  // Keep frame timing for FrameStatsJson.
+  bool frameStats = false;
   // Headless runs default to no sound device at all, so tests never depend on one.
   bool openAudioDevice = false;
   // Draw frames. Headless runs that take no pictures skip drawing, which is most of a frame's
@@ -78,6 +84,8 @@ class GameApp {
   nlohmann::json Dump() const;
   // Writes the last drawn frame as PNG.
   bool Screenshot(const std::string& path) const;
+  // The window, or null headless.
+  SDL_Window* window() const { return window_; }
 
  private:
   GameConfig config_;
@@ -92,6 +100,7 @@ class GameApp {
   std::unique_ptr<Engine> engine_;
   SDL_Window* window_ = nullptr;
   bool sdlVideo_ = false;
+  bool sdlGamepads_ = false;
 };
 
 }  // namespace upward

@@ -19,6 +19,10 @@ bool ToLong(const std::string& s, long long& out) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
+// Smaller than a thumbnail is no game; larger than a texture side is no picture.
+constexpr long long kMinWindowSide = 64;
+constexpr long long kMaxWindowSide = 8192;
+
 }  // namespace
 
 const char* UsageText() {
@@ -38,6 +42,10 @@ const char* UsageText() {
          "  --stage-test N          play stage N directly and report the outcome\n"
          "  --phase K               with --stage-test: start the stage's hazards K quarters of\n"
          "                          its period in (0 to 3)\n"
+         "  --window WxH            the window's size (headless: the frame size of pictures)\n"
+         "  --fullscreen            start fullscreen (F11 or Alt+Enter toggles it)\n"
+         "  --frame-stats FILE      write frame work and frame interval statistics as JSON at "
+         "exit\n"
          "  --help                  this text\n";
 }
 
@@ -106,6 +114,22 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       if (!ToDouble(v, s) || s < 0)
         return out.error = "--screenshot-at needs seconds, got \"" + v + "\"", out;
       o.screenshots.emplace_back(s, file);
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--frame-stats") {
+      if (!value(o.frameStatsFile)) return out;
+    } else if (a == "--window") {
+      if (!value(v)) return out;
+      const size_t x = v.find('x');
+      long long w = 0, h = 0;
+      if (x == std::string::npos || !ToLong(v.substr(0, x), w) || !ToLong(v.substr(x + 1), h) ||
+          w < kMinWindowSide || h < kMinWindowSide || w > kMaxWindowSide || h > kMaxWindowSide)
+        return out.error = "--window needs WIDTHxHEIGHT, each from " +
+                           std::to_string(kMinWindowSide) + " to " +
+                           std::to_string(kMaxWindowSide) + ", got \"" + v + "\"",
+               out;
+      o.windowWidth = static_cast<int>(w);
+      o.windowHeight = static_cast<int>(h);
     } else if (a == "--stage-test") {
       if (!value(v)) return out;
       long long n = 0;

@@ -27,6 +27,12 @@ struct Options {
   std::vector<std::pair<double, std::string>> screenshots;  // (seconds, file); -1: at exit
   std::optional<int> stageTest;
   std::optional<int> phase;  // with --stage-test: 0 to 3
+  // --window WxH: the window's size in a window; the frame size pictures are taken at headless.
+  int windowWidth = 0;
+  int windowHeight = 0;
+  bool fullscreen = false;
+  // --frame-stats FILE: frame work and frame-to-frame timing written as JSON at exit.
+  std::string frameStatsFile;
   bool help = false;
 };
 

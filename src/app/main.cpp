@@ -14,6 +14,7 @@
 #include "app/Options.h"
 #include "app/StageTest.h"
 #include "platform/Clock.h"
+#include "platform/Engine.h"
 #include "platform/InputScript.h"
 
 namespace upward {
@@ -34,16 +35,25 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return s.str();
 }
 
-// The data folder: the one asked for, else the one beside the program, else the build's.
+// The data folder: the one asked for, else the one beside the program, else the one an install
+// puts beside its bin folder (share/upward/data), else the build's.
 std::string DataDir(const Options& options) {
   if (!options.dataDir.empty()) return options.dataDir;
   if (char* base = SDL_GetBasePath()) {
-    std::string beside = std::string(base) + "data";
+    const std::string dir(base);
     SDL_free(base);
-    std::ifstream probe(beside + "/Scenes/Main.json");
-    if (probe) return beside;
+    for (const std::string& candidate : {dir + "data", dir + "../share/upward/data"}) {
+      std::ifstream probe(candidate + "/Scenes/Main.json");
+      if (probe) return candidate;
+    }
   }
   return UPWARD_DEFAULT_DATA_DIR;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
 }
 
 int Run(const Options& options) {
@@ -55,6 +65,12 @@ int Run(const Options& options) {
   config.seed = options.seed;
   config.prefs = options.prefs;
   config.draw = !options.headless || !options.screenshots.empty();
+  if (options.windowWidth > 0) {
+    config.screenWidth = options.windowWidth;
+    config.screenHeight = options.windowHeight;
+  }
+  config.fullscreen = options.fullscreen;
+  config.frameStats = !options.frameStatsFile.empty();
   if (!options.inputFile.empty()) {
     auto text = ReadFile(options.inputFile);
     if (!text) return Fail("cannot read input script " + options.inputFile);
@@ -104,6 +120,12 @@ int Run(const Options& options) {
   // Replacing what is still not UTF-8 keeps a dump from ever ending the program.
   if (options.dump)
     std::cout << app.Dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  if (!options.frameStatsFile.empty() &&
+      !WriteText(options.frameStatsFile, app.engine().frameStats().ToJson().dump() + "\n")) {
+    std::fprintf(stderr, "upward: cannot write frame statistics %s\n",
+                 options.frameStatsFile.c_str());
+    status = 1;
+  }
   return status;
 }
 

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace upward {
 
@@ -17,16 +19,10 @@ double RealClock::Now() {
 void RealClock::EndFrame(double frameStart, int targetFrameRate) {
   if (targetFrameRate <= 0) return;
   const double end = frameStart + 1.0 / targetFrameRate;
-  // Sleep most of the way, then spin the last millisecond so frames stay even.
-  for (;;) {
-    const double left = end - Now();
-    if (left <= 0.0) return;
-    if (left > 0.002) {
-      SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
-    } else {
-      SDL_Delay(0);
-    }
-  }
+  // Sleep all the way: a spin for the last millisecond would keep a core busy for every frame,
+  // and the system's fine-grained sleep already wakes within a small part of a millisecond.
+  const double left = end - Now();
+  if (left > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
 }
 
 void SimulatedClock::EndFrame(double frameStart, int targetFrameRate) {

@@ -39,6 +39,7 @@ void Engine::RunFrame() {
   Scene& scene = *scene_;
   Time& time = scene.time();
   const double frameStart = clock_->Now();
+  const auto workStart = std::chrono::steady_clock::now();
   if (!started_) {
     lastNow_ = frameStart;
     started_ = true;
@@ -103,6 +104,16 @@ void Engine::RunFrame() {
 
   scene.tasks().EndFrame();
   ++time.frameCount;
+  if (frameStatsOn_) {
+    const double work =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count();
+    if (lastFrameStart_ < 0) {
+      frameStats_.RecordFirst(work);
+    } else {
+      frameStats_.Record(work, frameStart - lastFrameStart_);
+    }
+    lastFrameStart_ = frameStart;
+  }
   clock_->EndFrame(frameStart, time.targetFrameRate);
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/Clock.h"
+#include "platform/FrameStats.h"
 
 namespace upward {
 
@@ -33,6 +34,11 @@ class Engine {
   void RequestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
+  // Frame timing of every frame from now on: work on the wall clock, intervals on the engine's
+  // clock.
+  void EnableFrameStats(bool on) { frameStatsOn_ = on; }
+  const FrameStats& frameStats() const { return frameStats_; }
+
   Scene& scene() const { return *scene_; }
   Clock& clock() const { return *clock_; }
 
@@ -45,6 +51,9 @@ class Engine {
   bool quitRequested_ = false;
   bool profiling_ = false;
   PhaseTimes times_;
+  bool frameStatsOn_ = false;
+  FrameStats frameStats_;
+  double lastFrameStart_ = -1.0;
 };
 
 }  // namespace upward

@@ -14,6 +14,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UISystem.h"
 #include "screens/UIManager.h"
 #include "world/StageController.h"
 
@@ -43,6 +44,9 @@ void uiHomeScreen::OnEnable() {
   GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
   const bool offer = gm != nullptr && IsRewardedLoaded(gm->adsManager) && !gm->alreadyOffered;
   if (watchAdsForCoin) watchAdsForCoin->gameObject().SetActive(offer);
+  // One key or gamepad button goes from launch to a run.
+  if (UISystem* ui = scene().GetSystem<UISystem>(); ui != nullptr && playButton)
+    ui->SetFocus(playButton.Get());
 }
 
 void uiHomeScreen::Update() {

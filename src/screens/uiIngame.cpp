@@ -9,6 +9,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UISystem.h"
 #include "screens/UIManager.h"
 #include "world/StageController.h"
 
@@ -38,9 +39,18 @@ void uiIngame::TutorialEnabler(bool act) {
   if (tutorialText) tutorialText->SetActive(act);
 }
 
+void uiIngame::OnDisable() {
+  if (UISystem* ui = scene().GetSystem<UISystem>()) ui->menuNavigation = true;
+}
+
 void uiIngame::Update() {
   Input* input = scene().GetSystem<Input>();
-  if (input != nullptr && input->GetBackDown()) GoToPause();
+  // While the character climbs, submit is a tap and the Up arrow a climb, not menu keys.
+  if (UISystem* ui = scene().GetSystem<UISystem>())
+    ui->menuNavigation = gameMaster == nullptr || !gameMaster->IsGameStarted() ||
+                         gameMaster->IsGameEnded() ||
+                         (uiMaster != nullptr && uiMaster->IsGamePaused());
+  if (input != nullptr && (input->GetBackDown() || input->GetPauseDown())) GoToPause();
   if (gameMaster == nullptr || !gameMaster->IsGameStarted() || gameMaster->IsGameEnded()) {
     isTutorial = true;
     timer = 0.0f;
@@ -48,13 +58,16 @@ void uiIngame::Update() {
     return;
   }
   timer += scene().time().deltaTime;
+  // Space, Enter and a gamepad's A are a tap in the play area, for players without a pointer.
+  bool tapInPlayArea = input != nullptr && input->GetSubmitDown();
   if (input != nullptr && input->GetPointerDown() && input->screenHeight() > 0) {
     const float ratio = input->pointerPosition().y / static_cast<float>(input->screenHeight());
-    if (ratio <= kJumpAreaTop) {
-      TutorialEnabler(false);
-      isTutorial = false;
-      Jump();
-    }
+    tapInPlayArea = tapInPlayArea || ratio <= kJumpAreaTop;
+  }
+  if (tapInPlayArea) {
+    TutorialEnabler(false);
+    isTutorial = false;
+    Jump();
   }
   if (timer >= kHintWindow) {
     if (isTutorial) {

@@ -29,6 +29,7 @@ class uiIngame : public Component {
 
   void Start() override;
   void Update() override;
+  void OnDisable() override;
 
   void Jump();
   void GoToPause();

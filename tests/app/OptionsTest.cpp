@@ -7,12 +7,13 @@ namespace {
 
 TEST(OptionsTest, ReadsEveryOption) {
   const ParsedOptions p =
-      ParseOptions({"--headless",      "--seconds", "2.5",    "--data",       "d",
-                    "--pref-dir",      "p",         "--pref", "Coin=40",      "--pref",
-                    "cpvideo=[1]",     "--locale",  "fr_FR",  "--seed",       "7",
-                    "--input",         "s.txt",     "--dump", "--screenshot", "a.png",
-                    "--screenshot-at", "1.5",       "b.png",  "--stage-test", "12",
-                    "--phase",         "3"});
+      ParseOptions({"--headless",      "--seconds", "2.5",      "--data",       "d",
+                    "--pref-dir",      "p",         "--pref",   "Coin=40",      "--pref",
+                    "cpvideo=[1]",     "--locale",  "fr_FR",    "--seed",       "7",
+                    "--input",         "s.txt",     "--dump",   "--screenshot", "a.png",
+                    "--screenshot-at", "1.5",       "b.png",    "--stage-test", "12",
+                    "--phase",         "3",         "--window", "1080x1920",    "--fullscreen",
+                    "--frame-stats",   "f.json"});
   ASSERT_EQ(p.error, "");
   const Options& o = p.options;
   EXPECT_TRUE(o.headless);
@@ -32,6 +33,10 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.screenshots[1], (std::pair<double, std::string>{1.5, "b.png"}));
   EXPECT_EQ(*o.stageTest, 12);
   EXPECT_EQ(*o.phase, 3);
+  EXPECT_EQ(o.windowWidth, 1080);
+  EXPECT_EQ(o.windowHeight, 1920);
+  EXPECT_TRUE(o.fullscreen);
+  EXPECT_EQ(o.frameStatsFile, "f.json");
 }
 
 TEST(OptionsTest, BadOptionsNameWhatIsWrong) {
@@ -52,6 +57,12 @@ TEST(OptionsTest, BadOptionsNameWhatIsWrong) {
       {{"--stage-test", "3", "--phase", "4"}, "--phase needs 0, 1, 2 or 3"},
       {{"--stage-test", "3", "--phase", "-1"}, "--phase needs 0, 1, 2 or 3"},
       {{"--phase", "1"}, "--phase goes with --stage-test"},
+      {{"--window", "540"}, "--window needs WIDTHxHEIGHT"},
+      {{"--window", "540x"}, "--window needs WIDTHxHEIGHT"},
+      {{"--window", "0x960"}, "--window needs WIDTHxHEIGHT"},
+      {{"--window", "540x99999"}, "--window needs WIDTHxHEIGHT"},
+      {{"--window", "-540x960"}, "--window needs WIDTHxHEIGHT"},
+      {{"--frame-stats"}, "--frame-stats needs a value"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = ParseOptions(c.args);

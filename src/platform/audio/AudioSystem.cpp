@@ -84,6 +84,13 @@ void AudioSystem::Track(AudioSource& source) {
   if (std::find(tracked_.begin(), tracked_.end(), ref) == tracked_.end()) tracked_.push_back(ref);
 }
 
+void AudioSystem::SetAppSilenced(bool silenced) {
+  appSilenced_ = silenced;
+  // The mixer's master volume scales every channel after the sources' own volumes, so the
+  // sources keep their state and come back exactly as they were.
+  if (device_ != nullptr) Mix_MasterVolume(silenced ? 0 : MIX_MAX_VOLUME);
+}
+
 void AudioSystem::Draw(Scene& scene) {
   const double now = scene.time().realTime;
   std::erase_if(tracked_,

@@ -42,6 +42,11 @@ class AudioSystem final : public EngineSystem {
   // The device, or null; sources play through it.
   MixerDevice* device() const { return device_.get(); }
 
+  // Silences everything at the app level (the app is in the background or has lost focus),
+  // apart from and on top of any source's own mute, which is left as it is.
+  void SetAppSilenced(bool silenced);
+  bool appSilenced() const { return appSilenced_; }
+
   // Keeps source in the frame's sync while it has something playing.
   void Track(AudioSource& source);
 
@@ -56,6 +61,7 @@ class AudioSystem final : public EngineSystem {
   std::shared_ptr<MixerDevice> device_;
   std::unordered_map<std::string, AudioClipPtr> cache_;  // failures cached as null
   std::vector<Ref<AudioSource>> tracked_;
+  bool appSilenced_ = false;
 };
 
 }  // namespace upward

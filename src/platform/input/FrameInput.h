@@ -16,6 +16,9 @@ class FrameInput : public Input {
   Vec2 pointerPosition() const override { return pointer_; }
   bool GetBackDown() const override { return backDown_; }
   bool GetUpArrowDown() const override { return upArrowDown_; }
+  bool GetSubmitDown() const override { return submitDown_; }
+  bool GetPauseDown() const override { return pauseDown_; }
+  Vec2 GetNavigateDown() const override { return navigate_; }
   void SetMultiTouchEnabled(bool enabled) override { multiTouch_ = enabled; }
   bool multiTouchEnabled() const { return multiTouch_; }
   std::string systemLanguage() const override { return language_; }
@@ -24,7 +27,10 @@ class FrameInput : public Input {
 
  protected:
   // The "went down / went up this frame" flags start each frame cleared.
-  void ClearFrameEdges() { pointerDown_ = pointerUp_ = backDown_ = upArrowDown_ = false; }
+  void ClearFrameEdges() {
+    pointerDown_ = pointerUp_ = backDown_ = upArrowDown_ = submitDown_ = pauseDown_ = false;
+    navigate_ = {};
+  }
 
   std::string language_;
   Vec2 pointer_{};
@@ -33,6 +39,9 @@ class FrameInput : public Input {
   bool pointerUp_ = false;
   bool backDown_ = false;
   bool upArrowDown_ = false;
+  bool submitDown_ = false;
+  bool pauseDown_ = false;
+  Vec2 navigate_{};
   bool multiTouch_ = false;
   bool quit_ = false;
 };

@@ -24,6 +24,12 @@ class Input : public EngineSystem {
   // Keys that went down this frame.
   virtual bool GetBackDown() const = 0;
   virtual bool GetUpArrowDown() const = 0;
+  // Space, Enter or a gamepad's A: a tap in play, a press of the focused button in menus.
+  virtual bool GetSubmitDown() const { return false; }
+  // A gamepad's Start.
+  virtual bool GetPauseDown() const { return false; }
+  // Arrow keys or a D-pad: which way the menu focus moves this frame, (0, 0) for none; y is up.
+  virtual Vec2 GetNavigateDown() const { return {}; }
   virtual void SetMultiTouchEnabled(bool enabled) = 0;
   // The device's system language as a lower-case ISO 639 code ("en", "fr"), "" when unknown.
   virtual std::string systemLanguage() const = 0;

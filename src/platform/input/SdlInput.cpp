@@ -35,6 +35,166 @@ SdlInput::SdlInput(SDL_Window* window, const std::string& locale) : window_(wind
   RefreshSize();
 }
 
+SdlInput::~SdlInput() {
+  for (SDL_GameController* pad : gamepads_) SDL_GameControllerClose(pad);
+}
+
+void SdlInput::SetScript(std::vector<ScriptEvent> events, Clock& clock) {
+  script_ = std::make_unique<InputScriptPlayer>(std::move(events));
+  scriptClock_ = &clock;
+}
+
+void SdlInput::PushPointer(Uint32 type, float fx, float fy) {
+  int w = 0, h = 0;
+  if (window_ != nullptr) SDL_GetWindowSize(window_, &w, &h);
+  SDL_Event e{};
+  e.type = type;
+  e.button.windowID = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
+  e.button.which = 0;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = static_cast<Sint32>(fx * static_cast<float>(w));
+  e.button.y = static_cast<Sint32>((1.0f - fy) * static_cast<float>(h));
+  if (type == SDL_MOUSEMOTION) {
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.windowID = e.button.windowID;
+    m.motion.x = e.button.x;
+    m.motion.y = e.button.y;
+    SDL_PushEvent(&m);
+    return;
+  }
+  SDL_PushEvent(&e);
+}
+
+void SdlInput::PushScriptEvent(const ScriptEvent& ev) {
+  SDL_Event e{};
+  auto key = [&](SDL_Keycode sym) {
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+  };
+  switch (ev.kind) {
+    case ScriptEventKind::Tap:
+      PushPointer(SDL_MOUSEBUTTONDOWN, ev.x, ev.y);
+      scriptRelease_ = true;
+      scriptReleaseAt_ = {ev.x, ev.y};
+      break;
+    case ScriptEventKind::Down:
+      PushPointer(SDL_MOUSEBUTTONDOWN, ev.x, ev.y);
+      break;
+    case ScriptEventKind::Move:
+      PushPointer(SDL_MOUSEMOTION, ev.x, ev.y);
+      break;
+    case ScriptEventKind::Up:
+      PushPointer(SDL_MOUSEBUTTONUP, ev.x, ev.y);
+      break;
+    case ScriptEventKind::Back:
+      key(SDLK_ESCAPE);
+      break;
+    case ScriptEventKind::KeyUp:
+      key(SDLK_UP);
+      break;
+    case ScriptEventKind::Pause:
+      e.type = SDL_APP_WILLENTERBACKGROUND;
+      SDL_PushEvent(&e);
+      break;
+    case ScriptEventKind::Resume:
+      e.type = SDL_APP_DIDENTERFOREGROUND;
+      SDL_PushEvent(&e);
+      break;
+  }
+}
+
+void SdlInput::PushDueScriptEvents() {
+  if (!script_) return;
+  // As headless: each pointer edge gets a frame of its own, a tap is down in one frame and up in
+  // the next, and events closer together than a frame wait their turn.
+  bool edge = false;
+  if (scriptRelease_) {
+    scriptRelease_ = false;
+    PushPointer(SDL_MOUSEBUTTONUP, scriptReleaseAt_.x, scriptReleaseAt_.y);
+    edge = true;
+  }
+  for (const ScriptEvent& ev : script_->Due(scriptClock_->Now())) scriptWaiting_.push_back(ev);
+  while (!scriptWaiting_.empty()) {
+    const ScriptEvent& ev = scriptWaiting_.front();
+    const bool isEdge = ev.kind == ScriptEventKind::Tap || ev.kind == ScriptEventKind::Down ||
+                        ev.kind == ScriptEventKind::Up;
+    if (isEdge && edge) break;
+    edge = edge || isEdge;
+    PushScriptEvent(ev);
+    const bool tap = ev.kind == ScriptEventKind::Tap;
+    scriptWaiting_.pop_front();
+    if (tap) break;
+  }
+}
+
+bool SdlInput::fullscreen() const {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlInput::ToggleFullscreen() {
+  if (window_ == nullptr) return;
+  if (SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    Log("SdlInput: fullscreen could not be switched: ", SDL_GetError());
+  RefreshSize();
+}
+
+void SdlInput::OpenGamepad(int deviceIndex) {
+  if (SDL_IsGameController(deviceIndex) == SDL_FALSE) return;
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  for (SDL_GameController* pad : gamepads_)
+    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) return;
+  SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+  if (pad == nullptr) {
+    Log("SdlInput: gamepad ", deviceIndex, " could not be opened: ", SDL_GetError());
+    return;
+  }
+  gamepads_.push_back(pad);
+}
+
+void SdlInput::CloseGamepad(SDL_JoystickID id) {
+  for (auto it = gamepads_.begin(); it != gamepads_.end(); ++it) {
+    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) != id) continue;
+    SDL_GameControllerClose(*it);
+    gamepads_.erase(it);
+    return;
+  }
+}
+
+void SdlInput::GamepadButton(Scene& /*scene*/, Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      submitDown_ = true;
+      break;
+    case SDL_CONTROLLER_BUTTON_B:
+      backDown_ = true;
+      break;
+    case SDL_CONTROLLER_BUTTON_START:
+      pauseDown_ = true;
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      navigate_ = {0, 1};
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      navigate_ = {0, -1};
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      navigate_ = {-1, 0};
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      navigate_ = {1, 0};
+      break;
+    default:
+      break;
+  }
+}
+
 void SdlInput::RefreshSize() {
   if (window_ == nullptr) return;
   int pw = 0, ph = 0, w = 0, h = 0;
@@ -74,6 +234,7 @@ void SdlInput::SetAppPaused(Scene& scene, bool paused) {
 void SdlInput::BeginFrame(Scene& scene) {
   ClearFrameEdges();
   RefreshSize();
+  PushDueScriptEvents();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) HandleEvent(scene, event);
 }
@@ -97,15 +258,45 @@ void SdlInput::HandleEvent(Scene& scene, const SDL_Event& e) {
         SetAppPaused(scene, false);
       else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         RefreshSize();
+      // A desktop player who switches to another window has left the game as a phone player
+      // who goes to the home screen has: the run pauses and the sound goes quiet.
+      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        SetAppPaused(scene, true);
+      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+        SetAppPaused(scene, false);
       break;
-    case SDL_KEYDOWN:
+    case SDL_KEYDOWN: {
       if (e.key.repeat != 0) break;
-      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
+      const SDL_Keycode sym = e.key.keysym.sym;
+      const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+      if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK) {
         backDown_ = true;
-      else if (e.key.keysym.sym == SDLK_UP)
+      } else if (sym == SDLK_F11 || (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER))) {
+        ToggleFullscreen();
+      } else if (sym == SDLK_SPACE || sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
+        submitDown_ = true;
+      } else if (sym == SDLK_UP) {
         upArrowDown_ = true;
-      else if (e.key.keysym.sym == SDLK_F3)
+        navigate_ = {0, 1};
+      } else if (sym == SDLK_DOWN) {
+        navigate_ = {0, -1};
+      } else if (sym == SDLK_LEFT) {
+        navigate_ = {-1, 0};
+      } else if (sym == SDLK_RIGHT) {
+        navigate_ = {1, 0};
+      } else if (sym == SDLK_F3) {
         debugColliders_ = !debugColliders_;
+      }
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      OpenGamepad(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      CloseGamepad(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      GamepadButton(scene, e.cbutton.button);
       break;
     case SDL_FINGERDOWN:
       // Only the first finger down is the pointer; others are ignored until it lifts.

@@ -53,9 +53,40 @@ RenderSystem::RenderSystem(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Win
       list_(std::make_unique<DrawList>(renderer, *sprites_, *fonts_)) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_GetRendererOutputSize(renderer_, &outputW_, &outputH_);
+  SDL_AddEventWatch(&RenderSystem::WatchResets, this);
+}
+
+int RenderSystem::WatchResets(void* self, SDL_Event* event) {
+  auto* render = static_cast<RenderSystem*>(self);
+  if (event->type == SDL_RENDER_DEVICE_RESET) {
+    render->resetPending_.store(2);
+  } else if (event->type == SDL_RENDER_TARGETS_RESET) {
+    int none = 0;
+    render->resetPending_.compare_exchange_strong(none, 1);
+  }
+  return 1;
+}
+
+void RenderSystem::RecreateAfterReset(bool device) {
+  ReleaseTextures();
+  if (device && window_ != nullptr && ownsRenderer_) {
+    // The old renderer's device is gone: a new renderer for the same window.
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) {
+      Log("render: no renderer after a device reset (", SDL_GetError(), ")");
+      return;
+    }
+    sprites_->SetRenderer(renderer_);
+    list_->renderer_ = renderer_;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  }
+  ++textureResets_;
 }
 
 RenderSystem::~RenderSystem() {
+  SDL_DelEventWatch(&RenderSystem::WatchResets, this);
   ReleaseTextures();
   list_.reset();
   sprites_.reset();
@@ -94,7 +125,19 @@ bool RenderSystem::ResizeHeadless(int width, int height) {
 }
 
 void RenderSystem::Draw(Scene& scene) {
-  PrepareFrame(scene);
+  if (const int reset = resetPending_.exchange(0); reset != 0) {
+    RecreateAfterReset(reset == 2);
+    if (renderer_ == nullptr) return;
+    // Rasterise this frame's sprites at once rather than in the background, so the first frame
+    // after the reset already shows every one of them.
+    const bool background = sprites_->backgroundRasterising();
+    sprites_->SetBackgroundRasterising(false);
+    PrepareFrame(scene);
+    sprites_->SetBackgroundRasterising(background);
+  } else {
+    if (renderer_ == nullptr) return;
+    PrepareFrame(scene);
+  }
   SubmitFrame();
   Present();
 }

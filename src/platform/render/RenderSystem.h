@@ -10,6 +10,7 @@
 //   headless: auto render = RenderSystem::CreateHeadless(data, 540, 960, &error);
 //   scene.AddSystem(std::move(render));
 //   ...after a frame: scene.GetSystem<RenderSystem>()->Screenshot("frame.png");
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ class RenderSystem : public EngineSystem {
   // Shows the frame (a window) and ends it for the caches.
   void Present();
 
+  // How many times the renderer lost its textures (SDL_RENDER_TARGETS_RESET or
+  // SDL_RENDER_DEVICE_RESET) and had every one of them made again before the next frame.
+  int textureResets() const { return textureResets_; }
+
   // Writes the last drawn frame as a PNG; false (logged) when it cannot.
   bool Screenshot(const std::string& pngPath);
   // Gives the headless surface a new size (a window follows its own size); false when windowed.
@@ -89,6 +94,9 @@ class RenderSystem : public EngineSystem {
                const DataFolder& data, bool owns);
   void PrepareWorld();
   void ReleaseTextures();
+  // After a reset: every texture made again, in this frame, before it is shown.
+  void RecreateAfterReset(bool device);
+  static int WatchResets(void* self, SDL_Event* event);
 
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;
@@ -105,6 +113,9 @@ class RenderSystem : public EngineSystem {
   CameraView view_;
   bool hadCamera_ = false;
   SDL_Color background_{0, 0, 0, 255};
+  // Set from SDL's event watch (on whichever thread pushed the event): 1 targets, 2 device.
+  std::atomic<int> resetPending_{0};
+  int textureResets_ = 0;
 };
 
 }  // namespace upward

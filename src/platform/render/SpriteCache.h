@@ -54,6 +54,7 @@ class SpriteCache {
   // texture (or nothing, for a sprite's first appearance) is drawn, so no frame waits for a large
   // SVG. Off by default: every Get then returns the exact size at once.
   void SetBackgroundRasterising(bool on);
+  bool backgroundRasterising() const { return background_; }
   // Waits until every background raster has finished and turned into a texture (tests, pictures).
   void FinishBackgroundWork();
   // Frees every texture (the renderer is going away).

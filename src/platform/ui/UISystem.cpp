@@ -1,5 +1,8 @@
 #include "platform/ui/UISystem.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/input/Input.h"
@@ -7,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 
@@ -71,11 +75,101 @@ ScrollRect* UISystem::DragHandler(GameObject* hit) {
   return nullptr;
 }
 
+namespace {
+// The centre of a button in screen pixels, from its last layout.
+bool ScreenRectOf(const Button& b, UIRect& out) {
+  const RectTransform* rt = b.gameObject().GetComponent<RectTransform>();
+  if (rt == nullptr || rt->laidOutScreenRect.width <= 0 || rt->laidOutScreenRect.height <= 0)
+    return false;
+  out = rt->laidOutScreenRect;
+  return true;
+}
+}  // namespace
+
+bool UISystem::Pressable(Button& b) const {
+  UIRect r;
+  if (!b.IsInteractable() || !ScreenRectOf(b, r)) return false;
+  return ClickHandler(Raycast(r.center())) == &b;
+}
+
+std::vector<Button*> UISystem::PressableButtons() const {
+  std::vector<Button*> out;
+  for (const UIElement& e : elements_) {
+    if (e.object == nullptr) continue;
+    Button* b = e.object->GetComponent<Button>();
+    if (b != nullptr && std::find(out.begin(), out.end(), b) == out.end() && Pressable(*b))
+      out.push_back(b);
+  }
+  return out;
+}
+
+void UISystem::SetFocus(Button* button) { focus_ = button; }
+
+bool UISystem::FocusScreenRect(UIRect& out) const {
+  Button* b = focus_.Get();
+  return menuNavigation && b != nullptr && Pressable(*b) && ScreenRectOf(*b, out);
+}
+
+void UISystem::Navigate(Vec2 d) {
+  const std::vector<Button*> buttons = PressableButtons();
+  if (buttons.empty()) return;
+  Button* from = focus_.Get();
+  UIRect fromRect;
+  if (from == nullptr || !Pressable(*from) || !ScreenRectOf(*from, fromRect)) {
+    // No focus yet: the first press of an arrow shows it on the topmost, then leftmost, button.
+    Button* first = nullptr;
+    UIRect best;
+    for (Button* b : buttons) {
+      UIRect r;
+      if (!ScreenRectOf(*b, r)) continue;
+      if (first == nullptr || r.center().y > best.center().y + 1.0f ||
+          (std::abs(r.center().y - best.center().y) <= 1.0f && r.center().x < best.center().x)) {
+        first = b;
+        best = r;
+      }
+    }
+    focus_ = first;
+    return;
+  }
+  // The nearest button whose centre lies that way, distance across the direction counting
+  // double, so a button straight ahead wins over a nearer one off to the side.
+  const Vec2 c = fromRect.center();
+  Button* next = nullptr;
+  float bestScore = 0;
+  for (Button* b : buttons) {
+    UIRect r;
+    if (b == from || !ScreenRectOf(*b, r)) continue;
+    const Vec2 v = r.center() - c;
+    const float along = v.x * d.x + v.y * d.y;
+    if (along <= 1.0f) continue;
+    const float across = std::abs(v.x * d.y - v.y * d.x);
+    const float score = along + 2.0f * across;
+    if (next == nullptr || score < bestScore) {
+      next = b;
+      bestScore = score;
+    }
+  }
+  if (next != nullptr) focus_ = next;
+}
+
 void UISystem::BeginFrame(Scene& scene) {
   Input* input = scene.GetSystem<Input>();
   if (input == nullptr) return;
   Layout(scene, input->screenWidth(), input->screenHeight());
   const Vec2 pos = input->pointerPosition();
+
+  if (menuNavigation) {
+    const Vec2 nav = input->GetNavigateDown();
+    if (nav.x != 0.0f || nav.y != 0.0f) Navigate(nav);
+    if (input->GetSubmitDown()) {
+      Button* b = focus_.Get();
+      if (b != nullptr && Pressable(*b)) {
+        b->Click();
+      } else {
+        Navigate({});
+      }
+    }
+  }
 
   if (input->GetPointerDown()) {
     if (Button* old = pressButton_.Get()) old->SetPressed(false);
@@ -150,6 +244,28 @@ void UISystem::AddDrawItems(DrawList& list) {
       img->Draw(list, e, clip);
     if (Text* txt = e.object->GetComponent<Text>(); txt != nullptr && txt->enabled())
       txt->Draw(list, e, clip);
+  }
+  AddFocusRing(list);
+}
+
+void UISystem::AddFocusRing(DrawList& list) const {
+  UIRect r;
+  if (!FocusScreenRect(r)) return;
+  // A ring just outside the button, thick enough to see from a sofa.
+  const int outW = list.outputWidth();
+  const int outH = list.outputHeight();
+  const float t = std::max(3.0f, static_cast<float>(std::min(outW, outH)) / 180.0f);
+  const float top = static_cast<float>(outH) - r.yMax();
+  const SDL_FRect sides[4] = {{r.x - t, top - t, r.width + 2 * t, t},
+                              {r.x - t, top + r.height, r.width + 2 * t, t},
+                              {r.x - t, top, t, r.height},
+                              {r.x + r.width, top, t, r.height}};
+  for (const SDL_FRect& side : sides) {
+    DrawItem item;
+    item.dst = side;
+    item.color = {255, 255, 255, 235};
+    item.clip = 0;
+    list.AddScreen(item);
   }
 }
 

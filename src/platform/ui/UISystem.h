@@ -9,6 +9,10 @@
 // element's image and label in draw order. Canvases, buttons and scroll views are found from
 // the lists it keeps as they go live.
 //
+// Without a pointer, a focus stands in for it: arrows or a D-pad move the focus to the nearest
+// pressable button that way, and submit (Enter, Space, a gamepad's A) clicks the focused button.
+// A button is pressable when it is interactable and is what a press at its centre would reach.
+//
 // Add it to the scene after the Input system, so it sees this frame's pointer.
 #include <vector>
 
@@ -48,6 +52,17 @@ class UISystem : public EngineSystem, public Drawable {
   static Button* ClickHandler(GameObject* hit);
   static ScrollRect* DragHandler(GameObject* hit);
 
+  // Off while the game itself takes submit and the arrows (play): the focus then neither moves
+  // nor clicks, and it is not shown.
+  bool menuNavigation = true;
+  // Puts the focus on a button (a screen's first choice); null clears it.
+  void SetFocus(Button* button);
+  Button* focus() const { return focus_.Get(); }
+  // The focused button's screen rectangle (pixels from the bottom-left) when the focus is shown.
+  bool FocusScreenRect(UIRect& out) const;
+  // The buttons a press can reach now, in draw order.
+  std::vector<Button*> PressableButtons() const;
+
  private:
   // Lays the root canvases out into out.
   void LayoutInto(int screenWidth, int screenHeight, std::vector<UIElement>& out);
@@ -64,6 +79,12 @@ class UISystem : public EngineSystem, public Drawable {
   Vec2 lastPosition_{};
   Ref<Button> pressButton_;
   Ref<ScrollRect> dragTarget_;
+  Ref<Button> focus_;
+
+  bool Pressable(Button& b) const;
+  // The menu focus, drawn over the interface.
+  void AddFocusRing(DrawList& list) const;
+  void Navigate(Vec2 direction);
 };
 
 }  // namespace upward
