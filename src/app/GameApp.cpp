@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "app/DumpText.h"
 #include "app/GameComponents.h"
@@ -27,16 +28,20 @@
 #include "platform/input/SdlInput.h"
 #include "platform/net/FetchService.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/render/SvgRasterizer.h"
 #include "platform/store/SqliteStore.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
 #include "screens/ScrollSnapping.h"
 #include "screens/UIManager.h"
 #include "screens/uiCharacterSelection.h"
+#include "screens/uiIngame.h"
 #include "text/DatabaseManager.h"
 #include "world/SkinController.h"
 #include "world/StageController.h"
@@ -270,6 +275,70 @@ void CollectLabelsAndButtons(GameObject& o, int screenW, int screenH, const Poin
 
 }  // namespace
 
+namespace {
+
+// A screen rectangle (pixels from the bottom-left) as the dump's screen fractions.
+nlohmann::json Fractions(const UIRect& r, int w, int h) {
+  return {r.xMin() / static_cast<float>(w), r.yMin() / static_cast<float>(h),
+          r.xMax() / static_cast<float>(w), r.yMax() / static_cast<float>(h)};
+}
+
+// The HUD band while the in-game screen is up: the screen's width, from the lowest of its top
+// pills and buttons (a label's pill is the image it sits on) to the top of the screen.
+std::optional<nlohmann::json> HudBand(int w, int h) {
+  UIManager* ui = UIManager::Instance();
+  uiIngame* hud = ui != nullptr ? ui->GetUIInGame() : nullptr;
+  if (hud == nullptr || !hud->gameObject().activeInHierarchy() || w <= 0 || h <= 0)
+    return std::nullopt;
+  float bottom = static_cast<float>(h);
+  auto take = [&](GameObject* o) {
+    if (o == nullptr || !o->activeInHierarchy()) return;
+    for (GameObject* part : {o, o->parentObject()}) {
+      if (part == nullptr) continue;
+      if (part != o && part->GetComponent<Image>() == nullptr) continue;
+      if (const RectTransform* rt = part->GetComponent<RectTransform>();
+          rt != nullptr && rt->laidOutScreenRect.height > 0)
+        bottom = std::min(bottom, rt->laidOutScreenRect.yMin());
+    }
+  };
+  for (Text* t : {hud->bestScore.Get(), hud->score.Get(), hud->coin.Get(), hud->stageText.Get()})
+    take(t != nullptr ? &t->gameObject() : nullptr);
+  take(hud->pauseButton ? &hud->pauseButton->gameObject() : nullptr);
+  return Fractions({0, bottom, static_cast<float>(w), static_cast<float>(h) - bottom}, w, h);
+}
+
+// The current stage's finish line on the screen, through the first camera.
+std::optional<nlohmann::json> FinishLine(const Scene& scene, int w, int h) {
+  GameManager* gm = GameManager::Instance();
+  StageController* stages = gm != nullptr ? gm->GetStageSystem() : nullptr;
+  if (stages == nullptr || w <= 0 || h <= 0) return std::nullopt;
+  const int index = stages->GetCurrentStage();
+  if (index < 0 || index >= static_cast<int>(stages->stage.size())) return std::nullopt;
+  GameObject* stage = stages->stage[static_cast<size_t>(index)].Get();
+  GameObject* finish = stage != nullptr ? stage->Find("Finish") : nullptr;
+  const SpriteRenderer* sprite =
+      finish != nullptr ? finish->GetComponent<SpriteRenderer>() : nullptr;
+  const Camera* camera = nullptr;
+  for (Camera* c : const_cast<Scene&>(scene).FindComponents<Camera>())
+    if (c->isActiveAndEnabled()) {
+      camera = c;
+      break;
+    }
+  if (sprite == nullptr || camera == nullptr) return std::nullopt;
+  const CameraView view = camera->ViewFor(w, h);
+  const Vec2 scale = finish->transform().lossyScale();
+  const Vec2 size{sprite->size.x * std::abs(scale.x), sprite->size.y * std::abs(scale.y)};
+  const Vec2 at = finish->transform().position();
+  const Vec2 min{at.x - size.x * sprite->pivot.x, at.y - size.y * sprite->pivot.y};
+  const Vec2 topLeft = view.WorldToScreen({min.x, min.y + size.y});
+  const Vec2 bottomRight = view.WorldToScreen({min.x + size.x, min.y});
+  const float fh = static_cast<float>(h);
+  return Fractions(
+      {topLeft.x, fh - bottomRight.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y}, w, h);
+}
+
+}  // namespace
+
 nlohmann::json GameApp::Dump() const {
   const Scene& scene = *scene_;
   nlohmann::json j;
@@ -279,6 +348,8 @@ nlohmann::json GameApp::Dump() const {
   j["gameTime"] = t.gameTime;
   j["realTime"] = t.realTime;
   j["active"] = scene.ActivePaths();
+  // Where the data came from: an installed game finds its own, beside where it is installed.
+  j["dataDir"] = config_.dataDir;
   nlohmann::json store = nlohmann::json::object();
   if (store_) {
     for (const StoredEntry& e : store_->All()) {
@@ -332,6 +403,8 @@ nlohmann::json GameApp::Dump() const {
     CollectLabelsAndButtons(*root, w, h, pointer, labels, buttons);
   game["labels"] = labels;
   game["buttons"] = buttons;
+  if (const auto hud = HudBand(w, h)) game["hud"] = *hud;
+  if (const auto finish = FinishLine(scene, w, h)) game["finish"] = *finish;
   j["game"] = game;
   return j;
 }
