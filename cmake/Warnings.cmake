@@ -16,3 +16,8 @@ if(UPWARD_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(upward_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(EMSCRIPTEN)
+  # Frame tasks are coroutines, which need wasm tail calls; the JSON reader reports by exception.
+  target_compile_options(upward_options INTERFACE -fexceptions -mtail-call)
+  target_link_options(upward_options INTERFACE -fexceptions -mtail-call)
+endif()

@@ -33,6 +33,9 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/SvgRasterizer.h"
 #include "platform/store/SqliteStore.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/store/WebStorageStore.h"
+#endif
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -109,8 +112,12 @@ bool GameApp::Build(std::string* error) {
   data_ = std::make_unique<DataFolder>(config_.dataDir);
   templates_ = std::make_unique<TemplateLibrary>(*data_, *registry_);
 
+#ifdef __EMSCRIPTEN__
+  store_ = WebStorageStore::Open();
+#else
   store_ = config_.prefDir.empty() ? SqliteStore::OpenDefault(kOrganisation, kAppName)
                                    : SqliteStore::Open(config_.prefDir);
+#endif
   if (config_.wrapStore) store_ = config_.wrapStore(std::move(store_));
   for (const PrefSetting& p : config_.prefs) {
     if (p.isInt) {
@@ -135,7 +142,11 @@ bool GameApp::Build(std::string* error) {
   if (config_.headless || config_.simulatedClock) {
     clock_ = std::make_unique<SimulatedClock>(30);
   } else {
+#ifdef __EMSCRIPTEN__
+    clock_ = std::make_unique<HostPacedClock>();
+#else
     clock_ = std::make_unique<RealClock>();
+#endif
   }
   scene_ = std::make_unique<Scene>(*registry_);
   Scene& scene = *scene_;

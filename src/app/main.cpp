@@ -17,6 +17,10 @@
 #include "platform/Engine.h"
 #include "platform/InputScript.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 namespace upward {
 namespace {
 
@@ -56,6 +60,30 @@ bool WriteText(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's one game: the browser calls Frame on it, and the page's test reads its state.
+GameApp* browserGame = nullptr;
+
+void BrowserFrame(void* game) {
+  auto& app = *static_cast<GameApp*>(game);
+  app.Frame();
+  if (const std::string why = app.startUpError(); !why.empty()) {
+    Fail(why);
+    emscripten_cancel_main_loop();
+  }
+}
+
+// The browser owns the loop: main returns and the page calls a frame 30 times a second (a loop of
+// our own would never give the page back to the browser).
+int RunInBrowser(const GameConfig& config) {
+  browserGame = new GameApp(config);
+  std::string error;
+  if (!browserGame->Build(&error)) return Fail(error);
+  emscripten_set_main_loop_arg(&BrowserFrame, browserGame, 30, false);
+  return 0;
+}
+#endif
+
 int Run(const Options& options) {
   GameConfig config;
   config.dataDir = DataDir(options);
@@ -82,6 +110,9 @@ int Run(const Options& options) {
   // A stage played directly, without the start-up and the screens.
   if (options.stageTest) return StageTestMain(options, config.dataDir);
 
+#ifdef __EMSCRIPTEN__
+  return RunInBrowser(config);
+#endif
   GameApp app(config);
   std::string error;
   if (!app.Build(&error)) return Fail(error);
@@ -131,6 +162,15 @@ int Run(const Options& options) {
 
 }  // namespace
 }  // namespace upward
+
+#ifdef __EMSCRIPTEN__
+// The state --dump prints, as JSON text, for the page's own test; valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* upward_state() {
+  static std::string text;
+  text = upward::browserGame != nullptr ? upward::browserGame->Dump().dump() : "null";
+  return text.c_str();
+}
+#endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -26,6 +26,17 @@ class RealClock final : public Clock {
   double frequency_;
 };
 
+// The wall clock of a loop that its host calls once a frame (the browser's animation frames): the
+// host paces the frames, so ending one waits for nothing.
+class HostPacedClock final : public Clock {
+ public:
+  double Now() override { return wall_.Now(); }
+  void EndFrame(double /*frameStart*/, int /*targetFrameRate*/) override {}
+
+ private:
+  RealClock wall_;
+};
+
 // A clock that moves only at the end of each frame, by exactly one frame at the target rate (or
 // fallbackFrameRate when uncapped), so a headless run is the same on every machine.
 class SimulatedClock final : public Clock {

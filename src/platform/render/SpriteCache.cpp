@@ -17,6 +17,13 @@ namespace {
 constexpr int kMaxTextureSide = 4096;
 // Frames a texture may go unused before it is freed.
 constexpr std::uint64_t kKeepFrames = 240;
+// A browser page without threads rasterises on the main thread instead, a slice each frame.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool THREADS = false;
+#else
+constexpr bool THREADS = true;
+#endif
+constexpr double WORK_PER_FRAME_SECONDS = 0.006;
 }  // namespace
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, const DataFolder& data)
@@ -158,10 +165,28 @@ void SpriteCache::SetBackgroundRasterising(bool on) {
     StopWorker();
   }
   background_ = on;
-  if (on) {
+  if (on && THREADS) {
     stop_ = false;
     worker_ = std::thread([this] { Work(); });
   }
+}
+
+void SpriteCache::WorkOnThisThread(double budgetSeconds) {
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  // At least one job a frame, so a long queue always moves.
+  do {
+    Job job;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) return;
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    job.surface = RasterizeSvg(*job.svg, job.w, job.h);
+    std::lock_guard lock(mutex_);
+    finished_.push_back(std::move(job));
+  } while (static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency < budgetSeconds);
 }
 
 void SpriteCache::Work() {
@@ -205,6 +230,7 @@ void SpriteCache::CollectFinished() {
 
 void SpriteCache::FinishBackgroundWork() {
   if (!background_) return;
+  if (!THREADS) WorkOnThisThread(1e9);
   {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
@@ -228,6 +254,7 @@ void SpriteCache::StopWorker() {
 }
 
 void SpriteCache::EndFrame() {
+  if (background_ && !THREADS) WorkOnThisThread(WORK_PER_FRAME_SECONDS);
   if (background_) CollectFinished();
   ++frame_;
   if (frame_ % 60 != 0) return;

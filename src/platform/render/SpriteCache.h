@@ -92,6 +92,8 @@ class SpriteCache {
   SpriteTexture Rasterize(Entry& entry, const std::string& path, int w, int h);
   SpriteTexture AddTexture(Entry& e, const std::string& path, int w, int h, SDL_Surface* s);
   void Work();
+  // Where there are no threads: rasterises queued jobs until budgetSeconds have passed.
+  void WorkOnThisThread(double budgetSeconds);
   void CollectFinished();
   void StopWorker();
 
