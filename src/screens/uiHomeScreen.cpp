@@ -29,6 +29,9 @@ void uiHomeScreen::Start() {
   ShowSoundIcons();
   if (watchAdsForCoin) watchAdsForCoin->AddListener([this] { GetCoin(); });
   if (exitButton) exitButton->AddListener([this] { GoToLeaveConfirmation(); });
+  if (Input* input = scene().GetSystem<Input>();
+      input != nullptr && !input->canQuit() && exitButton)
+    exitButton->gameObject().SetActive(false);
   if (playButton) playButton->AddListener([this] { GoToGameplay(); });
   if (characterSelectionButton)
     characterSelectionButton->AddListener([this] { GoToCharacterSelection(); });
@@ -53,7 +56,7 @@ void uiHomeScreen::Update() {
   // The store can fail or recover at any set, so the notice follows it while the screen shows.
   ShowSaveNotice();
   Input* input = scene().GetSystem<Input>();
-  if (input != nullptr && input->GetBackDown()) GoToLeaveConfirmation();
+  if (input != nullptr && input->GetBackDown() && input->canQuit()) GoToLeaveConfirmation();
 }
 
 void uiHomeScreen::ShowSoundIcons() {

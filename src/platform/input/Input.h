@@ -36,6 +36,9 @@ class Input : public EngineSystem {
   // Asks the program to end after this frame.
   virtual void Quit() = 0;
   virtual bool quitRequested() const = 0;
+  // False where the program cannot end itself (a browser page, which only the browser closes):
+  // nothing then offers to quit.
+  virtual bool canQuit() const { return true; }
   // Opens an https address with the system; false (and nothing opened) for any other scheme.
   virtual bool OpenURL(const std::string& url) = 0;
   // The debug view's switch (F3 in a window): drawing outlines the colliders while it is on.

@@ -256,6 +256,13 @@ void SdlInput::HandleEvent(Scene& scene, const SDL_Event& e) {
         SetAppPaused(scene, true);
       else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
         SetAppPaused(scene, false);
+#ifdef __EMSCRIPTEN__
+      // A browser tab sent to the background is the page's way of leaving the app.
+      else if (e.window.event == SDL_WINDOWEVENT_HIDDEN)
+        SetAppPaused(scene, true);
+      else if (e.window.event == SDL_WINDOWEVENT_SHOWN)
+        SetAppPaused(scene, false);
+#endif
       else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         RefreshSize();
       // A desktop player who switches to another window has left the game as a phone player

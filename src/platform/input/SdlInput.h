@@ -42,6 +42,9 @@ class SdlInput final : public FrameInput {
   int screenWidth() const override { return width_; }
   int screenHeight() const override { return height_; }
   bool OpenURL(const std::string& url) override;
+#ifdef __EMSCRIPTEN__
+  bool canQuit() const override { return false; }
+#endif
   bool debugCollidersVisible() const override { return debugColliders_; }
 
   // Plays an input script in the window: each event becomes the SDL event a player would cause,

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""The web build in a real browser: headless Chromium, driven through its DevTools protocol,
+against the page served on loopback.
+
+    tests/web/browser_test.py BUILD_FOLDER
+
+Checks that the home screen comes up, that a tap on Play starts a run, that a screenshot is not
+blank, that "Mute" changed and the page reloaded at once keeps the change, and that a hidden tab
+pauses the run. Exits non-zero on the first failure, with the page's console.
+"""
+import os
+import socket
+import subprocess
+import sys
+import time
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from devtools import Browser  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WIDTH, HEIGHT = 540, 960
+BUILD = None
+
+# The screen ids of the game's screen manager, as the dump gives them.
+HOME, IN_GAME, PAUSE = 1, 3, 4
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def png_is_blank(png):
+    """True when every pixel of a PNG (8-bit RGB or RGBA, as Chromium writes) is one colour."""
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    at, idat, width, channels = 8, b"", 0, 4
+    while at < len(png):
+        length = int.from_bytes(png[at:at + 4], "big")
+        kind = png[at + 4:at + 8]
+        body = png[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width = int.from_bytes(body[:4], "big")
+            channels = {2: 3, 6: 4}[body[9]]
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels + 1
+    # Filters aside, a one-colour picture has at most two distinct byte values per row: look at
+    # the distinct raw pixels of unfiltered-equivalent rows by decoding the filters properly.
+    rows, previous = [], bytearray(stride - 1)
+    for y in range(len(raw) // stride):
+        kind, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
+        for i in range(len(line)):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc
+                                      else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    first = rows[0][:channels]
+    return all(row == first * width for row in rows)
+
+
+class WebGameTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        port = free_port()
+        cls.server = subprocess.Popen(
+            [sys.executable, os.path.join(ROOT, "tools", "web", "serve.py"), BUILD,
+             "--port", str(port)], stdout=subprocess.PIPE, text=True)
+        cls.url = cls.server.stdout.readline().strip()
+        cls.browser = Browser(WIDTH, HEIGHT)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.terminate()
+        cls.server.wait()
+
+    def state(self):
+        return self.browser.evaluate("upwardState()")
+
+    def open_home(self):
+        b = self.browser
+        started = time.monotonic()
+        b.navigate(self.url)
+        b.wait_for("typeof upwardState === 'function' && Module.calledRun === true", timeout=90)
+        b.wait_for("(function(){ var s = upwardState(); return s && s.game && "
+                   f"s.game.screen === {HOME} && Object.keys(s.game.buttons).length > 0; }})()", timeout=90)
+        return time.monotonic() - started
+
+    def button(self, state, name):
+        for path, rect in state["game"]["buttons"].items():
+            if path.endswith(name):
+                return rect
+        self.fail(f"no button {name} among {list(state['game']['buttons'])}")
+
+    def press(self, rect):
+        # Buttons are screen-fraction rectangles [x0, y0, x1, y1] with y from the bottom, as the
+        # input script has them.
+        x0, y0, x1, y1 = rect
+        self.browser.tap((x0 + x1) / 2 * WIDTH, (1 - (y0 + y1) / 2) * HEIGHT)
+
+    def test_1_home_screen_comes_up_and_play_starts_a_run(self):
+        seconds = self.open_home()
+        print(f"home screen {seconds:.1f} s after navigation", file=sys.stderr)
+        self.press(self.button(self.state(), "PlayButton"))
+        self.browser.wait_for(f"upwardState().game.screen === {IN_GAME}", timeout=30)
+        png = self.browser.screenshot_png()
+        self.assertFalse(png_is_blank(png), "the page shows one colour")
+
+    def test_2_mute_survives_an_immediate_reload(self):
+        self.open_home()
+        before = self.state()["store"].get("Mute", 0)
+        self.press(self.button(self.state(), "TopBar/SoundOn"))
+        self.browser.wait_for(f"upwardState().store.Mute !== {before}", timeout=10)
+        self.browser.call("Page.reload", ignoreCache=False)
+        self.open_home()
+        self.assertNotEqual(self.state()["store"].get("Mute", 0), before)
+
+    def test_3_a_hidden_tab_pauses_the_run(self):
+        self.open_home()
+        self.press(self.button(self.state(), "PlayButton"))
+        self.browser.wait_for(f"upwardState().game.screen === {IN_GAME}", timeout=30)
+        # What the browser does when its tab goes to the background.
+        self.browser.evaluate(
+            "Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});"
+            "Object.defineProperty(document, 'hidden', {value: true, configurable: true});"
+            "document.dispatchEvent(new Event('visibilitychange'));")
+        self.browser.wait_for(f"upwardState().game.screen === {PAUSE}", timeout=10)
+        self.browser.evaluate(
+            "Object.defineProperty(document, 'visibilityState', {value: 'visible', configurable: true});"
+            "Object.defineProperty(document, 'hidden', {value: false, configurable: true});"
+            "document.dispatchEvent(new Event('visibilitychange'));")
+        time.sleep(1)
+        self.assertEqual(self.state()["game"]["screen"], PAUSE, "came back unpaused")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    BUILD = sys.argv.pop(1)
+    result = unittest.main(exit=False, verbosity=2).result
+    if not result.wasSuccessful():
+        print("\n".join(WebGameTest.browser.console[-40:]) if hasattr(WebGameTest, "browser")
+              else "", file=sys.stderr)
+        sys.exit(1)
