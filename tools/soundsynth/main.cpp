@@ -1,6 +1,7 @@
-// upward_soundsynth OUT_DIR SCORE...
-// Synthesises each score into OUT_DIR/<its clip path>.wav, matched in loudness, and prints each
-// clip's length, peak, loudness and (for loops) the step across the loop seam.
+// upward_soundsynth OUT_DIR SCORE... [--ogg SCORE...]
+// Synthesises each score into OUT_DIR/<its clip path>.wav, or .ogg (Ogg Vorbis) for the scores
+// after --ogg, matched in loudness, and prints each clip's length, peak, loudness and (for loops)
+// the step across the loop seam.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Loudness.h"
+#include "Ogg.h"
 #include "Score.h"
 #include "Synth.h"
 #include "Wav.h"
@@ -24,10 +26,15 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Fail("usage: upward_soundsynth OUT_DIR SCORE...");
+  if (argc < 3) return Fail("usage: upward_soundsynth OUT_DIR SCORE... [--ogg SCORE...]");
   const std::filesystem::path outDir = argv[1];
   std::printf("%-32s %8s %9s %10s %8s\n", "clip", "seconds", "peak dB", "loudness", "seam");
+  bool ogg = false;
   for (int i = 2; i < argc; ++i) {
+    if (std::string(argv[i]) == "--ogg") {
+      ogg = true;
+      continue;
+    }
     std::ifstream in(argv[i], std::ios::binary);
     if (!in) return Fail(std::string("cannot read ") + argv[i]);
     std::ostringstream text;
@@ -37,9 +44,11 @@ int main(int argc, char** argv) {
     if (!score) return Fail(error);
     std::vector<float> samples = soundsynth::Render(*score);
     const soundsynth::Level level = soundsynth::Normalise(samples, score->rate, score->loudness);
-    const std::filesystem::path file = outDir / (score->clip + ".wav");
+    const std::filesystem::path file = outDir / (score->clip + (ogg ? ".ogg" : ".wav"));
     std::filesystem::create_directories(file.parent_path());
-    const std::string bytes = soundsynth::EncodeWav(samples, score->rate);
+    const std::string bytes = ogg ? soundsynth::EncodeOggVorbis(samples, score->rate)
+                                  : soundsynth::EncodeWav(samples, score->rate);
+    if (bytes.empty()) return Fail("cannot encode " + file.string());
     const std::filesystem::path temp = file.string() + ".part";
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -8,6 +8,7 @@
 
 #include "AudioFixture.h"
 #include "Loudness.h"
+#include "Ogg.h"
 
 namespace upward::test {
 namespace {
@@ -63,7 +64,11 @@ TEST_P(GameClipTest, LoadsWithItsLengthLoudnessAndSeam) {
     EXPECT_GE(clip->length(), 0.05) << c.path;
     EXPECT_LE(clip->length(), 2.0) << c.path;
   }
-  const std::vector<float> s = Samples(ReadAll(DataDir() + "/" + c.path + ".wav"));
+  // Music is kept as Ogg Vorbis, effects as WAV: the checks below hear the decoded sound.
+  int rate = 0;
+  const std::vector<float> s =
+      c.music ? soundsynth::DecodeOggVorbis(ReadAll(DataDir() + "/" + c.path + ".ogg"), &rate)
+              : Samples(ReadAll(DataDir() + "/" + c.path + ".wav"));
   ASSERT_GT(s.size(), 1000u);
   if (c.music) {
     // Going round the loop is one small step, like any other step of the piece.
@@ -75,7 +80,9 @@ TEST_P(GameClipTest, LoadsWithItsLengthLoudnessAndSeam) {
   }
   const soundsynth::Level level = soundsynth::Measure(s, clip->format().frequency);
   EXPECT_NEAR(level.loudnessDb, -18.0, 0.5) << c.path;
-  EXPECT_LE(level.peakDb, -0.9) << c.path;
+  // Lossy coding moves the music's peaks by a few tenths of a decibel; it must still stay clear of
+  // full scale, where it would clip.
+  EXPECT_LE(level.peakDb, c.music ? -0.3 : -0.9) << c.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(All, GameClipTest, ::testing::ValuesIn(kClips), [](const auto& p) {
@@ -86,14 +93,15 @@ INSTANTIATE_TEST_SUITE_P(All, GameClipTest, ::testing::ValuesIn(kClips), [](cons
 
 TEST(SoundSynthTest, WritesTheSameBytesEveryTime) {
   const std::string scores = UPWARD_AUDIO_SCORES;
-  const std::string inputs = scores + "/sfx/gunshot_sfx.score " + scores + "/bgm/kazuo_bgm.score";
+  const std::string inputs =
+      scores + "/sfx/gunshot_sfx.score --ogg " + scores + "/bgm/kazuo_bgm.score";
   TempDir a, b;
   for (const TempDir* d : {&a, &b}) {
     const std::string cmd =
         std::string(UPWARD_SOUNDSYNTH) + " " + d->str() + " " + inputs + " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
-  for (const char* clip : {"Audio/SFX/gunshot_sfx.wav", "Audio/BGM/kazuo_bgm.wav"}) {
+  for (const char* clip : {"Audio/SFX/gunshot_sfx.wav", "Audio/BGM/kazuo_bgm.ogg"}) {
     const std::string first = ReadAll(a.str() + "/" + clip);
     ASSERT_FALSE(first.empty()) << clip;
     EXPECT_EQ(first, ReadAll(b.str() + "/" + clip)) << clip;
