@@ -129,15 +129,34 @@ void WebStorageStore::Set(std::string_view key, StoredValue value) {
     undo_.back().emplace(name, old != values_.end() ? std::optional(old->second) : std::nullopt);
   }
   values_.insert_or_assign(name, value);
-  if (undo_.empty()) WriteThrough(name, value);
+  if (undo_.empty()) {
+    WriteThrough(name, value);
+    RetryUnsaved();
+  }
 }
 
 void WebStorageStore::WriteThrough(const std::string& key,
                                    const std::optional<StoredValue>& value) {
   const std::string text = value ? Encode(*value) : std::string();
-  if (!upward_web_store_write(key.data(), static_cast<int>(key.size()), text.data(),
-                              static_cast<int>(text.size()), value ? 0 : 1))
-    Log("store: local storage did not keep \"", key, "\"; it stays for this session");
+  if (upward_web_store_write(key.data(), static_cast<int>(key.size()), text.data(),
+                             static_cast<int>(text.size()), value ? 0 : 1)) {
+    unsaved_.erase(key);
+  } else {
+    if (unsaved_.insert(key).second)
+      Log("store: local storage did not keep \"", key, "\"; it stays for this session");
+  }
+}
+
+void WebStorageStore::RetryUnsaved() {
+  const std::set<std::string> keys = unsaved_;
+  for (const std::string& key : keys) {
+    auto it = values_.find(key);
+    WriteThrough(key, it != values_.end() ? std::optional(it->second) : std::nullopt);
+  }
+}
+
+void WebStorageStore::Save() {
+  if (undo_.empty()) RetryUnsaved();
 }
 
 void WebStorageStore::Transaction(const std::function<void()>& body) {

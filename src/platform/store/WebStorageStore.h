@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "platform/store/PreferenceStore.h"
 
@@ -21,8 +22,10 @@ class WebStorageStore final : public PreferenceStore {
   std::string GetString(std::string_view key, std::string_view defaultValue) override;
   void SetString(std::string_view key, std::string_view value) override;
   bool HasKey(std::string_view key) override;
-  // Every set is already written through; nothing more to make durable.
-  void Save() override {}
+  // False while local storage refuses values (full, or switched off by the player).
+  bool CanSave() const override { return unsaved_.empty(); }
+  // Every set is already written through; Save tries again those local storage refused.
+  void Save() override;
   void Transaction(const std::function<void()>& body) override;
   std::vector<StoredEntry> All() override;
 
@@ -32,7 +35,12 @@ class WebStorageStore final : public PreferenceStore {
   // Writes one key (or its removal) to local storage.
   void WriteThrough(const std::string& key, const std::optional<StoredValue>& value);
 
+  // Writes again every key local storage refused before.
+  void RetryUnsaved();
+
   std::map<std::string, StoredValue, std::less<>> values_;
+  // Keys whose value local storage has refused; kept in memory and tried again.
+  std::set<std::string> unsaved_;
   // Inside a transaction: each key's value before the group first touched it (absent: none).
   std::vector<std::map<std::string, std::optional<StoredValue>>> undo_;
 };
