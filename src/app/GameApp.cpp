@@ -45,6 +45,7 @@
 #include "screens/UIManager.h"
 #include "screens/uiCharacterSelection.h"
 #include "screens/uiIngame.h"
+#include "services/AdsManager.h"
 #include "text/DatabaseManager.h"
 #include "world/SkinController.h"
 #include "world/StageController.h"
@@ -54,6 +55,7 @@ namespace upward {
 namespace {
 constexpr const char* kOrganisation = "Upward";
 constexpr const char* kAppName = "Upward";
+constexpr const char* kAdViewsTemplate = "Prefabs/UI/AdViews";
 
 // The app's own silence while it is in the background or has lost focus: on top of the player's
 // stored "Mute", which it never touches.
@@ -197,6 +199,16 @@ bool GameApp::Build(std::string* error) {
   }
   // The order here is the order of each phase within a frame.
   scene.AddSystem(std::make_unique<UISystem>());
+  LocalAdNetwork* adNetwork = nullptr;
+  if (config_.advertising) {
+    // After the interface, so a full-screen advertisement sees the frame's click on its close
+    // button before it takes the frame's input away from the game.
+    LocalAdSettings ads = config_.ads;
+    ads.seed = seed ^ 0xAD5EEDu;
+    ads.workerThread = !config_.headless;
+    adNetwork = &static_cast<LocalAdNetwork&>(
+        scene.AddSystem<AdNetwork>(std::make_unique<LocalAdNetwork>(ads, scene.time())));
+  }
   scene.AddSystem(std::make_unique<PhysicsWorld>());
   scene.AddSystem(std::make_unique<FetchService>(*data_, FetchOptions{}));
   scene.AddSystem(std::make_unique<AnimationSystem>());
@@ -216,6 +228,14 @@ bool GameApp::Build(std::string* error) {
   std::string sceneError;
   if (templates_->Instantiate(config_.sceneTemplate, scene, nullptr, &sceneError) == nullptr)
     return fail(sceneError);
+  if (adNetwork != nullptr) {
+    // The house advertisements draw above every screen.
+    std::string viewsError;
+    GameObject* views = templates_->Instantiate(kAdViewsTemplate, scene, nullptr, &viewsError);
+    if (views == nullptr) Log("advertising: no views, nothing will show: ", viewsError);
+    adNetwork->SetViews(views);
+    ConnectAdsManager(scene);
+  }
   // Labels relabel from tasks on the game controller, which outlives every hidden screen.
   if (DatabaseManager* db = DatabaseManager::Instance())
     if (GameManager* gm = GameManager::Instance()) db->SetLabelTaskOwner(gm);
@@ -350,6 +370,26 @@ std::optional<nlohmann::json> FinishLine(const Scene& scene, int w, int h) {
 
 }  // namespace
 
+nlohmann::json GameApp::DumpAds() const {
+  GameManager* gm = GameManager::Instance();
+  const AdsManager* ads = gm != nullptr ? gm->adsManager : nullptr;
+  auto* network = dynamic_cast<LocalAdNetwork*>(scene_->GetSystem<AdNetwork>());
+  nlohmann::json j;
+  j["initialised"] = network != nullptr && network->IsInitialized();
+  const std::optional<int> consent = ads != nullptr ? ads->GetConsent() : std::nullopt;
+  j["consent"] = consent ? nlohmann::json(*consent) : nlohmann::json(nullptr);
+  const bool bannerLoaded = ads != nullptr && ads->bannerView && ads->bannerView->IsLoaded();
+  j["banner"] = {{"loaded", bannerLoaded},
+                 {"shown", network != nullptr && network->bannerVisible()}};
+  j["interstitial"] = {{"loaded", ads != nullptr && ads->IsLoadedInterstitial()},
+                       {"shows", network != nullptr ? network->interstitialShows() : 0},
+                       {"intCount", ads != nullptr ? ads->intCount : 0}};
+  j["rewarded"] = {{"loaded", ads != nullptr && ads->IsRewardedVideoReady()},
+                   {"shows", network != nullptr ? network->rewardedShows() : 0},
+                   {"earned", ads != nullptr ? ads->rewardsEarned() : 0}};
+  return j;
+}
+
 nlohmann::json GameApp::Dump() const {
   const Scene& scene = *scene_;
   nlohmann::json j;
@@ -417,6 +457,7 @@ nlohmann::json GameApp::Dump() const {
   if (const auto hud = HudBand(w, h)) game["hud"] = *hud;
   if (const auto finish = FinishLine(scene, w, h)) game["finish"] = *finish;
   j["game"] = game;
+  j["ads"] = DumpAds();
   return j;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/Options.h"
 #include "platform/InputScript.h"
+#include "platform/ads/LocalAdNetwork.h"
 
 struct SDL_Window;
 
@@ -52,6 +53,10 @@ struct GameConfig {
   // When set, the store the game uses is what this makes of the opened one (a test's reporting
   // layer over it); it is applied before any value is set.
   std::function<std::unique_ptr<PreferenceStore>(std::unique_ptr<PreferenceStore>)> wrapStore;
+  // Advertising through the local network; off, the game makes no advertising call at all.
+  bool advertising = true;
+  // Fill, latency and failures of the local network (its seed and thread are set by the app).
+  LocalAdSettings ads;
 };
 
 class GameApp {
@@ -82,6 +87,8 @@ class GameApp {
 
   // The state as one JSON object: frames, times, active objects, the store and the game's own.
   nlohmann::json Dump() const;
+  // The dump's advertising object: consent, and each advertisement's state and counts.
+  nlohmann::json DumpAds() const;
   // Writes the last drawn frame as PNG.
   bool Screenshot(const std::string& path) const;
   // The window, or null headless.

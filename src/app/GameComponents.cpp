@@ -4,6 +4,7 @@
 #include "effects/EffectComponents.h"
 #include "hazards/HazardComponents.h"
 #include "screens/ScreenComponents.h"
+#include "services/ServicesComponents.h"
 #include "text/TextComponents.h"
 #include "world/WorldComponents.h"
 
@@ -16,6 +17,7 @@ void RegisterGameComponents(ComponentRegistry& registry) {
   RegisterHazardComponents(registry);
   RegisterEffectComponents(registry);
   RegisterScreenComponents(registry);
+  RegisterServicesComponents(registry);
 }
 
 }  // namespace upward

@@ -46,6 +46,9 @@ const char* UsageText() {
          "  --fullscreen            start fullscreen (F11 or Alt+Enter toggles it)\n"
          "  --frame-stats FILE      write frame work and frame interval statistics as JSON at "
          "exit\n"
+         "  --ads-fill F            share of advertisement requests filled, 0 to 1 (default 1)\n"
+         "  --ads-latency S         seconds an advertisement request takes (default 0.5)\n"
+         "  --ads-fail MODE         load, show or none: what the advertising network fails\n"
          "  --help                  this text\n";
 }
 
@@ -142,6 +145,23 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       if (!ToLong(v, n) || n < 0 || n > 3)
         return out.error = "--phase needs 0, 1, 2 or 3, got \"" + v + "\"", out;
       o.phase = static_cast<int>(n);
+    } else if (a == "--ads-fill") {
+      if (!value(v)) return out;
+      double f = 0;
+      if (!ToDouble(v, f) || f < 0 || f > 1)
+        return out.error = "--ads-fill needs a share from 0 to 1, got \"" + v + "\"", out;
+      o.adsFill = f;
+    } else if (a == "--ads-latency") {
+      if (!value(v)) return out;
+      double s = 0;
+      if (!ToDouble(v, s) || s < 0 || s > 3600)
+        return out.error = "--ads-latency needs seconds from 0 to 3600, got \"" + v + "\"", out;
+      o.adsLatency = s;
+    } else if (a == "--ads-fail") {
+      if (!value(v)) return out;
+      if (v != "load" && v != "show" && v != "none")
+        return out.error = "--ads-fail needs load, show or none, got \"" + v + "\"", out;
+      o.adsFail = v;
     } else {
       out.error = "unknown option \"" + a + "\"";
       return out;

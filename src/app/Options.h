@@ -33,6 +33,10 @@ struct Options {
   bool fullscreen = false;
   // --frame-stats FILE: frame work and frame-to-frame timing written as JSON at exit.
   std::string frameStatsFile;
+  // The local advertising network: share of requests filled, seconds to answer, what fails.
+  double adsFill = 1.0;
+  double adsLatency = 0.5;
+  std::string adsFail = "none";
   bool help = false;
 };
 

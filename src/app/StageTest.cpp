@@ -210,6 +210,8 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   if (game.prefDir.empty()) return fail("cannot make a folder for the preference store");
   game.headless = true;
   game.seed = config.seed;
+  // A stage test measures the climb alone: no advertising call at all.
+  game.advertising = false;
   // Nothing is drawn unless a picture is asked for, and a small screen keeps the set-up cheap.
   const bool wantPicture = !config.screenshotPath.empty();
   game.draw = wantPicture;

@@ -99,6 +99,9 @@ int Run(const Options& options) {
   }
   config.fullscreen = options.fullscreen;
   config.frameStats = !options.frameStatsFile.empty();
+  config.ads.fill = options.adsFill;
+  config.ads.latency = options.adsLatency;
+  ParseAdFailMode(options.adsFail, config.ads.fail);
   if (!options.inputFile.empty()) {
     auto text = ReadFile(options.inputFile);
     if (!text) return Fail("cannot read input script " + options.inputFile);

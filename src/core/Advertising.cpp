@@ -1,16 +1,26 @@
 #include "core/Advertising.h"
 
+#include "services/AdsManager.h"
+
 namespace upward {
 
-// No advertising wrapper exists in this build (the outside-SDK services add it): there is never an
-// advertisement loaded, and showing or hiding one does nothing.
-bool IsInterstitialLoaded(AdsManager* /*ads*/) { return false; }
-bool IsRewardedLoaded(AdsManager* /*ads*/) { return false; }
-void ShowInterstitial(AdsManager* /*ads*/) {}
-void ShowBanner(AdsManager* /*ads*/) {}
-void HideBanner(AdsManager* /*ads*/) {}
-void ShowRewardedVideo(AdsManager* /*ads*/, std::function<void()> /*earned*/,
-                       std::function<void()> /*cancelled*/) {}
+// Every call tolerates a missing wrapper (a scene without advertising, such as a stage test):
+// nothing is loaded and nothing is shown.
+bool IsInterstitialLoaded(AdsManager* ads) { return ads != nullptr && ads->IsLoadedInterstitial(); }
+bool IsRewardedLoaded(AdsManager* ads) { return ads != nullptr && ads->IsRewardedVideoReady(); }
+void ShowInterstitial(AdsManager* ads) {
+  if (ads != nullptr) ads->ShowInterstitial();
+}
+void ShowBanner(AdsManager* ads) {
+  if (ads != nullptr) ads->ShowBanner();
+}
+void HideBanner(AdsManager* ads) {
+  if (ads != nullptr) ads->HideBanner();
+}
+void ShowRewardedVideo(AdsManager* ads, std::function<void()> earned,
+                       std::function<void()> cancelled) {
+  if (ads != nullptr) ads->ShowRewardedVideo(std::move(earned), std::move(cancelled));
+}
 void ShowCrossPromotion() {}
 void HideCrossPromotion() {}
 

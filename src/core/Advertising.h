@@ -1,7 +1,6 @@
 #pragma once
-// The game's side of the advertising wrapper and the cross-promotion panel. The services that
-// provide them come with the outside-SDK start-up; until a wrapper exists every call here acts as
-// "no advertisement loaded" and does nothing.
+// The game's side of the advertising wrapper and the cross-promotion panel. Without a wrapper
+// (a scene without advertising) every call acts as "no advertisement loaded" and does nothing.
 #include <functional>
 
 namespace upward {

@@ -11,5 +11,7 @@ inline constexpr const char* MUTE = "Mute";
 inline constexpr const char* SAVED_LANG = "SAVEDLANG";
 inline constexpr const char* ALREADY_SAVED_LANG = "ALREADYSAVEDLANG";
 inline constexpr const char* CP_VIDEO = "cpvideo";
+// Advertising consent: absent, not asked yet; 0, non-personalised only; 1, personalised.
+inline constexpr const char* ADS_CONSENT = "AdsConsent";
 
 }  // namespace upward::StoredKeys

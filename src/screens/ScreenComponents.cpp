@@ -13,6 +13,7 @@
 #include "screens/uiLoadingScreen.h"
 #include "screens/uiPauseScreen.h"
 #include "screens/uiResultScreen.h"
+#include "services/uiAdsConsent.h"
 
 namespace upward {
 
@@ -31,6 +32,7 @@ void RegisterScreenComponents(ComponentRegistry& r) {
       .Field("soundNotMute", &uiHomeScreen::soundNotMute)
       .Field("watchAdsForCoin", &uiHomeScreen::watchAdsForCoin)
       .Field("saveNotice", &uiHomeScreen::saveNotice)
+      .Field("adsConsent", &uiHomeScreen::adsConsent)
       .Operation("GoToGameplay", &uiHomeScreen::GoToGameplay)
       .Operation("GoToCharacterSelection", &uiHomeScreen::GoToCharacterSelection)
       .Operation("GoToSelectLanguage", &uiHomeScreen::GoToSelectLanguage)

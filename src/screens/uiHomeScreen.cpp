@@ -16,6 +16,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
 #include "screens/UIManager.h"
+#include "services/uiAdsConsent.h"
 #include "world/StageController.h"
 
 namespace upward {
@@ -56,7 +57,13 @@ void uiHomeScreen::Update() {
   // The store can fail or recover at any set, so the notice follows it while the screen shows.
   ShowSaveNotice();
   Input* input = scene().GetSystem<Input>();
-  if (input != nullptr && input->GetBackDown() && input->canQuit()) GoToLeaveConfirmation();
+  if (input == nullptr || !input->GetBackDown()) return;
+  // The consent panel lies over the screen: Back is its own.
+  if (adsConsent && adsConsent->IsOpen()) {
+    adsConsent->Back();
+    return;
+  }
+  if (input->canQuit()) GoToLeaveConfirmation();
 }
 
 void uiHomeScreen::ShowSoundIcons() {
@@ -166,6 +173,15 @@ void uiHomeScreen::ActivateAllButton() {
   for (Button* b : {exitButton.Get(), playButton.Get(), characterSelectionButton.Get()})
     if (b != nullptr) b->SetInteractable(true);
   ShowSoundIcons();
+}
+
+void uiHomeScreen::HomeButtonsEnabler(bool act) {
+  for (Button* b : {exitButton.Get(), playButton.Get(), characterSelectionButton.Get(),
+                    languageButton.Get(), watchAdsForCoin.Get()})
+    if (b != nullptr) b->SetInteractable(act);
+  for (GameObject* icon : {soundMute.Get(), soundNotMute.Get()})
+    if (icon != nullptr)
+      if (Button* b = icon->GetComponent<Button>()) b->SetInteractable(act);
 }
 
 void uiLeaveConfirmation::Start() {

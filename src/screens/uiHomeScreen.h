@@ -11,6 +11,7 @@ class Button;
 class GameManager;
 class Text;
 class UIManager;
+class uiAdsConsent;
 
 class uiHomeScreen : public Component {
  public:
@@ -29,6 +30,7 @@ class uiHomeScreen : public Component {
   Ref<Button> watchAdsForCoin;
   // The notice that progress cannot be saved, shown while the store cannot write.
   Ref<GameObject> saveNotice;
+  Ref<uiAdsConsent> adsConsent;
   bool isSoundMuted = false;
 
   void Start() override;
@@ -43,6 +45,8 @@ class uiHomeScreen : public Component {
   void GetCoin();
   void GoToLeaveConfirmation();
   void ActivateAllButton();
+  // Makes the screen's own buttons pressable or not, while a panel lies over it.
+  void HomeButtonsEnabler(bool act);
 
  private:
   void ShowSoundIcons();

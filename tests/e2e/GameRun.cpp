@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+
+#include "core/StoredKeys.h"
 
 #include "platform/Clock.h"
 
@@ -30,8 +33,13 @@ FixtureData::FixtureData(const std::string& stagesDir) {
 
 GameRun::GameRun(const std::string& prefDir, const std::string& locale,
                  std::vector<PrefSetting> prefs, const std::string& dataDir,
-                 const std::function<void(GameConfig&)>& configure)
+                 const std::function<void(GameConfig&)>& configure, AdsSetup ads)
     : prefDir_(prefDir.empty() ? ownPrefs_.str() : prefDir) {
+  const bool consentGiven = std::any_of(prefs.begin(), prefs.end(), [](const PrefSetting& p) {
+    return p.key == StoredKeys::ADS_CONSENT;
+  });
+  if (ads.consentAnswered && !consentGiven)
+    prefs.insert(prefs.begin(), PrefSetting{StoredKeys::ADS_CONSENT, "1", true, 1});
   GameConfig config;
   config.dataDir = dataDir.empty() ? DataDir() : dataDir;
   config.prefDir = prefDir_;
@@ -40,6 +48,7 @@ GameRun::GameRun(const std::string& prefDir, const std::string& locale,
   config.seed = 1;
   config.prefs = std::move(prefs);
   config.draw = false;
+  config.ads = ads.network;
   if (configure) configure(config);
   app_ = std::make_unique<GameApp>(config);
   std::string error;

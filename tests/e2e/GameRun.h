@@ -27,13 +27,22 @@ class FixtureData {
   TempDir dir_;
 };
 
+// How a launch treats advertising: the local network's settings, and whether the player has
+// already answered the consent question (personalised), so that the panel does not lie over the
+// home screen of tests about something else.
+struct AdsSetup {
+  LocalAdSettings network;
+  bool consentAnswered = true;
+};
+
 class GameRun {
  public:
   // A launch on the given store folder (a fresh one when empty) with the device language.
   // configure, when set, adjusts the launch's configuration last.
   explicit GameRun(const std::string& prefDir = "", const std::string& locale = "en_GB",
                    std::vector<PrefSetting> prefs = {}, const std::string& dataDir = "",
-                   const std::function<void(GameConfig&)>& configure = {});
+                   const std::function<void(GameConfig&)>& configure = {},
+                   AdsSetup ads = {});
 
   GameApp& app() { return *app_; }
   Scene& scene() { return app_->scene(); }

@@ -520,6 +520,7 @@ def home_screen():
         round_button_obj("LanguageButton", rect((1, 1), (-260, -100), (140, 140)), "language"),
         round_button_obj("SoundOn", rect((1, 1), (-100, -100), (140, 140)), "sound_on"),
         round_button_obj("SoundMute", rect((1, 1), (-100, -100), (140, 140)), "sound_off", active=False),
+        ads_settings_button(),
     ]
     free = wide_button_obj("FreeCoinsButton", rect((0, 1), (400, -236), (380, 124)), "green", "lbl_free_coins",
                            34, icon="video_mark", icon_size=64, active=False)
@@ -550,13 +551,15 @@ def home_screen():
         obj("SaveNotice", rect((0.5, 0), (0, 340), (900, 110)), [image("pill", border=[44, 44, 44, 44])], [
             label("lbl_cannot_save", stretch((30, 0, 30, 0)), 40, "#FF9A9C"),
         ], active=False),
+        ads_consent_panel(),
     ]
 
     comp = {"type": "uiHomeScreen", "exitButton": "TopBar/ExitButton", "playButton": "PlayButton",
             "characterSelectionButton": "CharactersButton", "languageButton": "TopBar/LanguageButton",
             "bestScoreText": "BestPanel/BestScore", "coinText": "TopBar/CoinPill/Coins",
             "stageText": "StagePill/Stage", "soundMute": "TopBar/SoundMute", "soundNotMute": "TopBar/SoundOn",
-            "watchAdsForCoin": "TopBar/FreeCoinsButton", "saveNotice": "SaveNotice"}
+            "watchAdsForCoin": "TopBar/FreeCoinsButton", "saveNotice": "SaveNotice",
+            "adsConsent": "AdsConsent"}
     write_template("HomeScreen", {"name": "HomeScreen", "components": [stretch(), comp], "children": children})
 
 
@@ -641,7 +644,8 @@ def result_screen():
     ads_button["children"].append(number("Double", stretch((128, 20, 30, 4)), 64, WHITE, "MiddleCenter", "×2"))
     retry = wide_button_obj("RetryButton", rect((0.5, 0), (0, 400), (640, 170)), "gold", "lbl_retry", 62,
                             icon="retry_mark", icon_size=84)
-    home = wide_button_obj("HomeButton", rect((0.5, 0), (0, 210), (500, 140)), "violet", "lbl_home", 54,
+    # Clear of the advertising banner's band at the bottom.
+    home = wide_button_obj("HomeButton", rect((0.5, 0), (0, 240), (500, 140)), "violet", "lbl_home", 54,
                            icon="home_mark", icon_size=72)
     # The burst is a world particle system, so it is drawn under the interface: it starts at the
     # trophy on the card's top edge (in world units: the view spans y 2..12) and showers out over
@@ -791,6 +795,90 @@ def write_marks():
                                ("video_mark", "video", WHITE), ("check_mark", "check", WHITE)]:
         write_sprite(name, svg(100, 100, ICONS[icon](colour)))
 
+# ---------------------------------------------------------------------------------------------
+# Advertising: the consent panel and settings button on the home screen, and the house
+# advertisements the local network shows (banner strip, interstitial, rewarded).
+
+AD_BANNER_HEIGHT = 150  # the banner band at the bottom of the safe area, in reference units
+
+
+def ads_art():
+    ICONS["gear"] = lambda c: (f'<circle cx="50" cy="50" r="22" fill="none" stroke="{c}" stroke-width="10"/>'
+                               + "".join(stroke(f"M{50 + 26 * math.cos(a):.1f} {50 + 26 * math.sin(a):.1f} "
+                                                f"L{50 + 36 * math.cos(a):.1f} {50 + 36 * math.sin(a):.1f}", c, 12)
+                                         for a in [k * math.pi / 4 for k in range(8)]))
+    ICONS["close"] = lambda c: stroke("M30 30 L70 70", c, 12) + stroke("M70 30 L30 70", c, 12)
+    for name, colour, icon in [("settings", "night", "gear"), ("close", "coral", "close")]:
+        write_sprite(f"round_{name}", round_button(colour, icon, False))
+        write_sprite(f"round_{name}_pressed", round_button(colour, icon, True))
+
+
+def ads_settings_button():
+    """The home screen's top-bar button that reopens the consent panel."""
+    return round_button_obj("SettingsButton", rect((0, 1), (660, -100), (140, 140)), "settings")
+
+
+def ads_consent_panel():
+    """The consent question over the home screen, built like the leave confirmation."""
+    card_obj = obj("Card", rect((0.5, 0.5), (0, 40), (960, 1120)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
+        obj("Icon", rect((0.5, 1), (0, -10), (150, 150)), [image("round_settings", preserve=True)]),
+        label("lbl_ads_consent_title", rect((0.5, 1), (0, -210), (860, 100)), 64, GOLD_TEXT),
+        label("lbl_ads_consent_question", stretch((60, 420, 60, 270)), 40),
+        wide_button_obj("PersonalisedButton", rect((0.5, 0), (0, 250), (840, 150)), "green", "lbl_ads_consent_yes", 46),
+        wide_button_obj("NonPersonalisedButton", rect((0.5, 0), (0, 80), (840, 150)), "violet", "lbl_ads_consent_no", 46),
+    ])
+    panel_obj = obj("Panel", stretch(), [], [dim("#070B22C8"), card_obj], active=False)
+    return obj("AdsConsent", stretch(), [{"type": "uiAdsConsent", "panel": "Panel",
+                                           "personalised": "Panel/Card/PersonalisedButton",
+                                           "nonPersonalised": "Panel/Card/NonPersonalisedButton",
+                                           "settingsButton": "../TopBar/SettingsButton"}], [panel_obj])
+
+
+def ad_creatives():
+    """One house advertisement per character: its picture, its name and a line about the game."""
+    kids = []
+    for i, name in enumerate(PLAYER_NAMES):
+        kids.append(obj(f"Character{i}", stretch(), [], [
+            obj("Picture", rect((0.5, 0.5), (0, 180), (560, 620)), [image(character_sprite(i), preserve=True)]),
+            number("Name", rect((0.5, 0.5), (0, -220), (900, 130)), 96, GOLD_TEXT, "MiddleCenter", name),
+            label("lbl_ad_house_tagline", rect((0.5, 0.5), (0, -390), (980, 200)), 46),
+        ], active=i == 0))
+    return obj("Creatives", stretch(), [], kids)
+
+
+def ad_full_screen(name, rewarded):
+    kids = [
+        obj("Background", stretch(), [image("sky_moon", raycast=True)]),
+        label("lbl_ad_badge", rect((0, 1), (170, -90), (280, 80)), 44, MUTED),
+        ad_creatives(),
+        number("Countdown", rect((1, 1), (-100, -100), (140, 140)), 72, WHITE, "MiddleCenter", "3"),
+        round_button_obj("CloseButton", rect((1, 1), (-100, -100), (140, 140)), "close", active=rewarded),
+    ]
+    if rewarded:
+        # The rewarded one can be closed at once (closing early forgoes the reward): its
+        # countdown to the reward sits beside the close button.
+        kids[3]["components"][0]["anchoredPosition"] = [-260, -100]
+        kids.append(label("lbl_ad_reward_hint", rect((0.5, 0), (0, 300), (1000, 140)), 46, MUTED))
+        # The label's object is named by its key, so the network shows it through its parent.
+        kids.append(obj("Earned", rect((0.5, 0), (0, 300), (960, 120)), [], [
+            label("lbl_ad_reward_earned", stretch(), 58, GOLD_TEXT)], active=False))
+    return obj(name, stretch(), [], kids, active=False)
+
+
+def ad_views():
+    banner = obj("Banner", rect((0, 0), (0, 0), (0, AD_BANNER_HEIGHT), pivot=(0.5, 0), anchor_max=(1, 0)),
+                 [image(color="#141B3DF2", raycast=True)], [
+        obj("Emblem", rect((0, 0.5), (90, 0), (110, 110)), [image("emblem", preserve=True)]),
+        label("lbl_ad_banner", stretch((170, 10, 200, 10)), 40, WHITE, "MiddleLeft"),
+        label("lbl_ad_badge", rect((1, 0.5), (-100, 0), (180, 60)), 32, MUTED),
+    ], active=False)
+    root = {"name": "AdViews",
+            "components": [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
+                            "sortingOrder": 100}, stretch()],
+            "children": [banner, ad_full_screen("Interstitial", False), ad_full_screen("Rewarded", True)]}
+    write_template("AdViews", root)
+
+
 
 def main():
     for old in os.listdir(SPRITES) if os.path.isdir(SPRITES) else []:
@@ -798,6 +886,7 @@ def main():
             os.remove(os.path.join(SPRITES, old))
     write_art()
     write_marks()
+    ads_art()
     loading_screen()
     home_screen()
     leave_panel()
@@ -807,6 +896,7 @@ def main():
     fades()
     language_screen()
     character_screen()
+    ad_views()
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@ class FrameInput : public Input {
   std::string systemLanguage() const override { return language_; }
   void Quit() override { quit_ = true; }
   bool quitRequested() const override { return quit_; }
+  void ConsumeFrameInput() override { ClearFrameEdges(); }
 
  protected:
   // The "went down / went up this frame" flags start each frame cleared.

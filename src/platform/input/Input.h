@@ -43,6 +43,9 @@ class Input : public EngineSystem {
   virtual bool OpenURL(const std::string& url) = 0;
   // The debug view's switch (F3 in a window): drawing outlines the colliders while it is on.
   virtual bool debugCollidersVisible() const { return false; }
+  // Takes this frame's presses and keys from everything that reads input after the caller (a
+  // full-screen advertisement keeps them for itself).
+  virtual void ConsumeFrameInput() {}
 };
 
 }  // namespace upward

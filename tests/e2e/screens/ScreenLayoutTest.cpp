@@ -23,6 +23,7 @@
 #include "screens/uiCharacterSelection.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiResultScreen.h"
+#include "services/uiAdsConsent.h"
 #include "text/UiTextAutoSetup.h"
 
 namespace upward::test {
@@ -59,7 +60,8 @@ class ScreenButtonsTest : public testing::TestWithParam<ScreenSize> {
     config.seed = 1;
     config.draw = false;
     // Coins enough for every character, so that each locked page shows a live buy button.
-    config.prefs = {PrefSetting{"Coin", "2000", true, 2000}};
+    config.prefs = {PrefSetting{"Coin", "2000", true, 2000},
+                    PrefSetting{"AdsConsent", "1", true, 1}};
     config.screenWidth = GetParam().w;
     config.screenHeight = GetParam().h;
     app_ = std::make_unique<GameApp>(config);
@@ -94,6 +96,15 @@ class ScreenButtonsTest : public testing::TestWithParam<ScreenSize> {
       // A finger-sized target: at least a tenth of the view's width each way.
       EXPECT_GE(std::min(b.rect.width, b.rect.height), 0.1f * view.width - kSlack);
     }
+    // The advertising banner, where it shows, covers no button.
+    GameObject* banner = app_->scene().FindObject("/AdViews/Banner");
+    if (banner != nullptr && banner->activeInHierarchy()) {
+      const UIRect band = banner->GetComponent<RectTransform>()->laidOutScreenRect;
+      for (const PressableButton& b : buttons)
+        EXPECT_FALSE(b.rect.yMin() < band.yMax() - kSlack && b.rect.xMin() < band.xMax() - kSlack &&
+                     band.xMin() < b.rect.xMax() - kSlack)
+            << what << ": the banner covers " << b.path;
+    }
     for (size_t i = 0; i < buttons.size(); ++i)
       for (size_t j = i + 1; j < buttons.size(); ++j) {
         const UIRect& a = buttons[i].rect;
@@ -113,13 +124,20 @@ class ScreenButtonsTest : public testing::TestWithParam<ScreenSize> {
 
 TEST_P(ScreenButtonsTest, EveryButtonOfEveryScreenLiesOnTheScreenApartAndLargeEnough) {
   uiHomeScreen& home = *ui_->GetUIHomeScreen();
-  EXPECT_EQ(CheckButtons(ui_->homeScreen.Get(), "home").size(), 5u);
+  // A rewarded advertisement is ready by now: the offer is checked below with the muted icon.
+  home.watchAdsForCoin->gameObject().SetActive(false);
+  EXPECT_EQ(CheckButtons(ui_->homeScreen.Get(), "home").size(), 6u);
   // The coin offer and the muted icon, which the home screen shows only at times.
   home.watchAdsForCoin->gameObject().SetActive(true);
   home.ToggleMuteSound();
-  EXPECT_EQ(CheckButtons(ui_->homeScreen.Get(), "home, muted, with the offer").size(), 6u);
+  EXPECT_EQ(CheckButtons(ui_->homeScreen.Get(), "home, muted, with the offer").size(), 7u);
   home.ToggleMuteSound();
   home.watchAdsForCoin->gameObject().SetActive(false);
+
+  // The consent panel takes the home screen's place; only its two answers can be pressed.
+  home.adsConsent->ConsentEnabler(true);
+  EXPECT_EQ(CheckButtons(ui_->homeScreen.Get(), "home, consent panel").size(), 2u);
+  home.adsConsent->ConsentEnabler(false);
 
   home.GoToLeaveConfirmation();
   EXPECT_EQ(CheckButtons(ui_->leaveConfirmationPanel.Get(), "leave panel").size(), 2u);
@@ -156,6 +174,13 @@ TEST_P(ScreenButtonsTest, EveryButtonOfEveryScreenLiesOnTheScreenApartAndLargeEn
   ui_->GetUIResultScreen()->ForceAdsActivator(true);
   ui_->ChangeUIState(UIManager::INGAME_SCREEN, UIManager::END_SCREEN);
   EXPECT_EQ(CheckButtons(ui_->resultScreen.Get(), "result, with the offer").size(), 3u);
+
+  // The rewarded advertisement's view, with its close button.
+  GameObject* rewarded = app_->scene().FindObject("/AdViews/Rewarded");
+  ASSERT_NE(rewarded, nullptr);
+  rewarded->SetActive(true);
+  EXPECT_EQ(CheckButtons(rewarded, "rewarded advertisement").size(), 1u);
+  rewarded->SetActive(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenButtonsTest,
@@ -202,6 +227,9 @@ TEST(ScreenLabelsTest, EveryLabelFitsItsRectangleInEveryLanguage) {
   FontLibrary fonts(folder);
   std::vector<Text*> labels;
   run.ui().canvas->GetComponentsInChildren<Text>(labels, true);
+  // The house advertisements lie on a canvas of their own.
+  if (GameObject* views = run.scene().FindObject("/AdViews"))
+    views->GetComponentsInChildren<Text>(labels, true);
   ASSERT_GT(labels.size(), 40u);
   int checked = 0;
   for (Text* label : labels) {

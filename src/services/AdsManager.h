@@ -1,0 +1,105 @@
+#pragma once
+// The game's one wrapper around the advertising network: keeps a banner, an interstitial and a
+// rewarded advertisement loaded, shows the banner on request, shows an interstitial on every third
+// request that finds one ready, and runs a rewarded advertisement with an earned and a cancelled
+// action, both run from the per-frame step on the main loop.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Component.h"
+
+namespace upward {
+
+class AdNetwork;
+class BannerAd;
+class InterstitialAd;
+class RewardedAd;
+class Scene;
+
+class AdsManager : public Component {
+ public:
+  std::shared_ptr<BannerAd> bannerView;
+  std::shared_ptr<InterstitialAd> interstitial;
+  std::shared_ptr<RewardedAd> rewardedVideo;
+  std::string APP_ID_ANDROID;
+  std::string BANNER_ANDROID;
+  std::string INTERSTITIAL_ANDROID;
+  std::string REWARDED_VIDEO_ANDROID;
+  std::string APP_ID_IOS;
+  std::string BANNER_IOS;
+  std::string INTERSTITIAL_IOS;
+  std::string REWARDED_VIDEO_IOS;
+  std::function<void()> actionEarnReward;
+  std::function<void()> actionCancelReward;
+  int intCount = 0;
+  bool claimRewarded = false;
+  bool closeRewarded = false;
+
+  // Seconds the rewarded advertisement waits before it is asked for again after a failed load:
+  // doubling from 1 up to this.
+  static constexpr double REWARDED_RETRY_MAX = 60.0;
+  // An interstitial never opens sooner than this after the player's last tap.
+  static constexpr double INTERSTITIAL_TAP_GUARD = 1.0;
+
+  // First activation: with the player's consent known, starts the network and makes the three
+  // requests; otherwise waits for the answer.
+  void Start() override;
+  // The close handling of the rewarded advertisement, the retry and the paced interstitial.
+  void Update() override;
+
+  // The player's answer to the consent question (0: non-personalised, 1: personalised): stored,
+  // and the advertising started if it was waiting for it.
+  void SetConsent(int consent);
+  // The stored answer; none while the player has not been asked.
+  std::optional<int> GetConsent() const;
+  bool IsActivated() const { return activated_; }
+
+  void RequestBanner();
+  void RequestInterstitial();
+  void RequestRewardedVideo();
+  void ShowBanner();
+  void HideBanner();
+  void ShowInterstitial();
+  bool IsLoadedInterstitial() const;
+  bool IsRewardedVideoReady() const;
+  void ShowRewardedVideo(std::function<void()> earned, std::function<void()> cancelled);
+
+  // The network's events.
+  void HandleOnBannerAdLoaded();
+  void HandleOnAdLoaded();
+  void HandleOnAdFailedToLoad(const std::string& message);
+  void HandleOnAdOpened();
+  void HandleOnAdClosed();
+  void HandleOnInterstitialAdClosed();
+  void HandleOnAdLeavingApplication();
+  void HandleUserEarnedReward();
+  void HandleRewardedOnAdClosed();
+  void HandleRewardedOnAdFailedToLoad(const std::string& message);
+  void HandleRewardedOnAdFailedToShow(const std::string& message);
+
+  // For the dump: rewards the network reported, and whether a paced interstitial is waiting.
+  int rewardsEarned() const { return rewardsEarned_; }
+  bool interstitialWaiting() const { return interstitialWaiting_; }
+  double rewardedRetryAt() const { return rewardedRetryAt_; }
+
+ private:
+  AdNetwork* network() const;
+  double Now() const;
+  void Activate(int consent);
+
+  bool activated_ = false;
+  int rewardsEarned_ = 0;
+  double rewardedRetryDelay_ = 1.0;
+  // Real time of the next rewarded request after a failed load; negative when none is waiting.
+  double rewardedRetryAt_ = -1.0;
+  double lastTapTime_ = -1e9;
+  bool interstitialWaiting_ = false;
+};
+
+// Gives the scene's advertising wrapper to the game controller, which reaches it from then on
+// as its adsManager. The one place the wrapper is connected to the game.
+void ConnectAdsManager(Scene& scene);
+
+}  // namespace upward

@@ -1,0 +1,28 @@
+#include "services/ServicesComponents.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/ui/Button.h"
+#include "services/AdsManager.h"
+#include "services/uiAdsConsent.h"
+
+namespace upward {
+
+void RegisterServicesComponents(ComponentRegistry& r) {
+  r.Register<AdsManager>("AdsManager")
+      .Field("APP_ID_ANDROID", &AdsManager::APP_ID_ANDROID)
+      .Field("BANNER_ANDROID", &AdsManager::BANNER_ANDROID)
+      .Field("INTERSTITIAL_ANDROID", &AdsManager::INTERSTITIAL_ANDROID)
+      .Field("REWARDED_VIDEO_ANDROID", &AdsManager::REWARDED_VIDEO_ANDROID)
+      .Field("APP_ID_IOS", &AdsManager::APP_ID_IOS)
+      .Field("BANNER_IOS", &AdsManager::BANNER_IOS)
+      .Field("INTERSTITIAL_IOS", &AdsManager::INTERSTITIAL_IOS)
+      .Field("REWARDED_VIDEO_IOS", &AdsManager::REWARDED_VIDEO_IOS);
+  r.Register<uiAdsConsent>("uiAdsConsent")
+      .Field("panel", &uiAdsConsent::panel)
+      .Field("personalised", &uiAdsConsent::personalised)
+      .Field("nonPersonalised", &uiAdsConsent::nonPersonalised)
+      .Field("settingsButton", &uiAdsConsent::settingsButton)
+      .Operation("Back", &uiAdsConsent::Back);
+}
+
+}  // namespace upward

@@ -1,0 +1,60 @@
+#include "services/uiAdsConsent.h"
+
+#include "core/GameManager.h"
+#include "effects/AudioManager.h"
+#include "platform/GameObject.h"
+#include "platform/ui/Button.h"
+#include "screens/UIManager.h"
+#include "screens/uiHomeScreen.h"
+#include "services/AdsManager.h"
+
+namespace upward {
+
+namespace {
+AdsManager* Ads() {
+  GameManager* gm = GameManager::Instance();
+  return gm != nullptr ? gm->adsManager : nullptr;
+}
+}  // namespace
+
+void uiAdsConsent::Start() {
+  if (personalised) personalised->AddListener([this] { Answer(1); });
+  if (nonPersonalised) nonPersonalised->AddListener([this] { Answer(0); });
+  if (settingsButton) settingsButton->AddListener([this] { ConsentEnabler(true); });
+}
+
+void uiAdsConsent::OnEnable() {
+  AdsManager* ads = Ads();
+  if (settingsButton) settingsButton->gameObject().SetActive(ads != nullptr);
+  if (ads != nullptr && !ads->GetConsent().has_value()) ConsentEnabler(true);
+}
+
+bool uiAdsConsent::IsOpen() const { return panel && panel->activeSelf(); }
+
+void uiAdsConsent::ConsentEnabler(bool act) {
+  if (Ads() == nullptr) act = false;
+  if (AudioManager* audio = AudioManager::Instance(); audio != nullptr && act && !IsOpen())
+    audio->PlaySFX(AudioManager::BUTTON);
+  if (panel) panel->SetActive(act);
+  UIManager* ui = UIManager::Instance();
+  if (uiHomeScreen* home = ui != nullptr ? ui->GetUIHomeScreen() : nullptr)
+    home->HomeButtonsEnabler(!act);
+  if (settingsButton) settingsButton->SetInteractable(!act);
+}
+
+void uiAdsConsent::Answer(int consent) {
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(AudioManager::BUTTON);
+  if (AdsManager* ads = Ads()) ads->SetConsent(consent);
+  ConsentEnabler(false);
+}
+
+void uiAdsConsent::Back() {
+  AdsManager* ads = Ads();
+  if (ads != nullptr && !ads->GetConsent().has_value()) {
+    Answer(0);
+    return;
+  }
+  ConsentEnabler(false);
+}
+
+}  // namespace upward

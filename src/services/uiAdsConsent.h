@@ -1,0 +1,31 @@
+#pragma once
+// The advertising consent panel over the home screen: asks once whether advertisements may be
+// personalised, and opens again from the home screen's settings button.
+#include "platform/Component.h"
+#include "platform/Ref.h"
+
+namespace upward {
+
+class Button;
+class GameObject;
+
+class uiAdsConsent : public Component {
+ public:
+  Ref<GameObject> panel;
+  Ref<Button> personalised;
+  Ref<Button> nonPersonalised;
+  Ref<Button> settingsButton;
+
+  void Start() override;
+  // Each time the home screen is shown: asks while the player has not answered.
+  void OnEnable() override;
+
+  void ConsentEnabler(bool act);
+  bool IsOpen() const;
+  // The answers: 1 personalised, 0 non-personalised only.
+  void Answer(int consent);
+  // Back on the panel: closes it; unanswered, that counts as no to personalised advertising.
+  void Back();
+};
+
+}  // namespace upward
