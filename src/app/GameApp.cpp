@@ -205,7 +205,7 @@ bool GameApp::Build(std::string* error) {
     // button before it takes the frame's input away from the game.
     LocalAdSettings ads = config_.ads;
     ads.seed = seed ^ 0xAD5EEDu;
-    ads.workerThread = !config_.headless;
+    ads.workerThread = ads.workerThread || !config_.headless;
     adNetwork = &static_cast<LocalAdNetwork&>(
         scene.AddSystem<AdNetwork>(std::make_unique<LocalAdNetwork>(ads, scene.time())));
   }

@@ -88,7 +88,10 @@ void AdsManager::RequestRewardedVideo() {
   if (ads == nullptr) return;
   rewardedRetryAt_ = -1.0;
   rewardedVideo = ads->CreateRewarded(REWARDED_VIDEO_ANDROID);
-  rewardedVideo->OnAdLoaded = [this] { HandleOnAdLoaded(); };
+  rewardedVideo->OnAdLoaded = [this] {
+    rewardedRetryDelay_ = 1.0;  // the network answers again: back to the shortest wait
+    HandleOnAdLoaded();
+  };
   rewardedVideo->OnAdOpening = [this] { HandleOnAdOpened(); };
   rewardedVideo->OnAdClosed = [this] { HandleRewardedOnAdClosed(); };
   rewardedVideo->OnUserEarnedReward = [this] { HandleUserEarnedReward(); };

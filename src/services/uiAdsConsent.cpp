@@ -44,7 +44,12 @@ void uiAdsConsent::ConsentEnabler(bool act) {
 
 void uiAdsConsent::Answer(int consent) {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(AudioManager::BUTTON);
-  if (AdsManager* ads = Ads()) ads->SetConsent(consent);
+  if (AdsManager* ads = Ads()) {
+    const bool first = !ads->IsActivated();
+    ads->SetConsent(consent);
+    // The home screen asked for the banner before there was one; it shows once it loads.
+    if (first) ads->ShowBanner();
+  }
   ConsentEnabler(false);
 }
 

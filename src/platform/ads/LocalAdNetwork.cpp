@@ -122,6 +122,7 @@ void LocalAdNetwork::Schedule(Advertisement& ad, EventKind kind, double delay,
 void LocalAdNetwork::Load(Advertisement& ad) {
   // One draw per request whatever the settings, so the stream's later draws do not depend on them.
   const double draw = Roll();
+  ++loadRequests_[static_cast<int>(ad.kind())];
   ad.MarkLoaded(false);
   if (!initialized_) {
     Schedule(ad, EventKind::FailedToLoad, settings_.latency, "the network is not initialised");

@@ -71,6 +71,8 @@ class LocalAdNetwork final : public AdNetwork {
   AdKind fullScreenKind() const { return showing_.kind; }
   int interstitialShows() const { return interstitialShows_; }
   int rewardedShows() const { return rewardedShows_; }
+  // Load requests made so far, by kind.
+  int loadRequests(AdKind kind) const { return loadRequests_[static_cast<int>(kind)]; }
   // Events waiting to be taken in.
   size_t pendingEvents() const;
 
@@ -144,6 +146,7 @@ class LocalAdNetwork final : public AdNetwork {
   Showing showing_;
   int interstitialShows_ = 0;
   int rewardedShows_ = 0;
+  int loadRequests_[3] = {0, 0, 0};
 };
 
 // Reads "load", "show" or "none"; false for anything else.
