@@ -94,7 +94,9 @@ TEST_F(AdsTest, InterstitialShowsOnTheThirdSixthAndNinthReadyRequestOnly) {
     run.RunFor(2.5);
     EXPECT_FALSE(network.CloseFullScreen());
     // Every tap is the advertisement's: the home screen's buttons beneath it take none.
-    EXPECT_TRUE(run.Press("PlayButton"));
+    EXPECT_FALSE(run.Press("PlayButton"));
+    run.Tap(0.5f, 0.41f);  // where the play button lies
+    run.Frames(3);
     EXPECT_EQ(run.ui().ScreenOnShow(), UIManager::HOME_SCREEN);
     EXPECT_TRUE(network.fullScreenUp());
     WatchAndClose(run, 0.6);
