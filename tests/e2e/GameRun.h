@@ -41,8 +41,7 @@ class GameRun {
   // configure, when set, adjusts the launch's configuration last.
   explicit GameRun(const std::string& prefDir = "", const std::string& locale = "en_GB",
                    std::vector<PrefSetting> prefs = {}, const std::string& dataDir = "",
-                   const std::function<void(GameConfig&)>& configure = {},
-                   AdsSetup ads = {});
+                   const std::function<void(GameConfig&)>& configure = {}, AdsSetup ads = {});
 
   GameApp& app() { return *app_; }
   Scene& scene() { return app_->scene(); }

@@ -75,7 +75,7 @@ struct AdsTest : ::testing::Test {
 };
 
 TEST_F(AdsTest, InterstitialShowsOnTheThirdSixthAndNinthReadyRequestOnly) {
-  GameRun run("", "en_GB", {}, data.str(), WithAds());
+  GameRun run("", "en_GB", {}, data.str(), {}, WithAds());
   ASSERT_TRUE(run.StartUp());
   AdsManager& ads = Ads(run);
   LocalAdNetwork& network = Network(run);
@@ -108,7 +108,7 @@ TEST_F(AdsTest, InterstitialShowsOnTheThirdSixthAndNinthReadyRequestOnly) {
 }
 
 TEST_F(AdsTest, EveryDeathRequestsAnInterstitialAndTheThirdShowsOneOnTheResultScreen) {
-  GameRun run("", "en_GB", DeadlyStage(), data.str(), WithAds());
+  GameRun run("", "en_GB", DeadlyStage(), data.str(), {}, WithAds());
   ASSERT_TRUE(run.StartUp());
   for (int death = 1; death <= 3; ++death) {
     SCOPED_TRACE("death " + std::to_string(death));
@@ -141,7 +141,7 @@ TEST_F(AdsTest, EveryDeathRequestsAnInterstitialAndTheThirdShowsOneOnTheResultSc
 TEST_F(AdsTest, AThirdRequestRightAfterATapShowsOnlyIfTheResultScreenIsStillUp) {
   for (const bool leaveFirst : {false, true}) {
     SCOPED_TRACE(leaveFirst ? "left the result screen" : "stayed on the result screen");
-    GameRun run("", "en_GB", DeadlyStage(), data.str(), WithAds());
+    GameRun run("", "en_GB", DeadlyStage(), data.str(), {}, WithAds());
     ASSERT_TRUE(run.StartUp());
     Ads(run).intCount = 2;
     ASSERT_NO_FATAL_FAILURE(PlayAndDie(run, 0));
@@ -172,7 +172,7 @@ TEST_F(AdsTest, TheRewardedActionsRunOnceInTheFrameAfterTheClose) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameRun run("", "en_GB", {}, data.str(), WithAds());
+    GameRun run("", "en_GB", {}, data.str(), {}, WithAds());
     ASSERT_TRUE(run.StartUp());
     AdsManager& ads = Ads(run);
     ASSERT_TRUE(run.RunUntil([&] { return ads.IsRewardedVideoReady(); }, 2.0));
@@ -202,7 +202,7 @@ TEST_F(AdsTest, TheRewardedActionsRunOnceInTheFrameAfterTheClose) {
 }
 
 TEST_F(AdsTest, ARewardReportedAfterTheCloseCountsForTheNextClose) {
-  GameRun run("", "en_GB", {}, data.str(), WithAds());
+  GameRun run("", "en_GB", {}, data.str(), {}, WithAds());
   ASSERT_TRUE(run.StartUp());
   AdsManager& ads = Ads(run);
   ASSERT_TRUE(run.RunUntil([&] { return ads.IsRewardedVideoReady(); }, 2.0));
@@ -232,7 +232,7 @@ TEST_F(AdsTest, TheResultScreenOfferDoublesTheCoinsOnceFromAScoreOfTwo) {
   };
   for (const Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{7, true}}) {
     SCOPED_TRACE("score " + std::to_string(c.score));
-    GameRun run("", "en_GB", DeadlyStage(), data.str(), WithAds());
+    GameRun run("", "en_GB", DeadlyStage(), data.str(), {}, WithAds());
     ASSERT_TRUE(run.StartUp());
     ASSERT_TRUE(run.RunUntil([&] { return Ads(run).IsRewardedVideoReady(); }, 2.0));
     ASSERT_NO_FATAL_FAILURE(PlayAndDie(run, c.score));
@@ -255,7 +255,7 @@ TEST_F(AdsTest, TheResultScreenOfferDoublesTheCoinsOnceFromAScoreOfTwo) {
 TEST_F(AdsTest, TheHomeScreenOfferPaysFiftyOnceAndOnlyForAWatchedAdvertisement) {
   for (const bool watched : {true, false}) {
     SCOPED_TRACE(watched ? "watched" : "closed early");
-    GameRun run("", "en_GB", {}, data.str(), WithAds());
+    GameRun run("", "en_GB", {}, data.str(), {}, WithAds());
     ASSERT_TRUE(run.StartUp());
     ASSERT_TRUE(run.Press("FreeCoinsButton"));
     ASSERT_NO_FATAL_FAILURE(WatchAndClose(run, watched ? 10.2 : 2.0));
@@ -272,7 +272,7 @@ TEST_F(AdsTest, TheHomeScreenOfferPaysFiftyOnceAndOnlyForAWatchedAdvertisement) 
 }
 
 TEST_F(AdsTest, TheBannerIsHiddenAfterItsRequestAndFollowsTheScreens) {
-  GameRun run("", "en_GB", DeadlyStage(), data.str(), WithAds());
+  GameRun run("", "en_GB", DeadlyStage(), data.str(), {}, WithAds());
   run.Frames(2);
   AdsManager& ads = Ads(run);
   ASSERT_TRUE(ads.bannerView);
@@ -329,7 +329,7 @@ TEST_F(AdsTest, FailingNetworksLoseNoCoinsAndNeverHoldTheFrameLoop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameRun run("", "en_GB", DeadlyStage(), data.str(), WithAds(c.fill, c.fail));
+    GameRun run("", "en_GB", DeadlyStage(), data.str(), {}, WithAds(c.fill, c.fail));
     ASSERT_TRUE(run.StartUp());
     run.RunFor(1.0);
     EXPECT_EQ(run.Press("FreeCoinsButton"), c.offered);
@@ -349,7 +349,7 @@ TEST_F(AdsTest, FailingNetworksLoseNoCoinsAndNeverHoldTheFrameLoop) {
 }
 
 TEST_F(AdsTest, AFailedRewardedLoadIsAskedForAgainAfterOneTwoFourUpToSixtySeconds) {
-  GameRun run("", "en_GB", {}, data.str(), WithAds(1.0, AdFailMode::Load));
+  GameRun run("", "en_GB", {}, data.str(), {}, WithAds(1.0, AdFailMode::Load));
   LocalAdNetwork& network = Network(run);
   std::vector<double> at;  // when each rewarded request was made
   int seen = 0;
@@ -386,7 +386,7 @@ TEST_F(AdsTest, ConsentIsAskedOnceNothingIsRequestedBeforeAndTheAnswerIsKept) {
     AdsSetup setup = WithAds();
     setup.consentAnswered = false;
     {
-      GameRun run(prefs.str(), "en_GB", {}, data.str(), setup);
+      GameRun run(prefs.str(), "en_GB", {}, data.str(), {}, setup);
       ASSERT_TRUE(run.StartUp());
       run.RunFor(3.0);
       nlohmann::json ads = run.Dump()["ads"];
@@ -414,7 +414,7 @@ TEST_F(AdsTest, ConsentIsAskedOnceNothingIsRequestedBeforeAndTheAnswerIsKept) {
       EXPECT_TRUE(ads["rewarded"]["loaded"].get<bool>());
       EXPECT_TRUE(run.Press("PlayButton"));
     }
-    GameRun again(prefs.str(), "en_GB", {}, data.str(), setup);
+    GameRun again(prefs.str(), "en_GB", {}, data.str(), {}, setup);
     again.Frames(2);
     EXPECT_TRUE(again.Dump()["ads"]["initialised"].get<bool>());
     ASSERT_TRUE(again.StartUp());
@@ -429,7 +429,7 @@ TEST_F(AdsTest, ConsentIsAskedOnceNothingIsRequestedBeforeAndTheAnswerIsKept) {
 }
 
 TEST_F(AdsTest, ADamagedStoredConsentIsAskedAgain) {
-  GameRun run("", "en_GB", {{"AdsConsent", "7", true, 7}}, data.str(), WithAds());
+  GameRun run("", "en_GB", {{"AdsConsent", "7", true, 7}}, data.str(), {}, WithAds());
   ASSERT_TRUE(run.StartUp());
   EXPECT_TRUE(run.Dump()["ads"]["consent"].is_null());
   EXPECT_TRUE(run.ui().GetUIHomeScreen()->adsConsent->IsOpen());
@@ -439,7 +439,7 @@ TEST_F(AdsTest, ADamagedStoredConsentIsAskedAgain) {
 
 TEST_F(AdsTest, TwoRunsWithTheSameInputsDumpTheSame) {
   auto session = [&] {
-    GameRun run("", "en_GB", DeadlyStage(), data.str(), WithAds(0.6));
+    GameRun run("", "en_GB", DeadlyStage(), data.str(), {}, WithAds(0.6));
     EXPECT_TRUE(run.StartUp());
     run.Press("FreeCoinsButton");
     run.RunFor(10.5);

@@ -28,7 +28,7 @@ TEST(AdsThreadTest, TheHomeScreenOfferPaysThroughTheWorkerThread) {
   AdsSetup ads;
   ads.network.workerThread = true;
   ads.network.latency = 0.0;
-  GameRun run("", "en_GB", {}, "", ads);
+  GameRun run("", "en_GB", {}, "", {}, ads);
   ASSERT_TRUE(run.StartUp());
   AdsManager& manager = *run.game().adsManager;
   ASSERT_TRUE(FramesUntil(run, [&] {
