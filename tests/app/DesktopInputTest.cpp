@@ -42,6 +42,8 @@ class WindowRun {
     config.locale = "en_GB";
     config.seed = 1;
     config.prefs = std::move(prefs);
+    // The advertising consent answered, so its panel does not lie over the home screen.
+    config.prefs.push_back(PrefSetting{"AdsConsent", "1", true, 1});
     app_ = std::make_unique<GameApp>(config);
     std::string error;
     built_ = app_->Build(&error);
