@@ -3,18 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
-#include "platform/StdCompat.h"
 #include "platform/render/SvgRasterizer.h"
+#include "platform/render/SvgSize.h"
 
 namespace upward {
 
 namespace {
-constexpr int kMaxTextureSide = 4096;
+constexpr int kMaxTextureSide = static_cast<int>(kMaxSvgSide);
 // Frames a texture may go unused before it is freed.
 constexpr std::uint64_t kKeepFrames = 240;
 // A browser page without threads rasterises on the main thread instead, a slice each frame.
@@ -34,26 +33,6 @@ SpriteCache::~SpriteCache() {
   Clear();
 }
 
-namespace {
-
-// A number attribute of the root <svg> element ("width", "height"), in pixels; 0 when absent or
-// given in another unit.
-float RootAttribute(const std::string& svg, const char* name) {
-  const size_t root = svg.find("<svg");
-  if (root == std::string::npos) return 0;
-  const size_t end = svg.find('>', root);
-  const std::string key = std::string(" ") + name + "=\"";
-  const size_t at = svg.find(key, root);
-  if (at == std::string::npos || at > end) return 0;
-  const char* first = svg.data() + at + key.size();
-  float v = 0;
-  auto [ptr, ec] = FromChars(first, svg.data() + svg.size(), v);
-  if (ec != std::errc() || (*ptr != '"' && std::string_view(ptr, 3) != "px\"")) return 0;
-  return v;
-}
-
-}  // namespace
-
 std::string SpriteCache::FileOf(const std::string& resourcePath) {
   if (resourcePath.size() >= 4 && resourcePath.compare(resourcePath.size() - 4, 4, ".svg") == 0)
     return resourcePath;
@@ -70,22 +49,15 @@ SpriteCache::Entry& SpriteCache::Load(const std::string& path) {
     Log("sprite \"", path, "\": ", error);
     return e;
   }
-  // The size in the root element is enough; rasterising at the natural size just to learn it
-  // would cost as much as drawing the sprite.
-  const float w = RootAttribute(*text, "width");
-  const float h = RootAttribute(*text, "height");
-  if (w > 0 && h > 0 && text->find("</svg>") != std::string::npos) {
-    e.natural = {w, h};
-    e.svg = std::make_shared<const std::string>(std::move(*text));
-    e.ok = true;
+  // The size comes from the root element's text: rasterising at the natural size just to learn
+  // it would cost as much as drawing the sprite, and without bound for a huge one.
+  const std::optional<Vec2> size = ReadSvgSize(*text);
+  if (!size || text->find("</svg>") == std::string::npos) {
+    Log("sprite \"", path, "\": not a readable SVG (no complete root element with a size)");
     return e;
   }
+  e.natural = *size;
   e.svg = std::make_shared<const std::string>(std::move(*text));
-  if (!SvgIntrinsicSize(*e.svg, e.natural)) {
-    Log("sprite \"", path, "\": not a readable SVG (", SDL_GetError(), ")");
-    e.svg.reset();
-    return e;
-  }
   e.ok = true;
   return e;
 }
