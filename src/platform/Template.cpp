@@ -10,6 +10,35 @@
 #include "platform/Scene.h"
 
 namespace upward {
+namespace {
+
+// True when no array or object in the JSON text lies more than maxDepth deep. Checked on the
+// text, before parsing, so a hostile file costs one pass and no deep recursion anywhere after.
+bool JsonDepthWithin(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 TemplateLibrary::TemplateLibrary(const DataFolder& data, const ComponentRegistry& registry)
     : data_(&data), registry_(&registry) {}
@@ -44,6 +73,11 @@ const Template* TemplateLibrary::LoadFromText(std::string_view resourcePath, std
   };
   if (std::find(loading_.begin(), loading_.end(), path) != loading_.end())
     return fail(file + ": template includes itself");
+  if (loading_.size() >= static_cast<size_t>(kMaxTemplateDepth))
+    return fail(file + ": templates nested more than " + std::to_string(kMaxTemplateDepth) +
+                " deep");
+  if (!JsonDepthWithin(text, kMaxTemplateDepth))
+    return fail(file + ": JSON nested more than " + std::to_string(kMaxTemplateDepth) + " deep");
 
   nlohmann::json j;
   try {
@@ -55,7 +89,7 @@ const Template* TemplateLibrary::LoadFromText(std::string_view resourcePath, std
   t->path = path;
   std::string why;
   loading_.push_back(path);
-  const bool ok = ParseObject(j, "", file, t->root, why);
+  const bool ok = ParseObject(j, "", file, t->root, t->height, why);
   loading_.pop_back();
   if (!ok) return fail(why);
   const Template* result = t.get();
@@ -74,7 +108,9 @@ bool ReadOptional(const nlohmann::json& node, const char* key, auto& out, FieldC
 }  // namespace
 
 bool TemplateLibrary::ParseObject(const nlohmann::json& j, const std::string& where,
-                                  const std::string& file, ObjectDef& out, std::string& error) {
+                                  const std::string& file, ObjectDef& out, int& height,
+                                  std::string& error) {
+  height = 1;
   auto fail = [&](const std::string& at, const std::string& why) {
     error = file + ": " + (at.empty() ? "/" : at) + ": " + why;
     return false;
@@ -102,6 +138,7 @@ bool TemplateLibrary::ParseObject(const nlohmann::json& j, const std::string& wh
     out.rotation = base.rotation;
     out.scale = base.scale;
     out.nested = nested;
+    height = nested->height;
   }
 
   FieldContext ctx;
@@ -156,11 +193,16 @@ bool TemplateLibrary::ParseObject(const nlohmann::json& j, const std::string& wh
     if (!it->is_array()) return fail(where + "/children", "expected an array");
     out.children.resize(it->size());
     for (size_t i = 0; i < it->size(); ++i) {
-      if (!ParseObject((*it)[i], where + "/children/" + std::to_string(i), file, out.children[i],
-                       error))
-        return false;
+      const std::string at = where + "/children/" + std::to_string(i);
+      int childHeight = 0;
+      if (!ParseObject((*it)[i], at, file, out.children[i], childHeight, error)) return false;
+      height = std::max(height, childHeight + 1);
+      if (height > kMaxTemplateDepth)
+        return fail(at, "objects nested more than " + std::to_string(kMaxTemplateDepth) + " deep");
     }
   }
+  if (height > kMaxTemplateDepth)
+    return fail(where, "objects nested more than " + std::to_string(kMaxTemplateDepth) + " deep");
   return true;
 }
 

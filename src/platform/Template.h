@@ -52,7 +52,12 @@ struct ObjectDef {
 struct Template {
   std::string path;  // the resource path it was loaded by
   ObjectDef root;
+  int height = 1;  // objects on the longest path from the root down, nested templates included
 };
+
+// The deepest a template may be: objects below one another, nested templates included, and
+// arrays and objects inside one template's JSON text.
+inline constexpr int kMaxTemplateDepth = 64;
 
 class TemplateLibrary {
  public:
@@ -77,8 +82,9 @@ class TemplateLibrary {
                           std::string* error = nullptr);
 
  private:
+  // Reads one object and its children; height is set to the objects on its longest path down.
   bool ParseObject(const nlohmann::json& j, const std::string& where, const std::string& file,
-                   ObjectDef& out, std::string& error);
+                   ObjectDef& out, int& height, std::string& error);
   bool Build(const ObjectDef& def, Scene& scene, GameObject* parent, GameObject*& out,
              std::vector<std::function<std::string()>>& deferred, const std::string& file,
              std::string& error) const;

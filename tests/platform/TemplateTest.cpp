@@ -155,6 +155,68 @@ TEST_F(TemplateTest, ErrorsNameTheFileAndTheField) {
   EXPECT_EQ(library.Load("../outside", &error), nullptr);
 }
 
+// A chain of templates, each holding the next as its only child; the last is a plain object.
+void WriteChain(const TempDir& dir, const std::string& prefix, int length) {
+  for (int i = 0; i < length; ++i) {
+    const std::string next = prefix + std::to_string(i + 1);
+    dir.Write(prefix + std::to_string(i) + ".json",
+              i + 1 < length ? R"({"children": [{"template": ")" + next + R"("}]})" : "{}");
+  }
+}
+
+std::string Repeat(const std::string& part, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += part;
+  return out;
+}
+
+TEST_F(TemplateTest, NestingDeeperThan64IsRefusedWithoutExhaustingTheStack) {
+  struct DeepCase {
+    const char* what;
+    std::string json;
+  };
+  const DeepCase cases[] = {
+      {"children 15000 deep", Repeat(R"({"children": [)", 15000) + "{}" + Repeat("]}", 15000)},
+      {"a field value 15000 deep", R"({"components": [{"type": "Turret", "pattern": )" +
+                                       Repeat("[", 15000) + Repeat("]", 15000) + "}]}"},
+      {"an unclosed 15000 deep", Repeat("[", 15000)},
+      {"65 arrays", Repeat("[", 65) + Repeat("]", 65)},
+  };
+  int i = 0;
+  for (const DeepCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string error = Error("Prefabs/Deep" + std::to_string(i++), c.json);
+    EXPECT_NE(error.find("nested more than 64 deep"), std::string::npos) << error;
+  }
+  // Brackets inside strings are text, not nesting.
+  dir.Write("Prefabs/Quoted.json", R"({"name": ")" + Repeat("[{", 100) + R"(\"]"})");
+  EXPECT_NE(library.Load("Prefabs/Quoted"), nullptr);
+}
+
+TEST_F(TemplateTest, NestedTemplatesCountTowardsTheDepth) {
+  WriteChain(dir, "Prefabs/Fits", 64);
+  const Template* fits = library.Load("Prefabs/Fits0");
+  ASSERT_NE(fits, nullptr);
+  EXPECT_EQ(fits->height, 64);
+  GameObject* built = library.Instantiate(*fits, *world.scene, nullptr);
+  ASSERT_NE(built, nullptr);
+
+  WriteChain(dir, "Prefabs/Long", 65);
+  std::string error;
+  EXPECT_EQ(library.Load("Prefabs/Long0", &error), nullptr);
+  EXPECT_NE(error.find("nested more than 64 deep"), std::string::npos) << error;
+
+  // One more level on top of a template that is already 64 deep is refused as well.
+  dir.Write("Prefabs/OnTop.json", R"({"children": [{"template": "Prefabs/Fits0"}]})");
+  EXPECT_EQ(library.Load("Prefabs/OnTop", &error), nullptr);
+  EXPECT_NE(error.find("objects nested more than 64 deep"), std::string::npos) << error;
+
+  // A chain of 1000 files stops at the limit rather than recursing through all of them.
+  WriteChain(dir, "Prefabs/Endless", 1000);
+  EXPECT_EQ(library.Load("Prefabs/Endless0", &error), nullptr);
+  EXPECT_NE(error.find("nested more than 64 deep"), std::string::npos);
+}
+
 TEST_F(TemplateTest, UnresolvedReferenceFailsInstantiationAndLeavesNothingBehind) {
   dir.Write("Prefabs/Broken.json", R"({"name": "Broken", "components": [
       {"type": "Gun", "laser": "Gun/Nothing"}]})");
