@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Log.h"
 #include "platform/render/FontLibrary.h"
 #include "platform/render/RichText.h"
 
@@ -178,10 +179,22 @@ bool IsDevanagari(char32_t cp) {
          (cp >= 0x1CD0 && cp <= 0x1CFF);
 }
 
+size_t LabelTextBytes(std::string_view text) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Every byte but a continuation byte starts a code point.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars > kMaxLabelChars) return i;
+  }
+  return text.size();
+}
+
 TextLayoutResult LayoutText(const TextSettings& s, FontLibrary& fonts) {
   TextLayoutResult result;
-  const std::vector<RichSpan> spans =
-      ParseRichText(s.text, s.color, s.bold, s.fontSize, s.richText);
+  // Memory and time grow with the text: an oversized label is cut rather than laid out whole.
+  const std::string_view text(s.text.data(), LabelTextBytes(s.text));
+  if (text.size() < s.text.size())
+    Log("label of ", s.text.size(), " bytes cut to its first ", kMaxLabelChars, " characters");
+  const std::vector<RichSpan> spans = ParseRichText(text, s.color, s.bold, s.fontSize, s.richText);
   const std::vector<Piece> pieces = SplitPieces(spans);
   const int maxWidth = s.wrap && s.maxWidth > 0 ? s.maxWidth : 0;
 
@@ -323,8 +336,9 @@ TextLayoutResult LayoutText(const TextSettings& s, FontLibrary& fonts) {
 }
 
 SDL_Surface* RasterizeText(const TextLayoutResult& layout) {
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
-      0, std::max(1, layout.width), std::max(1, layout.height), 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::clamp(layout.width, 1, kMaxLabelSide),
+                                                    std::clamp(layout.height, 1, kMaxLabelSide), 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
   if (out == nullptr) return nullptr;
   SDL_FillRect(out, nullptr, 0);
   for (const TextLine& line : layout.lines) {

@@ -3,6 +3,7 @@
 // the Devanagari face, shaped as "Deva"), word wrapping at spaces (a word wider than the line is
 // broken between clusters), then draws the lines into one surface.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Math.h"
@@ -58,6 +59,14 @@ struct TextLayoutResult {
   int width = 0;
   int height = 0;
 };
+
+// The most characters (code points) a label lays out; the rest of a longer text is dropped.
+inline constexpr size_t kMaxLabelChars = 4096;
+// The largest side, in pixels, of a label's surface; text beyond it is cut off.
+inline constexpr int kMaxLabelSide = 4096;
+
+// The bytes of text that hold its first kMaxLabelChars code points (all of it when shorter).
+size_t LabelTextBytes(std::string_view text);
 
 // True for the code points the Devanagari face draws.
 bool IsDevanagari(char32_t cp);

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/render/DrawList.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UILayout.h"
@@ -28,6 +30,16 @@ bool ParseTextAnchor(const nlohmann::json& j, TextAnchor& out) {
       return true;
     }
   return false;
+}
+
+void Text::SetText(std::string text) {
+  const size_t keep = LabelTextBytes(text);
+  if (keep < text.size()) {
+    Log("label \"", gameObject().name(), "\": text of ", text.size(), " bytes cut to its first ",
+        kMaxLabelChars, " characters");
+    text.resize(keep);
+  }
+  text_ = std::move(text);
 }
 
 TextSettings Text::Settings(float pixelsPerUnit, int maxWidthPixels) const {

@@ -58,7 +58,8 @@ class Text : public Component {
 
   // The text shown.
   const std::string& text() const { return text_; }
-  void SetText(std::string text) { text_ = std::move(text); }
+  // Sets the text shown; past kMaxLabelChars characters it is cut.
+  void SetText(std::string text);
 
   // The settings to lay the label out at a canvas scale and a width in pixels.
   TextSettings Settings(float pixelsPerUnit, int maxWidthPixels) const;

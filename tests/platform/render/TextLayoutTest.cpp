@@ -216,3 +216,57 @@ TEST_F(TextLayoutTest, AMissingFontDrawsNothingAndDoesNotCrash) {
 
 }  // namespace
 }  // namespace upward::test
+
+namespace upward::test {
+namespace {
+
+TEST(LabelLimit, CountsCodePointsAndNeverCutsOneInTwo) {
+  struct Case {
+    std::string text;
+    size_t bytes;
+  };
+  const std::string e = "\xC3\xA9";              // é, two bytes
+  const std::string ka = "\xE0\xA4\x95";         // क, three bytes
+  const std::string emoji = "\xF0\x9F\x98\x80";  // four bytes
+  auto times = [](const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {times("a", 4096), 4096},
+      {times("a", 100000), 4096},
+      {times(e, 4096), 2 * 4096},
+      {times(e, 5000), 2 * 4096},
+      {times(ka, 5000), 3 * 4096},
+      {"x" + times(emoji, 5000), 1 + 4 * 4095},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LabelTextBytes(c.text), c.bytes) << c.text.size();
+}
+
+TEST_F(TextLayoutTest, AHundredThousandCharacterLabelIsCutAndItsSurfaceBounded) {
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += "word word ";
+  TextSettings s = Settings(text, 400);
+  TextLayoutResult wrapped = LayoutText(s, *fonts_);
+  size_t laidOut = 0;
+  for (const TextLine& line : wrapped.lines) laidOut += LineText(line).size();
+  EXPECT_LE(laidOut, kMaxLabelChars);
+  EXPECT_GT(laidOut, kMaxLabelChars / 2);
+  SDL_Surface* surface = RasterizeText(wrapped);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_LE(surface->w, kMaxLabelSide);
+  EXPECT_LE(surface->h, kMaxLabelSide);
+  SDL_FreeSurface(surface);
+
+  s.wrap = false;
+  TextLayoutResult oneLine = LayoutText(s, *fonts_);
+  surface = RasterizeText(oneLine);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_LE(surface->w, kMaxLabelSide);
+  SDL_FreeSurface(surface);
+}
+
+}  // namespace
+}  // namespace upward::test
