@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -18,6 +19,8 @@
 #include "hazards/Turret.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/InputScript.h"
+#include "platform/LocalFile.h"
 #include "platform/Scene.h"
 #include "platform/Template.h"
 #include "platform/anim/Animator.h"
@@ -341,14 +344,13 @@ int StageTestMain(const Options& options, const std::string& dataDir) {
       options.inputFile.empty()
           ? (std::filesystem::path(dataDir) / RecordingPathOf(config.stage, config.phase)).string()
           : options.inputFile;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "upward: cannot read input script %s\n", file.c_str());
+  std::string why;
+  const std::optional<std::string> text = ReadLocalFile(file, kMaxInputScriptBytes, &why);
+  if (!text) {
+    std::fprintf(stderr, "upward: cannot read input script %s: %s\n", file.c_str(), why.c_str());
     return 2;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  ParsedScript script = ParseInputScript(text.str());
+  ParsedScript script = ParseInputScript(*text);
   if (!script.ok()) {
     std::fprintf(stderr, "upward: %s: %s\n", file.c_str(), script.error.c_str());
     return 2;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Engine.h"
 #include "platform/InputScript.h"
+#include "platform/LocalFile.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -31,14 +31,6 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The data folder: the one asked for, else the one beside the program, else the one an install
 // puts beside its bin folder (share/upward/data), else the build's.
 std::string DataDir(const Options& options) {
@@ -47,8 +39,7 @@ std::string DataDir(const Options& options) {
     const std::string dir(base);
     SDL_free(base);
     for (const std::string& candidate : {dir + "data", dir + "../share/upward/data"}) {
-      std::ifstream probe(candidate + "/Scenes/Main.json");
-      if (probe) return candidate;
+      if (IsRegularFile(candidate + "/Scenes/Main.json")) return candidate;
     }
   }
   return UPWARD_DEFAULT_DATA_DIR;
@@ -103,8 +94,9 @@ int Run(const Options& options) {
   config.ads.latency = options.adsLatency;
   ParseAdFailMode(options.adsFail, config.ads.fail);
   if (!options.inputFile.empty()) {
-    auto text = ReadFile(options.inputFile);
-    if (!text) return Fail("cannot read input script " + options.inputFile);
+    std::string why;
+    auto text = ReadLocalFile(options.inputFile, kMaxInputScriptBytes, &why);
+    if (!text) return Fail("cannot read input script " + options.inputFile + ": " + why);
     ParsedScript script = ParseInputScript(*text);
     if (!script.ok()) return Fail(options.inputFile + ": " + script.error);
     config.script = std::move(script.events);

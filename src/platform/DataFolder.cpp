@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/LocalFile.h"
+
 namespace upward {
 
 DataFolder::DataFolder(std::string root) : root_(std::move(root)) {
@@ -29,10 +31,14 @@ std::string DataFolder::FullPath(std::string_view relativePath) const {
 
 bool DataFolder::Exists(std::string_view relativePath) const {
   if (!IsSafeRelativePath(relativePath)) return false;
+#ifndef __ANDROID__
+  return IsRegularFile(FullPath(relativePath));
+#else
   SDL_RWops* rw = SDL_RWFromFile(FullPath(relativePath).c_str(), "rb");
   if (rw == nullptr) return false;
   SDL_RWclose(rw);
   return true;
+#endif
 }
 
 std::optional<std::string> DataFolder::Read(std::string_view relativePath, std::string* error,
@@ -42,6 +48,15 @@ std::optional<std::string> DataFolder::Read(std::string_view relativePath, std::
     return std::nullopt;
   };
   if (!IsSafeRelativePath(relativePath)) return fail("path leaves the data folder");
+#ifndef __ANDROID__
+  // A folder on disk: only regular files, read with a bound, so that a device or a FIFO put in
+  // place of a data file neither fills memory nor hangs the start.
+  std::string why;
+  auto text = ReadLocalFile(FullPath(relativePath), maxBytes, &why);
+  if (!text) return fail(why);
+  return text;
+#else
+  // Packaged assets are reached through SDL's file layer.
   std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> rw(
       SDL_RWFromFile(FullPath(relativePath).c_str(), "rb"), SDL_RWclose);
   if (!rw) return fail(SDL_GetError());
@@ -56,6 +71,7 @@ std::optional<std::string> DataFolder::Read(std::string_view relativePath, std::
     if (text.size() > maxBytes) return fail("file too large");
   }
   return text;
+#endif
 }
 
 }  // namespace upward

@@ -17,9 +17,11 @@ class DataFolder {
   // backslash, no NUL, not empty.
   static bool IsSafeRelativePath(std::string_view path);
 
-  // The whole file, or nullopt with error set (missing, unreadable, unsafe path, over maxBytes).
+  // The whole file, or nullopt with error set (missing, unreadable, unsafe path, over maxBytes,
+  // not a regular file).
   std::optional<std::string> Read(std::string_view relativePath, std::string* error = nullptr,
                                   size_t maxBytes = 64u << 20) const;
+  // True when the path names a regular file in the folder.
   bool Exists(std::string_view relativePath) const;
   std::string FullPath(std::string_view relativePath) const;
 

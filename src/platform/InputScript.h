@@ -15,6 +15,9 @@
 
 namespace upward {
 
+// The largest input script read; a longer file is refused rather than read whole.
+inline constexpr size_t kMaxInputScriptBytes = 16u << 20;
+
 enum class ScriptEventKind { Tap, Down, Move, Up, Back, KeyUp, Pause, Resume };
 
 struct ScriptEvent {
