@@ -31,10 +31,11 @@ fs::path MakeData(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(real / "Prefabs"))
     if (e.path().filename() != "Stages")
       fs::create_directory_symlink(e.path(), dir / "Prefabs" / e.path().filename());
-  // The one fixture stage in every slot a minute of play can reach.
+  // The one fixture stage in every slot: a minute of play reaches about 40, and the start needs
+  // all 200.
   fs::create_directories(dir / "Prefabs" / "Stages");
   const fs::path stage = fs::path(UPWARD_BENCH_FIXTURES) / "Stages" / "Stage1.json";
-  for (int i = 1; i <= 40; ++i)
+  for (int i = 1; i <= 200; ++i)
     fs::create_symlink(stage, dir / "Prefabs" / "Stages" / ("Stage" + std::to_string(i) + ".json"));
   return dir;
 }

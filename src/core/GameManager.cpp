@@ -28,17 +28,31 @@ void GameManager::Start() {
 Task GameManager::PreLoad() {
   co_await NextPhysicsStep{};
   uiMaster = UIManager::Instance();
+  // A world without one of its stages, characters or props cannot be played: the start stops
+  // at the first template that fails, as it does for a screen.
   if (stageControl) co_await Completion(StartTask(stageControl->Preload()));
   if (stageControl) co_await Completion(StartTask(stageControl->LoadStage(true, false)));
+  if (stageControl && !stageControl->loadError.empty()) {
+    preloadError = stageControl->loadError;
+    co_return;
+  }
   if (skinControl)
     co_await Completion(
         StartTask(skinControl->Preload(characterParent ? &characterParent->transform() : nullptr)));
+  if (skinControl && !skinControl->loadError.empty()) {
+    preloadError = skinControl->loadError;
+    co_return;
+  }
   if (particleControl)
     co_await Completion(StartTask(
         particleControl->Preload(particleParent ? &particleParent->transform() : nullptr)));
   if (backgroundControl)
     co_await Completion(StartTask(
         backgroundControl->Preload(backgroundParent ? &backgroundParent->transform() : nullptr)));
+  if (backgroundControl && !backgroundControl->loadError.empty()) {
+    preloadError = backgroundControl->loadError;
+    co_return;
+  }
   if (backgroundControl) backgroundControl->ChangeBackground(GetSkin());
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The game controller: runs every run, owns the three flags that say where a run stands, and
 // forwards the rest of the game's requests to the world controllers it holds.
+#include <string>
+
 #include "core/SingletonComponent.h"
 #include "platform/Math.h"
 #include "platform/Ref.h"
@@ -41,6 +43,9 @@ class GameManager : public SingletonComponent<GameManager> {
 
   // Start-up preload of stages, characters, particles and backgrounds.
   Task PreLoad();
+  // Why PreLoad stopped: the stage, character or world template it could not build; the start
+  // cannot go on without it. Empty when the preload was complete.
+  std::string preloadError;
 
   // Run control.
   void StartGame();

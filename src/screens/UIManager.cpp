@@ -138,6 +138,11 @@ Task UIManager::LoadAll() {
   // Step 23.
   ShowBanner(gameMaster ? gameMaster->adsManager : nullptr);
   if (gameMaster != nullptr) co_await gameMaster->PreLoad();
+  if (gameMaster != nullptr && !gameMaster->preloadError.empty()) {
+    startUpError = "cannot start: " + gameMaster->preloadError;
+    Log(startUpError);
+    co_return;
+  }
 
   // Step 24.
   if (audioMaster != nullptr) co_await audioMaster->LoadFullAudio();

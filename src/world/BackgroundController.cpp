@@ -13,7 +13,11 @@ Task BackgroundController::Preload(Transform* p) {
   TemplateLibrary* templates = scene().templates();
   GameObject* parent = p ? &p->gameObject() : nullptr;
   auto make = [&](const std::string& path) -> GameObject* {
-    return templates ? templates->Instantiate(path, scene(), parent) : nullptr;
+    std::string error = "no templates";
+    GameObject* made = templates ? templates->Instantiate(path, scene(), parent, &error) : nullptr;
+    if (made == nullptr && loadError.empty())
+      loadError = "world template " + path + " could not be built: " + error;
+    return made;
   };
   for (int i = 0; i < MAX_SKIN; ++i) {
     GameObject* bg = make(std::string(BG_PATH) + "BG" + std::to_string(i + 1));

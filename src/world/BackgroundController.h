@@ -2,6 +2,7 @@
 // The scenery behind the stages: one background per character, the display box, the start
 // diamond and the rope.
 #include <array>
+#include <string>
 
 #include "platform/Component.h"
 #include "platform/Ref.h"
@@ -22,6 +23,9 @@ class BackgroundController : public Component {
   Ref<GameObject> diamond;
   Ref<GameObject> rope;
   Ref<Rope> ropeAnim;
+  // Why Preload could not build a background, the display box, the diamond or the rope (the
+  // first template that failed); empty when fine.
+  std::string loadError;
 
   Task Preload(Transform* p);
   void ChangeBackground(int skin);

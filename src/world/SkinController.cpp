@@ -30,8 +30,12 @@ Task SkinController::Preload(Transform* p) {
   for (int i = 0; i < MAX_SKIN; ++i) {
     const std::string path = std::string(PLAYER_PATH) + "Player" + std::to_string(i + 1);
     GameObject* parent = p ? &p->gameObject() : nullptr;
-    GameObject* character = templates ? templates->Instantiate(path, scene(), parent) : nullptr;
+    std::string error = "no templates";
+    GameObject* character =
+        templates ? templates->Instantiate(path, scene(), parent, &error) : nullptr;
     characterSkin[static_cast<size_t>(i)] = character;
+    if (character == nullptr && loadError.empty())
+      loadError = "character template " + path + " could not be built: " + error;
     if (character != nullptr) {
       PlayerController* control = character->GetComponent<PlayerController>();
       characterControl[static_cast<size_t>(i)] = control;

@@ -2,6 +2,7 @@
 // The character set: creates the five characters, knows the current one, unlocks and prices them,
 // places the current one for a run and passes requests to it only.
 #include <array>
+#include <string>
 
 #include "platform/Component.h"
 #include "platform/Math.h"
@@ -26,6 +27,8 @@ class SkinController : public Component {
   std::array<int, MAX_SKIN> priceCharacter{};
   int skin = 0;
   std::array<bool, MAX_SKIN> unlockedSkin{};
+  // Why Preload could not build a character (the first template that failed); empty when fine.
+  std::string loadError;
 
   void Start() override;
 

@@ -20,7 +20,10 @@ Task StageController::Preload() {
   TemplateLibrary* templates = scene().templates();
   for (int i = 0; i < MAX_STAGE; ++i) {
     const std::string path = std::string(STAGE_PATH) + "Stage" + std::to_string(i + 1);
-    preStage[static_cast<size_t>(i)] = templates ? templates->Load(path) : nullptr;
+    std::string error = "no templates";
+    preStage[static_cast<size_t>(i)] = templates ? templates->Load(path, &error) : nullptr;
+    if (preStage[static_cast<size_t>(i)] == nullptr && loadError.empty())
+      loadError = "stage template " + path + " could not be built: " + error;
     co_await NextPhysicsStep{};
   }
 }
@@ -35,7 +38,11 @@ GameObject* StageController::EnsureStage(int i) {
   if (t == nullptr || templates == nullptr || gm == nullptr) return nullptr;
   std::string error;
   GameObject* created = templates->Instantiate(*t, scene(), gm->obstacleParent.Get(), &error);
-  if (created == nullptr) return nullptr;
+  if (created == nullptr) {
+    if (loadError.empty())
+      loadError = "stage template " + t->path + " could not be built: " + error;
+    return nullptr;
+  }
   created->SetActive(false);
   slot = created;
   return created;

@@ -3,6 +3,7 @@
 // current index instantiated, and shows or hides the stage in play.
 #include <array>
 #include <limits>
+#include <string>
 
 #include "platform/Component.h"
 #include "platform/Random.h"
@@ -22,6 +23,9 @@ class StageController : public Component {
   int stageWillLoaded = 2;
   std::array<const Template*, MAX_STAGE> preStage{};
   std::array<Ref<GameObject>, MAX_STAGE> stage{};
+  // Why Preload or the first LoadStage could not build a stage (the first template that
+  // failed); empty when fine.
+  std::string loadError;
 
   void Start() override;
 

@@ -1,8 +1,13 @@
 // The upward program itself, run as a child process on the simulated clock.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -90,6 +95,122 @@ TEST(ProgramTest, StoredBytesThatAreNotUtf8AreDumpedEscaped) {
   EXPECT_EQ(j["store"]["cpvideo"], "[\"caf\\xE9\"]");
   EXPECT_EQ(j["store"]["k\\xFF\\xFE"], 7);
   EXPECT_EQ(j["store"]["plain"], "d\xC3\xA9j\xC3\xA0");
+}
+
+namespace fs = std::filesystem;
+
+// What a file of the data folder is replaced by: text, nothing (removed) or a FIFO.
+struct Replacement {
+  enum Kind { Text, Missing, Fifo } kind = Text;
+  std::string text;
+};
+
+// The build's data folder as links into it, except the files replaced here.
+class DataWith {
+ public:
+  explicit DataWith(std::map<std::string, Replacement> replaced) : replaced_(std::move(replaced)) {
+    Mirror(DataDir(), dir_.path(), "");
+  }
+  std::string str() const { return dir_.str(); }
+
+ private:
+  bool Touches(const std::string& relative) const {
+    for (const auto& [path, r] : replaced_)
+      if (path == relative || path.rfind(relative + "/", 0) == 0) return true;
+    return false;
+  }
+  void Mirror(const fs::path& from, const fs::path& to, const std::string& relative) {
+    for (const auto& entry : fs::directory_iterator(from)) {
+      const std::string name = entry.path().filename().string();
+      const std::string rel = relative.empty() ? name : relative + "/" + name;
+      if (!Touches(rel)) {
+        fs::create_symlink(entry.path(), to / name);
+      } else if (entry.is_directory()) {
+        fs::create_directory(to / name);
+        Mirror(entry.path(), to / name, rel);
+      } else {
+        const Replacement& r = replaced_.at(rel);
+        if (r.kind == Replacement::Text) dir_.Write(rel, r.text);
+        if (r.kind == Replacement::Fifo) {
+          EXPECT_EQ(::mkfifo((to / name).c_str(), 0600), 0);
+        }
+      }
+    }
+  }
+
+  TempDir dir_;
+  std::map<std::string, Replacement> replaced_;
+};
+
+TEST(ProgramTest, AWorldTemplateThatCannotBeBuiltStopsTheStartNamingIt) {
+  struct Case {
+    std::string file;
+    Replacement replacement;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"Prefabs/Players/Player3.json",
+       {Replacement::Missing, ""},
+       "character template Prefabs/Players/Player3"},
+      {"Prefabs/Stages/Stage50.json",
+       {Replacement::Text, "{\"name\": "},
+       "stage template Prefabs/Stages/Stage50"},
+      {"Prefabs/Stages/Stage1.json",
+       {Replacement::Text, R"({"components": [{"type": "Nope"}]})"},
+       "stage template Prefabs/Stages/Stage1"},
+      {"Prefabs/Property/Diamond.json",
+       {Replacement::Missing, ""},
+       "world template Prefabs/Property/Diamond"},
+      {"Prefabs/Property/Rope.json",
+       {Replacement::Fifo, ""},
+       "world template Prefabs/Property/Rope"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    DataWith data({{c.file, c.replacement}});
+    TempDir prefs;
+    const ProgramRun r =
+        RunProgram("--headless --seconds 20 --data " + data.str() + " --pref-dir " + prefs.str());
+    EXPECT_EQ(r.status, 2) << r.out;
+    const std::string error = "upward: cannot start: " + c.named;
+    const size_t at = r.out.find(error);
+    EXPECT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(error, at + 1), std::string::npos) << "said more than once:\n" << r.out;
+  }
+}
+
+TEST(ProgramTest, ADeviceOrAFifoGivenAsAFileNeitherAbortsNorHangs) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / "script.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto big = dir.Write("big.txt", std::string((16u << 20) + 1, '\n'));
+  struct Case {
+    std::string input;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "not a regular file"},
+      {fifo.string(), "not a regular file"},
+      {big.string(), "file over 16777216 bytes"},
+      {(dir.path() / "none.txt").string(), "No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const ProgramRun r = RunProgram("--headless --data " + DataDir() + " --pref-dir " + dir.str() +
+                                    " --input " + c.input);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("cannot read input script " + c.input + ": " + c.error), std::string::npos)
+        << r.out;
+  }
+
+  // A FIFO in place of a language file: that text is not there, and the game plays on.
+  DataWith data({{"DB/ui.txt", {Replacement::Fifo, ""}}});
+  const ProgramRun r =
+      RunProgram("--headless --seconds 6 --dump --data " + data.str() + " --pref-dir " + dir.str());
+  EXPECT_EQ(r.status, 0) << r.out;
+  const nlohmann::json game = LastJson(r.out)["game"];
+  EXPECT_GT(game.value("screen", 0), 0) << r.out;
+  EXPECT_FALSE(game.contains("startUpError")) << r.out;
 }
 
 }  // namespace

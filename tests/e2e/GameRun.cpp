@@ -25,10 +25,18 @@ FixtureData::FixtureData(const std::string& stagesDir) {
       fs::create_directory_symlink(entry.path(), dir_.path() / "Prefabs" / entry.path().filename());
     }
   }
-  const fs::path stages = stagesDir.empty()
-                              ? fs::path(UPWARD_TEST_SOURCE_DIR) / "e2e" / "fixtures" / "Stages"
-                              : fs::path(stagesDir);
-  fs::create_directory_symlink(stages, dir_.path() / "Prefabs" / "Stages");
+  // The fixture's stages first; the start needs every one of the 200 slots, so the slots after
+  // them hold the first fixture stage again.
+  const fs::path fixtures = stagesDir.empty()
+                                ? fs::path(UPWARD_TEST_SOURCE_DIR) / "e2e" / "fixtures" / "Stages"
+                                : fs::path(stagesDir);
+  const fs::path stages = dir_.path() / "Prefabs" / "Stages";
+  fs::create_directories(stages);
+  for (int i = 1; i <= 200; ++i) {
+    const std::string name = "Stage" + std::to_string(i) + ".json";
+    fs::create_symlink(fs::exists(fixtures / name) ? fixtures / name : fixtures / "Stage1.json",
+                       stages / name);
+  }
 }
 
 GameRun::GameRun(const std::string& prefDir, const std::string& locale,
