@@ -13,8 +13,9 @@ class LifecycleTest : public ::testing::Test {
   }
   std::vector<std::string> Take() { return std::exchange(log, {}); }
 
-  TestWorld world;
+  // Declared before the world: the scene's teardown still writes OnDestroy hooks into it.
   std::vector<std::string> log;
+  TestWorld world;
 };
 
 TEST_F(LifecycleTest, AwakeAndEnableAtOnceStartDeferredToTheNextFlush) {
