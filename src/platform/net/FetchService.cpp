@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/net/FetchAddress.h"
@@ -12,8 +15,6 @@ namespace upward {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-CURLM* AsMulti(void* multi) { return static_cast<CURLM*>(multi); }
 
 void InitCurlOnce() {
   static std::once_flag once;
@@ -27,50 +28,269 @@ long Millis(std::chrono::milliseconds ms) {
   return static_cast<long>(std::max<int64_t>(ms.count(), 1));
 }
 
+// The longest the worker sleeps when nothing wakes it; a wake-up comes with every new request.
+constexpr int kIdleWaitMs = 1000;
+
 }  // namespace
 
-struct FetchService::Transfer {
-  std::shared_ptr<FetchOperation> operation;
-  CURL* easy = nullptr;
-  bool inMulti = false;
-  AddressCheck hop;  // the request running now
-  std::string body;
-  size_t maxBytes = 0;
-  bool overCap = false;
-  int redirects = 0;
-  SteadyClock::time_point started;
-  char errorText[CURL_ERROR_SIZE] = {};
-  bool finished = false;
+// The network side: a thread with its own libcurl multi handle. The frame side talks to it only
+// through the request, cancel and finished lists under the mutex, and wakes it with
+// curl_multi_wakeup, which libcurl lets another thread call.
+struct FetchService::Worker {
+  struct Transfer {
+    std::uint64_t id = 0;
+    CURL* easy = nullptr;
+    bool inMulti = false;
+    AddressCheck hop;  // the request running now
+    std::string body;
+    size_t maxBytes = 0;
+    bool overCap = false;
+    int redirects = 0;
+    SteadyClock::time_point started;
+    char errorText[CURL_ERROR_SIZE] = {};
+    bool finished = false;
 
-  // Keeps at most maxBytes of the body; a longer one aborts the transfer.
-  static size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    auto& self = *static_cast<Transfer*>(user);
-    const size_t bytes = size * count;
-    const size_t room = self.maxBytes - self.body.size();
-    if (bytes > room) {
-      self.body.append(data, room);
-      self.overCap = true;
-      return 0;  // anything but `bytes` makes libcurl stop with a write error
+    // Keeps at most maxBytes of the body; a longer one aborts the transfer.
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+      auto& self = *static_cast<Transfer*>(user);
+      const size_t bytes = size * count;
+      const size_t room = self.maxBytes - self.body.size();
+      if (bytes > room) {
+        self.body.append(data, room);
+        self.overCap = true;
+        return 0;  // anything but `bytes` makes libcurl stop with a write error
+      }
+      self.body.append(data, bytes);
+      return bytes;
     }
-    self.body.append(data, bytes);
-    return bytes;
+  };
+  struct Request {
+    std::uint64_t id = 0;
+    AddressCheck hop;
+    SteadyClock::time_point started;
+  };
+
+  explicit Worker(const FetchOptions& o) : options(o) {
+    multi = curl_multi_init();
+    if (multi == nullptr) {
+      Log("fetch: no libcurl multi handle; network fetches will fail");
+      return;
+    }
+    thread = std::thread([this] { Run(); });
   }
+
+  ~Worker() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    if (multi != nullptr) curl_multi_wakeup(multi);
+    if (thread.joinable()) thread.join();
+    if (multi != nullptr) curl_multi_cleanup(multi);
+  }
+
+  // Frame side: queues a request; without a multi handle it fails at the next poll.
+  void Start(std::uint64_t id, AddressCheck hop, SteadyClock::time_point started) {
+    {
+      std::lock_guard lock(mutex);
+      if (multi == nullptr) {
+        finished.emplace_back(id, FetchResult{{}, "network fetch unavailable"});
+        return;
+      }
+      requests.push_back({id, std::move(hop), started});
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  // Frame side: drops a request nobody waits for.
+  void Cancel(std::uint64_t id) {
+    {
+      std::lock_guard lock(mutex);
+      cancels.push_back(id);
+    }
+    if (multi != nullptr) curl_multi_wakeup(multi);
+  }
+
+  // Frame side: the results completed since the last call.
+  std::vector<std::pair<std::uint64_t, FetchResult>> TakeFinished() {
+    std::lock_guard lock(mutex);
+    return std::exchange(finished, {});
+  }
+
+  void Run() {
+    for (;;) {
+      std::vector<Request> starting;
+      std::vector<std::uint64_t> cancelling;
+      {
+        std::lock_guard lock(mutex);
+        if (stop) break;
+        starting.swap(requests);
+        cancelling.swap(cancels);
+      }
+      // Starts first, so that a fetch given up on right after it was asked for is dropped too.
+      for (Request& request : starting) Begin(std::move(request));
+      for (const std::uint64_t id : cancelling) {
+        for (auto& t : transfers)
+          if (t->id == id) Release(*t);
+      }
+
+      if (!transfers.empty()) {
+        int running = 0;
+        const CURLMcode code = curl_multi_perform(multi, &running);
+        if (code != CURLM_OK) Log("fetch: libcurl multi error: ", curl_multi_strerror(code));
+        // Messages are copied out first: removing a handle invalidates its message.
+        std::vector<std::pair<Transfer*, CURLcode>> completed;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+          if (message->msg != CURLMSG_DONE) continue;
+          void* user = nullptr;
+          curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user);
+          completed.emplace_back(static_cast<Transfer*>(user), message->data.result);
+        }
+        for (auto& [transfer, result] : completed) Complete(*transfer, result);
+      }
+      std::erase_if(transfers, [](const std::unique_ptr<Transfer>& t) { return t->finished; });
+
+      long wait = kIdleWaitMs;
+      if (!transfers.empty()) {
+        long suggested = -1;
+        curl_multi_timeout(multi, &suggested);
+        if (suggested >= 0) wait = std::min(wait, suggested);
+      }
+      curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait), nullptr);
+    }
+    for (auto& t : transfers) Release(*t);
+    transfers.clear();
+  }
+
+  void Post(Transfer& transfer, FetchResult result) {
+    {
+      std::lock_guard lock(mutex);
+      finished.emplace_back(transfer.id, std::move(result));
+    }
+    Release(transfer);
+  }
+
+  void Begin(Request request) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->id = request.id;
+    transfer->hop = std::move(request.hop);
+    transfer->maxBytes = options.maxBytes;
+    transfer->started = request.started;
+    transfer->easy = curl_easy_init();
+    Transfer& t = *transfer;
+    transfers.push_back(std::move(transfer));
+    if (t.easy == nullptr) return Post(t, {{}, "network fetch unavailable"});
+
+    // libcurl never follows a redirect itself: each hop is checked here, against the same rules
+    // as the first address, which its own protocol filter could not do for the host. A libcurl
+    // that refuses any of these safety settings gets no fetch at all.
+    const CURLcode safety[] = {
+        curl_easy_setopt(t.easy, CURLOPT_FOLLOWLOCATION, 0L),
+        curl_easy_setopt(t.easy, CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects)),
+        curl_easy_setopt(t.easy, CURLOPT_PROTOCOLS_STR,
+                         options.allowLoopbackHttp ? "https,http" : "https"),
+        curl_easy_setopt(t.easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"),
+        curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYPEER, 1L),
+        curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYHOST, 2L),
+    };
+    for (const CURLcode code : safety) {
+      if (code != CURLE_OK)
+        return Post(t, {{}, std::string("network fetch unavailable: ") + curl_easy_strerror(code)});
+    }
+    if (!options.caFile.empty()) curl_easy_setopt(t.easy, CURLOPT_CAINFO, options.caFile.c_str());
+    curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(t.easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(t.easy, CURLOPT_USERAGENT, "Upward");
+    curl_easy_setopt(t.easy, CURLOPT_CONNECTTIMEOUT_MS, Millis(options.connectTimeout));
+    curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, static_cast<void*>(&t));
+    curl_easy_setopt(t.easy, CURLOPT_PRIVATE, static_cast<void*>(&t));
+    curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, t.errorText);
+    StartHop(t);
+  }
+
+  // Starts the transfer's next request, or posts why it cannot.
+  void StartHop(Transfer& t) {
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - t.started);
+    const auto left = options.totalTimeout - spent;
+    if (left.count() <= 0) return Post(t, {{}, "timed out"});
+    t.body.clear();
+    t.overCap = false;
+    t.errorText[0] = '\0';
+    curl_easy_setopt(t.easy, CURLOPT_URL, t.hop.url.c_str());
+    curl_easy_setopt(t.easy, CURLOPT_TIMEOUT_MS, Millis(left));
+    const CURLMcode code = curl_multi_add_handle(multi, t.easy);
+    if (code != CURLM_OK)
+      return Post(t, {{}, std::string("could not start: ") + curl_multi_strerror(code)});
+    t.inMulti = true;
+  }
+
+  // Handles a finished request: a redirect starts the next one, anything else ends the fetch.
+  void Complete(Transfer& t, CURLcode code) {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    auto fail = [&](std::string why) { Post(t, {{}, std::move(why)}); };
+
+    if (code != CURLE_OK) {
+      if (status >= 400) return fail("HTTP " + std::to_string(status));
+      if (t.overCap) return fail("reply over " + std::to_string(t.maxBytes) + " bytes");
+      const std::string detail = t.errorText[0] != '\0' ? t.errorText : curl_easy_strerror(code);
+      if (code == CURLE_OPERATION_TIMEDOUT) return fail("timed out: " + detail);
+      return fail(detail);
+    }
+
+    if (status >= 300 && status < 400 && status != 304) {
+      char* location = nullptr;
+      curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+      if (location == nullptr)
+        return fail("HTTP " + std::to_string(status) + " without a location");
+      if (++t.redirects > options.maxRedirects)
+        return fail("more than " + std::to_string(options.maxRedirects) + " redirects");
+      AddressCheck next = CheckRedirect(t.hop, location, options.allowLoopbackHttp);
+      if (!next.allowed()) return fail(next.refusal);
+      curl_multi_remove_handle(multi, t.easy);
+      t.inMulti = false;
+      t.hop = std::move(next);
+      StartHop(t);
+      return;
+    }
+    if (status < 200 || status >= 300) return fail("HTTP " + std::to_string(status));
+    Post(t, {std::move(t.body), {}});
+  }
+
+  // Takes the transfer out of libcurl and frees it.
+  void Release(Transfer& t) {
+    t.finished = true;
+    if (t.easy == nullptr) return;
+    if (t.inMulti) curl_multi_remove_handle(multi, t.easy);
+    curl_easy_cleanup(t.easy);
+    t.easy = nullptr;
+    t.inMulti = false;
+  }
+
+  const FetchOptions options;
+  CURLM* multi = nullptr;
+  std::mutex mutex;
+  std::vector<Request> requests;                                // frame → worker
+  std::vector<std::uint64_t> cancels;                           // frame → worker
+  std::vector<std::pair<std::uint64_t, FetchResult>> finished;  // worker → frame
+  bool stop = false;
+  std::vector<std::unique_ptr<Transfer>> transfers;  // the worker's own
+  std::thread thread;
 };
 
 FetchService::FetchService(const DataFolder& data, FetchOptions options)
-    : data_(&data), options_(options) {
+    : data_(&data), options_(std::move(options)) {
   InitCurlOnce();
-  multi_ = curl_multi_init();
-  if (multi_ == nullptr) Log("fetch: no libcurl multi handle; network fetches will fail");
 }
 
 FetchService::~FetchService() {
-  for (auto& transfer : transfers_) {
-    transfer->operation->Cancel();
-    Release(*transfer);
-  }
-  transfers_.clear();
-  if (multi_ != nullptr) curl_multi_cleanup(AsMulti(multi_));
+  for (Running& r : running_) r.operation->Cancel();
+  running_.clear();
+  worker_.reset();
 }
 
 std::shared_ptr<FetchOperation> FetchService::Start(std::string urlOrDataPath) {
@@ -96,154 +316,31 @@ std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
     operation->Finish({{}, check.refusal});
     return operation;
   }
-  CURL* easy = multi_ != nullptr ? curl_easy_init() : nullptr;
-  if (easy == nullptr) {
-    operation->Finish({{}, "network fetch unavailable"});
-    return operation;
-  }
-
-  auto transfer = std::make_unique<Transfer>();
-  transfer->operation = operation;
-  transfer->easy = easy;
-  transfer->hop = std::move(check);
-  transfer->maxBytes = options_.maxBytes;
-  transfer->started = SteadyClock::now();
-
-  // libcurl never follows a redirect itself: each hop is checked here, against the same rules
-  // as the first address, which its own protocol filter could not do for the host. A libcurl
-  // that refuses any of these safety settings gets no fetch at all.
-  const CURLcode safety[] = {
-      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L),
-      curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects)),
-      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
-                       options_.allowLoopbackHttp ? "https,http" : "https"),
-      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"),
-      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L),
-      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L),
-  };
-  for (const CURLcode code : safety) {
-    if (code != CURLE_OK) {
-      curl_easy_cleanup(easy);
-      operation->Finish(
-          {{}, std::string("network fetch unavailable: ") + curl_easy_strerror(code)});
-      return operation;
-    }
-  }
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Upward");
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, Millis(options_.connectTimeout));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(transfer.get()));
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, static_cast<void*>(transfer.get()));
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
-
-  if (StartHop(*transfer)) {
-    transfers_.push_back(std::move(transfer));
-  } else {
-    Release(*transfer);
-  }
+  if (!worker_) worker_ = std::make_unique<Worker>(options_);
+  const std::uint64_t id = nextId_++;
+  running_.push_back({id, operation});
+  worker_->Start(id, std::move(check), SteadyClock::now());
   return operation;
-}
-
-bool FetchService::StartHop(Transfer& transfer) {
-  const auto spent =
-      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - transfer.started);
-  const auto left = options_.totalTimeout - spent;
-  if (left.count() <= 0) {
-    transfer.operation->Finish({{}, "timed out"});
-    return false;
-  }
-  transfer.body.clear();
-  transfer.overCap = false;
-  transfer.errorText[0] = '\0';
-  curl_easy_setopt(transfer.easy, CURLOPT_URL, transfer.hop.url.c_str());
-  curl_easy_setopt(transfer.easy, CURLOPT_TIMEOUT_MS, Millis(left));
-  const CURLMcode code = curl_multi_add_handle(AsMulti(multi_), transfer.easy);
-  if (code != CURLM_OK) {
-    transfer.operation->Finish({{}, std::string("could not start: ") + curl_multi_strerror(code)});
-    return false;
-  }
-  transfer.inMulti = true;
-  return true;
-}
-
-void FetchService::Release(Transfer& transfer) {
-  if (transfer.easy == nullptr) return;
-  if (transfer.inMulti) curl_multi_remove_handle(AsMulti(multi_), transfer.easy);
-  curl_easy_cleanup(transfer.easy);
-  transfer.easy = nullptr;
-  transfer.inMulti = false;
-  transfer.finished = true;
 }
 
 void FetchService::Poll(Scene& /*scene*/) { Pump(); }
 
 void FetchService::Pump() {
-  // A fetch whose waiter gave up, or that nobody holds any more, stops using the network now.
-  for (auto& transfer : transfers_) {
-    if (transfer->operation.use_count() == 1) transfer->operation->Cancel();
-    if (transfer->operation->IsDone()) Release(*transfer);
+  if (!worker_) return;
+  // A fetch whose waiter gave up, or that nobody holds any more, stops using the network.
+  std::erase_if(running_, [&](Running& r) {
+    if (r.operation.use_count() == 1) r.operation->Cancel();
+    if (!r.operation->IsDone()) return false;
+    worker_->Cancel(r.id);
+    return true;
+  });
+  for (auto& [id, result] : worker_->TakeFinished()) {
+    auto it = std::find_if(running_.begin(), running_.end(),
+                           [id = id](const Running& r) { return r.id == id; });
+    if (it == running_.end()) continue;  // cancelled here while the worker finished it
+    it->operation->Finish(std::move(result));
+    running_.erase(it);
   }
-
-  if (multi_ != nullptr && !transfers_.empty()) {
-    int running = 0;
-    const CURLMcode code = curl_multi_perform(AsMulti(multi_), &running);
-    if (code != CURLM_OK) Log("fetch: libcurl multi error: ", curl_multi_strerror(code));
-
-    // Messages are copied out first: removing a handle invalidates its message.
-    std::vector<std::pair<Transfer*, CURLcode>> completed;
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(AsMulti(multi_), &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      void* user = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user);
-      completed.emplace_back(static_cast<Transfer*>(user), message->data.result);
-    }
-    for (auto& [transfer, result] : completed) Complete(*transfer, result);
-  }
-
-  std::erase_if(transfers_, [](const std::unique_ptr<Transfer>& t) { return t->finished; });
-}
-
-void FetchService::Complete(Transfer& transfer, int curlCode) {
-  const auto code = static_cast<CURLcode>(curlCode);
-  long status = 0;
-  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-  auto fail = [&](std::string why) {
-    transfer.operation->Finish({{}, std::move(why)});
-    Release(transfer);
-  };
-
-  if (code != CURLE_OK) {
-    if (status >= 400) return fail("HTTP " + std::to_string(status));
-    if (transfer.overCap) return fail("reply over " + std::to_string(transfer.maxBytes) + " bytes");
-    const std::string detail =
-        transfer.errorText[0] != '\0' ? transfer.errorText : curl_easy_strerror(code);
-    if (code == CURLE_OPERATION_TIMEDOUT) return fail("timed out: " + detail);
-    return fail(detail);
-  }
-
-  if (status >= 300 && status < 400 && status != 304) {
-    char* location = nullptr;
-    curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
-    if (location == nullptr) return fail("HTTP " + std::to_string(status) + " without a location");
-    if (++transfer.redirects > options_.maxRedirects) {
-      return fail("more than " + std::to_string(options_.maxRedirects) + " redirects");
-    }
-    AddressCheck next = CheckRedirect(transfer.hop, location, options_.allowLoopbackHttp);
-    if (!next.allowed()) return fail(next.refusal);
-    curl_multi_remove_handle(AsMulti(multi_), transfer.easy);
-    transfer.inMulti = false;
-    transfer.hop = std::move(next);
-    if (!StartHop(transfer)) Release(transfer);
-    return;
-  }
-  if (status < 200 || status >= 300) return fail("HTTP " + std::to_string(status));
-
-  transfer.operation->Finish({std::move(transfer.body), {}});
-  Release(transfer);
 }
 
 OperationAwaiter<FetchOperation> Fetch(FetchService& service, std::string urlOrDataPath) {

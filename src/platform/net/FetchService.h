@@ -10,9 +10,17 @@
 //
 // A string that starts with a URL scheme and a colon is an address; anything else is a path
 // relative to the data folder ("DB/dbs.txt", never "/DB/dbs.txt"). Every failure gives empty text
-// and an error. Nothing here blocks a frame or starts a thread of its own; a task waiting on a
-// fetch resumes in the update phase of the frame whose poll finished it.
+// and an error.
+//
+// What runs where: data-folder reads are done at once on the caller's thread. Network fetches
+// run on one worker thread the service starts at its first network fetch and joins when it is
+// destroyed: connecting, the TLS handshake with its CA bundle load, redirects and reading the
+// reply all happen there, beside the frames. The frame's poll only hands finished replies over
+// under a lock, so no frame waits on the network; a task waiting on a fetch resumes in the
+// update phase of the frame whose poll finished it. Operations are touched on the main thread
+// only.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +47,9 @@ struct FetchOptions {
   bool allowLoopbackHttp = false;
   // The largest data-folder file ReadData returns.
   size_t maxDataBytes = 64u << 20;
+  // A CA bundle to trust instead of the system's (tests and benches against a local server with
+  // a certificate of their own); empty for the system's.
+  std::string caFile;
 };
 
 // The engine system that runs every fetch of the game.
@@ -60,32 +71,31 @@ class FetchService final : public EngineSystem {
   // Get for an address, ReadData for anything else (see IsAddress).
   std::shared_ptr<FetchOperation> Start(std::string urlOrDataPath);
 
-  // Advances the network fetches without waiting and finishes those that are complete.
+  // Finishes the fetches whose replies the worker has completed and hands it the ones nobody
+  // waits for any more; it never waits on the network.
   void Poll(Scene& scene) override;
   // Same as Poll, for callers outside a scene.
   void Pump();
 
-  // Network fetches still running.
-  size_t activeCount() const { return transfers_.size(); }
+  // Network fetches started and not yet finished by a poll.
+  size_t activeCount() const { return running_.size(); }
   // The limits this service was built with.
   const FetchOptions& options() const { return options_; }
   // The folder ReadData reads from.
   const DataFolder& data() const { return *data_; }
 
  private:
-  struct Transfer;
-
-  // Starts the transfer's next request; false (with the operation failed) when it cannot.
-  bool StartHop(Transfer& transfer);
-  // Handles a finished request: a redirect starts the next one, anything else ends the fetch.
-  void Complete(Transfer& transfer, int curlCode);
-  // Takes the transfer out of libcurl and frees it.
-  void Release(Transfer& transfer);
+  struct Worker;
+  struct Running {
+    std::uint64_t id = 0;
+    std::shared_ptr<FetchOperation> operation;
+  };
 
   const DataFolder* data_;
   FetchOptions options_;
-  void* multi_ = nullptr;  // CURLM*, kept out of this header
-  std::vector<std::unique_ptr<Transfer>> transfers_;
+  std::vector<Running> running_;
+  std::uint64_t nextId_ = 1;
+  std::unique_ptr<Worker> worker_;  // made at the first network fetch
 };
 
 // Awaitable fetch of an address or a data-folder path: `auto r = co_await Fetch(fetch, path);`

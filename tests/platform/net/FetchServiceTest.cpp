@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "LoopbackServer.h"
+#include "LoopbackTlsServer.h"
 #include "platform/net/FetchService.h"
 #include "support/TestScene.h"
 
@@ -289,6 +290,48 @@ TEST_F(FetchTest, DestroyingTheServiceCancelsWhatIsRunning) {
   EXPECT_TRUE(operation->IsDone());
   EXPECT_TRUE(operation->cancelled());
   EXPECT_EQ(operation->Result().error, "cancelled");
+}
+
+TEST_F(FetchTest, HttpsHandshakesAndRepliesHappenWithoutAnyFramePoll) {
+  LoopbackTlsServer tls("secure hello");
+  FetchOptions options;
+  options.caFile = tls.caFile();
+  FetchService fetch(data, options);
+  std::vector<std::shared_ptr<FetchOperation>> operations;
+  for (int i = 0; i < 8; ++i) operations.push_back(fetch.Get(tls.Url("/x")));
+
+  // Connecting, the handshakes with the CA bundle load and the replies all run beside the
+  // frames: the server answers all eight while no poll has run at all.
+  ASSERT_TRUE(tls.WaitForAnswered(8, 30.0)) << tls.answered();
+  for (const auto& o : operations) EXPECT_FALSE(o->IsDone());
+
+  // The poll only hands over what is finished; a reply can still be on its way in after the
+  // server's last write, so poll until all are in.
+  for (int i = 0; i < 5000 && fetch.activeCount() > 0; ++i) {
+    fetch.Pump();
+    if (fetch.activeCount() > 0) SDL_Delay(1);
+  }
+  for (const auto& o : operations) {
+    EXPECT_EQ(o->Result().error, "");
+    EXPECT_EQ(o->Result().text, "secure hello");
+  }
+}
+
+TEST_F(FetchTest, HttpsStillVerifiesTheServer) {
+  LoopbackTlsServer tls;
+  LoopbackTlsServer stranger;
+  FetchOptions trustsAnother;
+  trustsAnother.caFile = stranger.caFile();
+  FetchService fetch(data, trustsAnother);
+  const auto operation = fetch.Get(tls.Url("/x"));
+  for (int i = 0; i < 10000 && !operation->IsDone(); ++i) {
+    fetch.Pump();
+    SDL_Delay(1);
+  }
+  ASSERT_TRUE(operation->IsDone());
+  EXPECT_THAT(operation->Result().error, HasSubstr("certificate"));
+  EXPECT_EQ(operation->Result().text, "");
+  EXPECT_EQ(tls.answered(), 0);
 }
 
 }  // namespace
