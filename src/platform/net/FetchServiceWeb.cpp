@@ -4,7 +4,10 @@
 #include <emscripten/fetch.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "platform/Log.h"
 #include "platform/net/FetchAddress.h"
@@ -12,22 +15,23 @@
 
 namespace upward {
 
-struct FetchService::Transfer {
-  std::shared_ptr<FetchOperation> operation;
+namespace {
+
+// One GET in the browser; the browser calls back into it on the main thread between frames.
+struct WebTransfer {
   emscripten_fetch_t* fetch = nullptr;
   size_t maxBytes = 0;
   // Set by the browser's callbacks, which run on the main thread between frames.
   bool done = false;
   bool overCap = false;
   FetchResult result;
-  bool finished = false;
 
-  static Transfer& Of(emscripten_fetch_t* fetch) {
-    return *static_cast<Transfer*>(fetch->userData);
+  static WebTransfer& Of(emscripten_fetch_t* fetch) {
+    return *static_cast<WebTransfer*>(fetch->userData);
   }
 
   static void OnSuccess(emscripten_fetch_t* fetch) {
-    Transfer& self = Of(fetch);
+    WebTransfer& self = Of(fetch);
     const auto bytes = static_cast<size_t>(fetch->numBytes);
     if (bytes > self.maxBytes) {
       self.result = {{}, "reply over " + std::to_string(self.maxBytes) + " bytes"};
@@ -40,7 +44,7 @@ struct FetchService::Transfer {
   }
 
   static void OnError(emscripten_fetch_t* fetch) {
-    Transfer& self = Of(fetch);
+    WebTransfer& self = Of(fetch);
     if (self.overCap) {
       self.result = {{}, "reply over " + std::to_string(self.maxBytes) + " bytes"};
     } else if (fetch->status >= 400) {
@@ -53,9 +57,24 @@ struct FetchService::Transfer {
 
   // A reply that announces more than the cap is dropped before its body arrives.
   static void OnProgress(emscripten_fetch_t* fetch) {
-    Transfer& self = Of(fetch);
+    WebTransfer& self = Of(fetch);
     if (fetch->totalBytes > self.maxBytes || fetch->dataOffset + fetch->numBytes > self.maxBytes)
       self.overCap = true;
+  }
+};
+
+}  // namespace
+
+// The browser needs no thread of ours: the worker is the table of GETs in flight.
+struct FetchService::Worker {
+  std::unordered_map<std::uint64_t, std::unique_ptr<WebTransfer>> transfers;
+
+  // Closing a fetch still in flight aborts it; its callbacks do not run afterwards.
+  void Close(std::uint64_t id) {
+    auto it = transfers.find(id);
+    if (it == transfers.end()) return;
+    if (it->second->fetch != nullptr) emscripten_fetch_close(it->second->fetch);
+    transfers.erase(it);
   }
 };
 
@@ -63,11 +82,11 @@ FetchService::FetchService(const DataFolder& data, FetchOptions options)
     : data_(&data), options_(options) {}
 
 FetchService::~FetchService() {
-  for (auto& transfer : transfers_) {
-    transfer->operation->Cancel();
-    Release(*transfer);
+  for (Running& r : running_) {
+    r.operation->Cancel();
+    if (worker_ != nullptr) worker_->Close(r.id);
   }
-  transfers_.clear();
+  running_.clear();
 }
 
 std::shared_ptr<FetchOperation> FetchService::Start(std::string urlOrDataPath) {
@@ -93,8 +112,8 @@ std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
     operation->Finish({{}, check.refusal});
     return operation;
   }
-  auto transfer = std::make_unique<Transfer>();
-  transfer->operation = operation;
+  if (worker_ == nullptr) worker_ = std::make_unique<Worker>();
+  auto transfer = std::make_unique<WebTransfer>();
   transfer->maxBytes = options_.maxBytes;
 
   emscripten_fetch_attr_t attr;
@@ -103,42 +122,41 @@ std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
   attr.timeoutMSecs = static_cast<unsigned>(std::max<int64_t>(options_.totalTimeout.count(), 1));
   attr.userData = transfer.get();
-  attr.onsuccess = &Transfer::OnSuccess;
-  attr.onerror = &Transfer::OnError;
-  attr.onprogress = &Transfer::OnProgress;
+  attr.onsuccess = &WebTransfer::OnSuccess;
+  attr.onerror = &WebTransfer::OnError;
+  attr.onprogress = &WebTransfer::OnProgress;
   transfer->fetch = emscripten_fetch(&attr, check.url.c_str());
   if (transfer->fetch == nullptr) {
     operation->Finish({{}, "network fetch unavailable"});
     return operation;
   }
-  transfers_.push_back(std::move(transfer));
+  const std::uint64_t id = nextId_++;
+  worker_->transfers.emplace(id, std::move(transfer));
+  running_.push_back({id, operation});
   return operation;
-}
-
-void FetchService::Release(Transfer& transfer) {
-  // Closing a fetch still in flight aborts it; its callbacks do not run afterwards.
-  if (transfer.fetch != nullptr) emscripten_fetch_close(transfer.fetch);
-  transfer.fetch = nullptr;
-  transfer.finished = true;
 }
 
 void FetchService::Poll(Scene& /*scene*/) { Pump(); }
 
 void FetchService::Pump() {
-  for (auto& transfer : transfers_) {
-    if (transfer->operation.use_count() == 1) transfer->operation->Cancel();
-    if (transfer->operation->IsDone()) {
-      Release(*transfer);
-    } else if (transfer->overCap && !transfer->done) {
-      transfer->operation->Finish(
-          {{}, "reply over " + std::to_string(transfer->maxBytes) + " bytes"});
-      Release(*transfer);
-    } else if (transfer->done) {
-      transfer->operation->Finish(std::move(transfer->result));
-      Release(*transfer);
+  if (worker_ == nullptr) return;
+  std::erase_if(running_, [this](Running& r) {
+    if (r.operation.use_count() == 1) r.operation->Cancel();
+    auto it = worker_->transfers.find(r.id);
+    if (it == worker_->transfers.end()) return true;
+    WebTransfer& t = *it->second;
+    if (!r.operation->IsDone()) {
+      if (t.overCap && !t.done) {
+        r.operation->Finish({{}, "reply over " + std::to_string(t.maxBytes) + " bytes"});
+      } else if (t.done) {
+        r.operation->Finish(std::move(t.result));
+      } else {
+        return false;
+      }
     }
-  }
-  std::erase_if(transfers_, [](const std::unique_ptr<Transfer>& t) { return t->finished; });
+    worker_->Close(r.id);
+    return true;
+  });
 }
 
 OperationAwaiter<FetchOperation> Fetch(FetchService& service, std::string urlOrDataPath) {
