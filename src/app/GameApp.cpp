@@ -205,7 +205,12 @@ bool GameApp::Build(std::string* error) {
     // button before it takes the frame's input away from the game.
     LocalAdSettings ads = config_.ads;
     ads.seed = seed ^ 0xAD5EEDu;
+#ifdef __EMSCRIPTEN__
+    // A page without threads takes the network's answers at frame time, on the page's clock.
+    ads.workerThread = false;
+#else
     ads.workerThread = ads.workerThread || !config_.headless;
+#endif
     adNetwork = &static_cast<LocalAdNetwork&>(
         scene.AddSystem<AdNetwork>(std::make_unique<LocalAdNetwork>(ads, scene.time())));
   }

@@ -101,7 +101,15 @@ class WebGameTest(unittest.TestCase):
         b.wait_for("typeof upwardState === 'function' && Module.calledRun === true", timeout=90)
         b.wait_for("(function(){ var s = upwardState(); return s && s.game && "
                    f"s.game.screen === {HOME} && Object.keys(s.game.buttons).length > 0; }})()", timeout=90)
-        return time.monotonic() - started
+        seconds = time.monotonic() - started
+        # A first visit is asked about advertising consent before anything else.
+        buttons = self.state()["game"]["buttons"]
+        consent = [rect for path, rect in buttons.items() if path.endswith("NonPersonalisedButton")]
+        if consent:
+            self.press(consent[0])
+            b.wait_for("Object.keys(upwardState().game.buttons).some("
+                       "function (p) { return p.endsWith('PlayButton'); })", timeout=30)
+        return seconds
 
     def button(self, state, name):
         for path, rect in state["game"]["buttons"].items():
