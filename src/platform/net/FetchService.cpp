@@ -293,22 +293,6 @@ FetchService::~FetchService() {
   worker_.reset();
 }
 
-std::shared_ptr<FetchOperation> FetchService::Start(std::string urlOrDataPath) {
-  if (IsAddress(urlOrDataPath)) return Get(std::move(urlOrDataPath));
-  return ReadData(std::move(urlOrDataPath));
-}
-
-std::shared_ptr<FetchOperation> FetchService::ReadData(std::string relativePath) {
-  auto operation = std::make_shared<FetchOperation>(relativePath);
-  std::string error;
-  if (auto text = data_->Read(relativePath, &error, options_.maxDataBytes)) {
-    operation->Finish({std::move(*text), {}});
-  } else {
-    operation->Finish({{}, error.empty() ? relativePath + ": unreadable" : error});
-  }
-  return operation;
-}
-
 std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
   auto operation = std::make_shared<FetchOperation>(url);
   AddressCheck check = CheckAddress(url, options_.allowLoopbackHttp);
@@ -341,10 +325,6 @@ void FetchService::Pump() {
     it->operation->Finish(std::move(result));
     running_.erase(it);
   }
-}
-
-OperationAwaiter<FetchOperation> Fetch(FetchService& service, std::string urlOrDataPath) {
-  return {service.Start(std::move(urlOrDataPath))};
 }
 
 }  // namespace upward

@@ -89,22 +89,6 @@ FetchService::~FetchService() {
   running_.clear();
 }
 
-std::shared_ptr<FetchOperation> FetchService::Start(std::string urlOrDataPath) {
-  if (IsAddress(urlOrDataPath)) return Get(std::move(urlOrDataPath));
-  return ReadData(std::move(urlOrDataPath));
-}
-
-std::shared_ptr<FetchOperation> FetchService::ReadData(std::string relativePath) {
-  auto operation = std::make_shared<FetchOperation>(relativePath);
-  std::string error;
-  if (auto text = data_->Read(relativePath, &error, options_.maxDataBytes)) {
-    operation->Finish({std::move(*text), {}});
-  } else {
-    operation->Finish({{}, error.empty() ? relativePath + ": unreadable" : error});
-  }
-  return operation;
-}
-
 std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
   auto operation = std::make_shared<FetchOperation>(url);
   AddressCheck check = CheckAddress(url, options_.allowLoopbackHttp);
@@ -157,10 +141,6 @@ void FetchService::Pump() {
     worker_->Close(r.id);
     return true;
   });
-}
-
-OperationAwaiter<FetchOperation> Fetch(FetchService& service, std::string urlOrDataPath) {
-  return {service.Start(std::move(urlOrDataPath))};
 }
 
 }  // namespace upward
