@@ -109,6 +109,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       o.seed = static_cast<unsigned>(n);
     } else if (a == "--screenshot") {
       if (!value(v)) return out;
+      // An empty name could only fail once the whole run has been played.
+      if (v.empty()) return out.error = "--screenshot needs a file name", out;
       o.screenshots.emplace_back(-1.0, v);
     } else if (a == "--screenshot-at") {
       std::string file;
@@ -116,11 +118,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       double s = 0;
       if (!ToDouble(v, s) || s < 0)
         return out.error = "--screenshot-at needs seconds, got \"" + v + "\"", out;
+      if (file.empty()) return out.error = "--screenshot-at needs a file name", out;
       o.screenshots.emplace_back(s, file);
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--frame-stats") {
       if (!value(o.frameStatsFile)) return out;
+      if (o.frameStatsFile.empty()) return out.error = "--frame-stats needs a file name", out;
     } else if (a == "--window") {
       if (!value(v)) return out;
       const size_t x = v.find('x');

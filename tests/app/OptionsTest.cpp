@@ -63,6 +63,9 @@ TEST(OptionsTest, BadOptionsNameWhatIsWrong) {
       {{"--window", "540x99999"}, "--window needs WIDTHxHEIGHT"},
       {{"--window", "-540x960"}, "--window needs WIDTHxHEIGHT"},
       {{"--frame-stats"}, "--frame-stats needs a value"},
+      {{"--frame-stats", ""}, "--frame-stats needs a file name"},
+      {{"--screenshot", ""}, "--screenshot needs a file name"},
+      {{"--screenshot-at", "2", ""}, "--screenshot-at needs a file name"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = ParseOptions(c.args);
