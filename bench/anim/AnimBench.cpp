@@ -25,7 +25,7 @@ class Receiver : public Component, public SpriteFrameTarget {
   void Ping() { ++pings; }
 };
 
-const char* kController = R"({
+const char* CONTROLLER = R"({
   "parameters": { "Velocity": 0.0 },
   "clips": { "Loop": { "length": 0.5, "loop": true,
     "curves": [
@@ -44,7 +44,7 @@ void BM_AnimateFrame(benchmark::State& state) {
   registry.Register<Receiver>("Receiver").Operation("Ping", &Receiver::Ping);
   Scene scene(registry);
   auto& system = scene.AddSystem(std::make_unique<AnimationSystem>());
-  const auto description = nlohmann::json::parse(kController);
+  const auto description = nlohmann::json::parse(CONTROLLER);
   for (int i = 0; i < state.range(0); ++i) {
     GameObject& o = scene.CreateObject("A" + std::to_string(i));
     scene.CreateObject("Light", &o);

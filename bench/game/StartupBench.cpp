@@ -21,10 +21,10 @@
 #include "screens/UIManager.h"
 
 namespace {
-const auto kProcessStart = std::chrono::steady_clock::now();
+const auto PROCESS_START = std::chrono::steady_clock::now();
 
 double SinceStart() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - PROCESS_START).count();
 }
 
 long ResidentKilobytes() {

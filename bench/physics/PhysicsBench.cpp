@@ -22,7 +22,7 @@ namespace upward {
 namespace {
 
 constexpr float kStep = 1.0f / 120.0f;
-constexpr int kStepsPerMinute = 7200;
+constexpr int STEPS_PER_MINUTE = 7200;
 
 enum class Kind { Wall, Trigger, Mover, Pendulum, Player, Shot, Debris };
 
@@ -283,7 +283,7 @@ void BM_EngineMinuteOneStage(benchmark::State& state) {
     SimulatedClock clock;
     Engine engine(s->scene, clock);
     state.ResumeTiming();
-    while (s->scene.time().physicsStepCount < kStepsPerMinute) engine.RunFrame();
+    while (s->scene.time().physicsStepCount < STEPS_PER_MINUTE) engine.RunFrame();
     state.PauseTiming();
     s.reset();
     state.ResumeTiming();
@@ -296,7 +296,7 @@ void BM_BareBox2DMinuteOneStage(benchmark::State& state) {
     state.PauseTiming();
     auto s = std::make_unique<BareScene>(MakeLayout(1, 2));
     state.ResumeTiming();
-    for (int step = 0; step < kStepsPerMinute; ++step) s->Step(step);
+    for (int step = 0; step < STEPS_PER_MINUTE; ++step) s->Step(step);
     state.PauseTiming();
     s.reset();
     state.ResumeTiming();

@@ -29,8 +29,8 @@
 namespace upward {
 namespace {
 
-constexpr int kSprites = 300;
-constexpr int kLabels = 40;
+constexpr int SPRITES = 300;
+constexpr int LABELS = 40;
 
 // A data folder with the build's fonts and three sprites.
 struct BenchData {
@@ -85,7 +85,7 @@ struct BenchScene {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> x(-2.5f, 2.5f), y(-4.5f, 4.5f);
     GameObject& world = scene->CreateObject("World");
-    for (int i = 0; i < kSprites; ++i) {
+    for (int i = 0; i < SPRITES; ++i) {
       GameObject& o = scene->CreateObject("S", &world);
       o.transform().SetPosition({x(rng), y(rng)});
       auto& sr = o.AddComponent<SpriteRenderer>();
@@ -98,7 +98,7 @@ struct BenchScene {
     if (labels) {
       GameObject& canvas = scene->CreateObject("Canvas");
       canvas.AddComponent<Canvas>();
-      for (int i = 0; i < kLabels; ++i) {
+      for (int i = 0; i < LABELS; ++i) {
         GameObject& o = scene->CreateObject("L", &canvas);
         auto& rt = o.AddComponent<RectTransform>();
         rt.anchorMin = rt.anchorMax = {0.5f, 1.0f};

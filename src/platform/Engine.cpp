@@ -31,7 +31,7 @@ class PhaseTimer {
 }  // namespace
 
 // Float sums of small steps land a hair under a whole step; count those as whole.
-constexpr double kStepEpsilon = 1e-9;
+constexpr double STEP_EPSILON = 1e-9;
 
 Engine::Engine(Scene& scene, Clock& clock) : scene_(&scene), clock_(&clock) {}
 
@@ -61,7 +61,7 @@ void Engine::RunFrame() {
   accumulator_ += dtGame;
 
   const double step = time.fixedDeltaTime;
-  while (accumulator_ + kStepEpsilon >= step) {
+  while (accumulator_ + STEP_EPSILON >= step) {
     accumulator_ = std::max(0.0, accumulator_ - step);
     scene.tasks().BeginPhysicsStep();
     {

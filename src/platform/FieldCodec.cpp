@@ -107,10 +107,22 @@ bool ReadField(const nlohmann::json& j, Color& out, FieldContext& ctx) {
   return false;
 }
 
-std::string detail::ResolveObjectPath(GameObject& self, const std::string& path, GameObject*& out) {
-  out = self.Find(path);
-  if (out == nullptr) return "no object at \"" + path + "\" from " + self.name();
-  return {};
+bool detail::ReadReference(
+    const nlohmann::json& j, FieldContext& ctx,
+    std::function<std::string(GameObject& found, const std::string& path)> bind) {
+  if (!j.is_string()) {
+    ctx.error = "expected an object path";
+    return false;
+  }
+  if (ctx.self == nullptr || ctx.deferred == nullptr) return true;
+  GameObject* self = ctx.self;
+  std::string path = j.get<std::string>();
+  ctx.deferred->push_back([self, path, bind = std::move(bind)]() -> std::string {
+    GameObject* found = self->Find(path);
+    if (found == nullptr) return "no object at \"" + path + "\" from " + self->name();
+    return bind(*found, path);
+  });
+  return true;
 }
 
 }  // namespace upward

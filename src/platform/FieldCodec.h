@@ -78,63 +78,35 @@ struct FieldCodec<std::vector<T>> {
 };
 
 namespace detail {
-std::string ResolveObjectPath(GameObject& self, const std::string& path, GameObject*& out);
-}
+// Reads an object path (relative to ctx.self) and queues its resolution for when the whole tree
+// exists; bind takes the object found and returns an error or "".
+bool ReadReference(const nlohmann::json& j, FieldContext& ctx,
+                   std::function<std::string(GameObject& found, const std::string& path)> bind);
+}  // namespace detail
 
-// A reference to another object of the same template, by relative path ("Barrel", "../Laser");
-// null in the JSON leaves it empty.
-template <>
-struct FieldCodec<Ref<GameObject>> {
-  static bool Read(const nlohmann::json& j, Ref<GameObject>& out, FieldContext& ctx) {
+// A reference to another object of the same template by relative path ("Barrel", "../Laser"),
+// or to a component of type T on it; null in the JSON leaves it empty.
+template <class T>
+struct FieldCodec<
+    Ref<T>, std::enable_if_t<std::is_same_v<T, GameObject> || std::is_base_of_v<Component, T>>> {
+  static bool Read(const nlohmann::json& j, Ref<T>& out, FieldContext& ctx) {
     if (j.is_null()) {
       out = nullptr;
       return true;
     }
-    if (!j.is_string()) {
-      ctx.error = "expected an object path";
-      return false;
-    }
-    if (ctx.self == nullptr || ctx.deferred == nullptr) return true;
-    GameObject* self = ctx.self;
-    std::string path = j.get<std::string>();
-    Ref<GameObject>* slot = &out;
-    ctx.deferred->push_back([self, path, slot]() -> std::string {
-      GameObject* found = nullptr;
-      std::string err = detail::ResolveObjectPath(*self, path, found);
-      if (err.empty()) *slot = found;
-      return err;
-    });
-    return true;
-  }
-};
-
-// A reference to a component of type C on another object of the same template.
-template <class C>
-struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
-  static bool Read(const nlohmann::json& j, Ref<C>& out, FieldContext& ctx) {
-    if (j.is_null()) {
-      out = nullptr;
-      return true;
-    }
-    if (!j.is_string()) {
-      ctx.error = "expected an object path";
-      return false;
-    }
-    if (ctx.self == nullptr || ctx.deferred == nullptr) return true;
-    GameObject* self = ctx.self;
-    std::string path = j.get<std::string>();
-    Ref<C>* slot = &out;
-    ctx.deferred->push_back([self, path, slot]() -> std::string {
-      GameObject* found = nullptr;
-      std::string err = detail::ResolveObjectPath(*self, path, found);
-      if (!err.empty()) return err;
-      C* component = found->GetComponent<C>();
-      if (component == nullptr)
-        return "object \"" + path + "\" has no component of the wanted type";
-      *slot = component;
-      return {};
-    });
-    return true;
+    Ref<T>* slot = &out;
+    return detail::ReadReference(
+        j, ctx, [slot](GameObject& found, const std::string& path) -> std::string {
+          if constexpr (std::is_same_v<T, GameObject>) {
+            *slot = &found;
+          } else {
+            T* component = found.GetComponent<T>();
+            if (component == nullptr)
+              return "object \"" + path + "\" has no component of the wanted type";
+            *slot = component;
+          }
+          return {};
+        });
   }
 };
 

@@ -100,6 +100,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   owner_->RefreshActivation();
 }
 
+Transform* Transform::GetChild(int index) const {
+  UPWARD_ASSERT(index >= 0 && index < static_cast<int>(children_.size()),
+                "child index out of range");
+  return children_[static_cast<size_t>(index)];
+}
+
 int Transform::GetSiblingIndex() const {
   const auto& siblings = parent_ ? parent_->children_ : std::vector<Transform*>{};
   if (!parent_) {

@@ -45,7 +45,8 @@ class Transform {
   // with worldPositionStays, its world position and rotation.
   void SetParent(Transform* parent, bool worldPositionStays = false);
   int childCount() const { return static_cast<int>(children_.size()); }
-  Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
+  // The child at index; an index out of range is a programmer's mistake (assert), not an exception.
+  Transform* GetChild(int index) const;
   const std::vector<Transform*>& children() const { return children_; }
   int GetSiblingIndex() const;
   // Moves this object among its siblings; an index past the end puts it last.

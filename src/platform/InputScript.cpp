@@ -23,7 +23,7 @@ struct KindName {
   bool hasPosition;
 };
 
-constexpr KindName kKinds[] = {
+constexpr KindName KINDS[] = {
     {"tap", ScriptEventKind::Tap, true},      {"down", ScriptEventKind::Down, true},
     {"move", ScriptEventKind::Move, true},    {"up", ScriptEventKind::Up, true},
     {"back", ScriptEventKind::Back, false},   {"key-up", ScriptEventKind::KeyUp, false},
@@ -58,7 +58,7 @@ ParsedScript ParseInputScript(std::string_view text) {
       return fail("expected a time in seconds, got \"" + tokens[0] + "\"");
     if (tokens.size() < 2) return fail("expected an event after the time");
     const KindName* kind = nullptr;
-    for (const auto& k : kKinds)
+    for (const auto& k : KINDS)
       if (k.name == tokens[1]) kind = &k;
     if (kind == nullptr) return fail("unknown event \"" + tokens[1] + "\"");
     ev.kind = kind->kind;

@@ -3,6 +3,8 @@
 // target is destroyed, instead of dangling.
 #include <memory>
 
+#include "platform/Assert.h"
+
 namespace upward {
 
 // The token a scene object or component hands to the links that point at it.
@@ -35,8 +37,17 @@ class Ref {
 
   // The target, or null when none was set or it has been destroyed.
   T* Get() const { return watch_.expired() ? nullptr : target_; }
-  T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  // Reaching through an empty or expired link is a programmer's mistake: test it (or Get) first.
+  T* operator->() const {
+    T* target = Get();
+    UPWARD_ASSERT(target != nullptr, "a Ref used through -> is empty or its target was destroyed");
+    return target;
+  }
+  T& operator*() const {
+    T* target = Get();
+    UPWARD_ASSERT(target != nullptr, "a Ref used through * is empty or its target was destroyed");
+    return *target;
+  }
   explicit operator bool() const { return Get() != nullptr; }
   bool operator==(const Ref& o) const { return Get() == o.Get(); }
   bool operator==(const T* p) const { return Get() == p; }

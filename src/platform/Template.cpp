@@ -116,11 +116,11 @@ bool TemplateLibrary::ParseObject(const nlohmann::json& j, const std::string& wh
     return false;
   };
   if (!j.is_object()) return fail(where, "expected an object");
-  static const char* kKeys[] = {"name",  "tag",      "active",     "position", "rotation",
-                                "scale", "template", "components", "children"};
+  static const char* KEYS[] = {"name",  "tag",      "active",     "position", "rotation",
+                               "scale", "template", "components", "children"};
   for (auto it = j.begin(); it != j.end(); ++it) {
-    if (std::find_if(std::begin(kKeys), std::end(kKeys),
-                     [&](const char* k) { return it.key() == k; }) == std::end(kKeys))
+    if (std::find_if(std::begin(KEYS), std::end(KEYS),
+                     [&](const char* k) { return it.key() == k; }) == std::end(KEYS))
       return fail(where + "/" + it.key(), "unknown key");
   }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "core/GameConstants.h"
 #include "platform/Component.h"
 #include "platform/Random.h"
 #include "platform/Ref.h"
@@ -18,7 +19,7 @@ class GameManager;
 class StageController : public Component {
  public:
   static constexpr const char* STAGE_PATH = "Prefabs/Stages/";
-  static constexpr int MAX_STAGE = 200;
+  static constexpr int MAX_STAGE = STAGE_COUNT;
 
   int stageWillLoaded = 2;
   std::array<const Template*, MAX_STAGE> preStage{};

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "GameFixture.h"
 
 namespace upward::test {
@@ -98,14 +101,28 @@ TEST_F(StageSequenceTest, PastTheLastLayoutTheCounterWrapsToTheFirstWhileTheLabe
   EXPECT_EQ(f.store->GetInt("Stage", 0), 200);
 }
 
+// Every shuffle swaps another layout into the current slot (drawing the current index would
+// leave it in place) and never touches the last; the layouts stay a permutation. On the fixed
+// seed, 2000 draws from 199 indices meet the current one many times were it not excluded.
 TEST_F(StageSequenceTest, RandomStageLoseNeverPicksTheCurrentOrTheLast) {
   StartUp(5);
-  const Template* last = f.stageControl->preStage[199];
-  for (int i = 0; i < 300; ++i) {
+  auto& pre = f.stageControl->preStage;
+  const Template* last = pre[199];
+  std::vector<const Template*> before(pre.begin(), pre.end());
+  std::sort(before.begin(), before.end());
+  int currentKept = 0, lastMoved = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const Template* current = pre[5];
     f.stageControl->RandomStageLose();
-    EXPECT_EQ(f.stageControl->preStage[199], last);
+    if (pre[5] == current) ++currentKept;
+    if (pre[199] != last) ++lastMoved;
   }
-  EXPECT_NE(f.stageControl->preStage[5], nullptr);
+  EXPECT_EQ(currentKept, 0);
+  EXPECT_EQ(lastMoved, 0);
+  std::vector<const Template*> after(pre.begin(), pre.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_NE(pre[5], nullptr);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ struct TemplateTest : ::testing::Test {
   TemplateLibrary library;
 };
 
-constexpr const char* kTurret = R"({
+constexpr const char* TURRET = R"({
   "name": "Turret", "tag": "Danger", "position": [1, 2], "rotation": 45,
   "components": [{"type": "Gun", "power": 7, "speed": 2.5, "label": "left", "aim": [0, 1],
                   "tint": "#FF000080", "pattern": [1, 2, 3], "laser": "Gun/Laser",
@@ -68,7 +68,7 @@ constexpr const char* kTurret = R"({
 })";
 
 TEST_F(TemplateTest, BuildsTheTreeWithFieldsAndReferencesBeforeAnyHook) {
-  dir.Write("Prefabs/Turret.json", kTurret);
+  dir.Write("Prefabs/Turret.json", TURRET);
   GameObject& parent = world.scene->CreateObject("Stage");
   std::string error;
   GameObject* t = library.Instantiate("Prefabs/Turret", *world.scene, &parent, &error);
@@ -95,7 +95,7 @@ TEST_F(TemplateTest, BuildsTheTreeWithFieldsAndReferencesBeforeAnyHook) {
 }
 
 TEST_F(TemplateTest, InstantiatingUnderAnInactiveParentWakesNothing) {
-  dir.Write("Prefabs/Turret.json", kTurret);
+  dir.Write("Prefabs/Turret.json", TURRET);
   GameObject& parent = world.scene->CreateObject("Hidden");
   parent.SetActive(false);
   GameObject* t = library.Instantiate("Prefabs/Turret", *world.scene, &parent);
@@ -106,7 +106,7 @@ TEST_F(TemplateTest, InstantiatingUnderAnInactiveParentWakesNothing) {
 }
 
 TEST_F(TemplateTest, NestedTemplatesTakeOverrides) {
-  dir.Write("Prefabs/Turret.json", kTurret);
+  dir.Write("Prefabs/Turret.json", TURRET);
   dir.Write("Prefabs/Stage1.json", R"({"name": "Stage1", "children": [
       {"template": "Prefabs/Turret", "name": "Left", "position": [-1, 0]},
       {"template": "Prefabs/Turret", "name": "Right", "active": false}]})");
@@ -132,8 +132,7 @@ TEST_F(TemplateTest, ErrorsNameTheFileAndTheField) {
       {R"({"nmae": "X"})", "/nmae: unknown key"},
       {R"({"components": [{"type": "Nope"}]})",
        "/components/0/type: unknown component type \"Nope\""},
-      {R"({"components": [{"type": "Gun", "powr": 1}]})",
-       "/components/0/powr: Gun has no field"},
+      {R"({"components": [{"type": "Gun", "powr": 1}]})", "/components/0/powr: Gun has no field"},
       {R"({"components": [{"type": "Gun", "power": "high"}]})",
        "/components/0/power: Gun.power: expected an integer"},
       {R"({"components": [{"type": "Gun", "tint": "red"}]})", "Gun.tint"},

@@ -42,12 +42,12 @@ class WorldContentTest : public ::testing::Test {
     world.scene->AddSystem(std::make_unique<AnimationSystem>());
   }
 
-  GameObject& Make(const std::string& path) {
+  // Instantiates a template; a failure is reported and ends only the test that asked (through
+  // ASSERT_NO_FATAL_FAILURE at the call), never the whole test program.
+  void Make(const std::string& path, GameObject*& out) {
     std::string error;
-    GameObject* o = library.Instantiate(path, *world.scene, nullptr, &error);
-    EXPECT_NE(o, nullptr) << path << ": " << error;
-    if (o == nullptr) std::abort();
-    return *o;
+    out = library.Instantiate(path, *world.scene, nullptr, &error);
+    ASSERT_NE(out, nullptr) << path << ": " << error;
   }
 
   TestWorld world;
@@ -80,9 +80,15 @@ constexpr Character kCharacters[] = {
 class CharacterTest : public WorldContentTest, public ::testing::WithParamInterface<Character> {};
 
 TEST_P(CharacterTest, FallsFromItsStartThroughTheDiamondOntoTheDisplayBox) {
-  GameObject& box = Make("Prefabs/Property/DisplayBox");
-  GameObject& diamond = Make("Prefabs/Property/Diamond");
-  GameObject& player = Make(GetParam().path);
+  GameObject* boxMade = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Make("Prefabs/Property/DisplayBox", boxMade));
+  GameObject& box = *boxMade;
+  GameObject* diamondMade = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Make("Prefabs/Property/Diamond", diamondMade));
+  GameObject& diamond = *diamondMade;
+  GameObject* playerMade = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Make(GetParam().path, playerMade));
+  GameObject& player = *playerMade;
   player.transform().SetPosition(GetParam().start);
   auto& probe = player.AddComponent<TouchProbe>();
 
@@ -126,7 +132,9 @@ TEST_P(CharacterTest, FallsFromItsStartThroughTheDiamondOntoTheDisplayBox) {
 }
 
 TEST_P(CharacterTest, AnimationStatesFollowTheControllerParameters) {
-  GameObject& player = Make(GetParam().path);
+  GameObject* playerMade = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Make(GetParam().path, playerMade));
+  GameObject& player = *playerMade;
   player.GetComponent<Rigidbody2D>()->gravityScale = 0.0f;
   auto* anim = player.GetComponent<Animator>();
   ASSERT_NE(anim, nullptr);
@@ -198,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(Characters, CharacterTest, ::testing::ValuesIn(kCharact
 TEST_F(WorldContentTest, EveryBackgroundCoversTheViewWithMarginForWideWindows) {
   for (int i = 1; i <= 5; ++i) {
     const std::string path = "Prefabs/Backgrounds/BG" + std::to_string(i);
-    GameObject& bg = Make(path);
+    GameObject* bgMade = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Make(path, bgMade));
+    GameObject& bg = *bgMade;
     std::vector<SpriteRenderer*> sprites;
     bg.GetComponentsInChildren(sprites);
     ASSERT_FALSE(sprites.empty()) << path;
@@ -220,7 +230,9 @@ TEST_F(WorldContentTest, EveryBackgroundCoversTheViewWithMarginForWideWindows) {
 }
 
 TEST_F(WorldContentTest, RopeSwingsOnlyWhileMoveIsSetAndBlocksNothing) {
-  GameObject& rope = Make("Prefabs/Property/Rope");
+  GameObject* ropeMade = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Make("Prefabs/Property/Rope", ropeMade));
+  GameObject& rope = *ropeMade;
   EXPECT_EQ(rope.GetComponentInChildren<BoxCollider2D>(true), nullptr);
   auto* anim = rope.GetComponent<Animator>();
   ASSERT_NE(anim, nullptr);
@@ -241,7 +253,9 @@ TEST_F(WorldContentTest, ParticleBurstsPlayOnEnableAndAreOverSoonAfterTheyAreHid
   };
   for (const Burst b :
        {Burst{"Prefabs/Particles/Death", 0.15}, Burst{"Prefabs/Particles/Diamond", 0.5}}) {
-    GameObject& fx = Make(b.path);
+    GameObject* fxMade = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Make(b.path, fxMade));
+    GameObject& fx = *fxMade;
     fx.SetActive(false);
     world.Frames(1);
     std::vector<ParticleSystem*> systems;

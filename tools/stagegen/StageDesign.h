@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/GameConstants.h"
+
 namespace upward::stagegen {
 
 // The column the character climbs in, and the heights that matter.
@@ -18,7 +20,7 @@ constexpr float kFinishY = 11.3f;
 constexpr float kFinishHeight = 0.3f;
 // The one-way floor's detection area reaches this far above and below its surface.
 constexpr float kFloorTriggerReach = 0.25f;
-constexpr int kStageCount = 200;
+constexpr int kStageCount = STAGE_COUNT;
 
 // A deadly bar. A gate crosses the column and is switched on and off by its animation, with a
 // warning before it turns deadly; a slider runs across the column and back; a wall frames the

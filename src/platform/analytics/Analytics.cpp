@@ -15,10 +15,10 @@ void LocalAnalytics::ProgressionEvent(ProgressionStatus status, const std::strin
     Log("analytics: event before initialisation dropped");
     return;
   }
-  static const char* kStatus[] = {"start", "complete", "fail"};
+  static const char* STATUS[] = {"start", "complete", "fail"};
   nlohmann::json line = {{"event", "progression"},
                          {"seq", ++sequence_},
-                         {"status", kStatus[static_cast<int>(status)]},
+                         {"status", STATUS[static_cast<int>(status)]},
                          {"progression01", progression01},
                          {"progression02", progression02},
                          {"progression03", progression03}};

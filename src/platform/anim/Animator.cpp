@@ -14,15 +14,15 @@ namespace upward {
 namespace {
 
 // Normalised-time slack for reaching an exit point that playback stepped to exactly.
-constexpr double kExitEpsilon = 1e-6;
+constexpr double EXIT_EPSILON = 1e-6;
 // Clip-time slack for an event lying on the boundary between two frames.
-constexpr double kEventEpsilon = 1e-9;
+constexpr double EVENT_EPSILON = 1e-9;
 // A description whose transitions chain without end (A to B to A, all ready at once) must not
 // hang the frame: after this many moves in one frame the animator waits for the next.
-constexpr int kMaxMovesPerFrame = 16;
+constexpr int MAX_MOVES_PER_FRAME = 16;
 // Loops of a very short clip played within one frame, after which the rest of the frame's time
 // is played without events.
-constexpr int kMaxLoopsPerStep = 256;
+constexpr int MAX_LOOPS_PER_STEP = 256;
 
 float Lerp(float a, float b, float f) { return a + (b - a) * f; }
 
@@ -233,11 +233,11 @@ bool Animator::ConditionsHold(const AnimTransitionDef& t) const {
 bool Animator::ExitReached(const AnimTransitionDef& t) const {
   const AnimClipDef* c = clip();
   const double norm = normalizedTime();
-  if (c == nullptr || !c->loop || t.exitTime >= 1.0f) return norm + kExitEpsilon >= t.exitTime;
+  if (c == nullptr || !c->loop || t.exitTime >= 1.0f) return norm + EXIT_EPSILON >= t.exitTime;
   // A point reached once in every loop: only while standing on it.
   const double d = norm - t.exitTime;
   const double k = std::round(d);
-  return k >= 0.0 && std::abs(d - k) <= kExitEpsilon;
+  return k >= 0.0 && std::abs(d - k) <= EXIT_EPSILON;
 }
 
 double Animator::NextExitPoint() const {
@@ -249,8 +249,8 @@ double Animator::NextExitPoint() const {
     if (!t.hasExitTime || !ConditionsHold(t)) continue;
     double point = t.exitTime;
     if (c->loop && t.exitTime < 1.0f) {
-      point = t.exitTime + std::max(0.0, std::floor(norm + kExitEpsilon - t.exitTime) + 1.0);
-    } else if (norm + kExitEpsilon >= point) {
+      point = t.exitTime + std::max(0.0, std::floor(norm + EXIT_EPSILON - t.exitTime) + 1.0);
+    } else if (norm + EXIT_EPSILON >= point) {
       continue;  // already reached: the transition waits only for its conditions
     }
     best = std::min(best, point);
@@ -297,19 +297,19 @@ bool Animator::PlayTo(double to) {
   // Events on the frame boundary belong to the earlier frame; a state's first play takes those
   // at its very start.
   auto due = [&](double at) {
-    return (fresh ? at >= from - kEventEpsilon : at > from + kEventEpsilon) &&
-           at <= to + kEventEpsilon;
+    return (fresh ? at >= from - EVENT_EPSILON : at > from + EVENT_EPSILON) &&
+           at <= to + EVENT_EPSILON;
   };
   if (!c->loop) {
     for (const AnimEventDef& ev : c->events)
       if (due(ev.time) && !FireEvent(ev, restarts)) return false;
     return true;
   }
-  const double firstLoop = std::max(0.0, std::floor((from - kEventEpsilon) / len));
-  const double lastLoop = std::floor((to + kEventEpsilon) / len);
+  const double firstLoop = std::max(0.0, std::floor((from - EVENT_EPSILON) / len));
+  const double lastLoop = std::floor((to + EVENT_EPSILON) / len);
   int loops = 0;
   for (double k = firstLoop; k <= lastLoop; k += 1.0) {
-    if (++loops > kMaxLoopsPerStep) break;
+    if (++loops > MAX_LOOPS_PER_STEP) break;
     for (const AnimEventDef& ev : c->events)
       if (due(k * len + ev.time) && !FireEvent(ev, restarts)) return false;
   }
@@ -327,8 +327,8 @@ void Animator::Advance(float dt) {
   const std::uint32_t restarts = restarts_;
   double remaining = dt;
   int moves = 0;
-  for (int guard = 0; guard < 4 * kMaxMovesPerFrame + kMaxLoopsPerStep; ++guard) {
-    if (moves < kMaxMovesPerFrame) {
+  for (int guard = 0; guard < 4 * MAX_MOVES_PER_FRAME + MAX_LOOPS_PER_STEP; ++guard) {
+    if (moves < MAX_MOVES_PER_FRAME) {
       if (const AnimTransitionDef* t = ReadyTransition()) {
         Enter(t->target);
         ++moves;
@@ -346,7 +346,7 @@ void Animator::Advance(float dt) {
     const float speed = active_->states[static_cast<size_t>(state_)].speed;
     double step = remaining;
     double target = time_ + remaining * speed;
-    if (moves < kMaxMovesPerFrame) {
+    if (moves < MAX_MOVES_PER_FRAME) {
       const double point = NextExitPoint();
       if (std::isfinite(point)) {
         const double length = clip()->length;

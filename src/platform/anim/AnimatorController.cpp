@@ -191,17 +191,17 @@ class Reader {
       std::string_view name;
       AnimProperty property;
     };
-    static constexpr Named kProperties[] = {{"position", AnimProperty::Position},
-                                            {"rotation", AnimProperty::Rotation},
-                                            {"scale", AnimProperty::Scale},
-                                            {"color", AnimProperty::Color},
-                                            {"spriteFrame", AnimProperty::SpriteFrame},
-                                            {"active", AnimProperty::Active},
-                                            {"enabled", AnimProperty::Enabled}};
+    static constexpr Named PROPERTIES[] = {{"position", AnimProperty::Position},
+                                           {"rotation", AnimProperty::Rotation},
+                                           {"scale", AnimProperty::Scale},
+                                           {"color", AnimProperty::Color},
+                                           {"spriteFrame", AnimProperty::SpriteFrame},
+                                           {"active", AnimProperty::Active},
+                                           {"enabled", AnimProperty::Enabled}};
     auto prop = j.find("property");
     const Named* found = nullptr;
     if (prop != j.end() && prop->is_string())
-      for (const Named& n : kProperties)
+      for (const Named& n : PROPERTIES)
         if (n.name == prop->get<std::string>()) found = &n;
     if (found == nullptr)
       return Fail(Join(at, "property"),

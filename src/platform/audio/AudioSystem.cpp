@@ -14,7 +14,7 @@ namespace upward {
 namespace {
 
 // Effects are a few seconds, music under a few minutes: anything larger is not one of ours.
-constexpr size_t kMaxClipBytes = 32u << 20;
+constexpr size_t MAX_CLIP_BYTES = 32u << 20;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ AudioClipPtr AudioSystem::LoadClip(std::string_view resourcePath) {
       if (!data_.Exists(file)) continue;
       found = true;
       std::string error;
-      auto bytes = data_.Read(file, &error, kMaxClipBytes);
+      auto bytes = data_.Read(file, &error, MAX_CLIP_BYTES);
       if (!bytes) {
         Log("audio clip \"", path, "\": ", error);
       } else {

@@ -9,9 +9,9 @@
 namespace upward {
 namespace {
 
-constexpr int kInitialChannels = 16;
-constexpr int kMaxChannels = 256;
-constexpr int kBufferFrames = 1024;
+constexpr int INITIAL_CHANNELS = 16;
+constexpr int MAX_CHANNELS = 256;
+constexpr int BUFFER_FRAMES = 1024;
 
 // The one open device, if any holder still keeps it.
 std::weak_ptr<MixerDevice>& OpenDevice() {
@@ -33,7 +33,7 @@ std::shared_ptr<MixerDevice> MixerDevice::Acquire(std::string* error) {
     return nullptr;
   };
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("cannot start SDL audio");
-  if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kOutputChannels, kBufferFrames) != 0) {
+  if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kOutputChannels, BUFFER_FRAMES) != 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return fail("cannot open an audio device");
   }
@@ -49,8 +49,8 @@ std::shared_ptr<MixerDevice> MixerDevice::Acquire(std::string* error) {
 
 MixerDevice::MixerDevice(int frequency, int channels, int bytesPerFrame)
     : frequency_(frequency), channels_(channels), bytesPerFrame_(bytesPerFrame) {
-  Mix_AllocateChannels(kInitialChannels);
-  for (int i = 0; i < kInitialChannels; ++i) slots_.push_back(std::make_unique<Slot>());
+  Mix_AllocateChannels(INITIAL_CHANNELS);
+  for (int i = 0; i < INITIAL_CHANNELS; ++i) slots_.push_back(std::make_unique<Slot>());
   Mix_Volume(-1, MIX_MAX_VOLUME);
 }
 
@@ -74,9 +74,9 @@ int MixerDevice::FreeChannel() {
     if (Mix_Playing(static_cast<int>(i)) == 0) return static_cast<int>(i);
     if (fallback < 0) fallback = static_cast<int>(i);
   }
-  if (slots_.size() < static_cast<size_t>(kMaxChannels)) {
+  if (slots_.size() < static_cast<size_t>(MAX_CHANNELS)) {
     const int next = static_cast<int>(slots_.size());
-    const int grown = std::min(kMaxChannels, next * 2);
+    const int grown = std::min(MAX_CHANNELS, next * 2);
     Mix_AllocateChannels(grown);
     while (slots_.size() < static_cast<size_t>(grown)) slots_.push_back(std::make_unique<Slot>());
     return next;

@@ -26,14 +26,14 @@ std::string Printable(const std::string& text) {
 }
 
 bool IsOpenableUrl(const std::string& url) {
-  constexpr std::string_view kScheme = "https://";
-  if (url.size() <= kScheme.size() || url.size() > 2048) return false;
-  for (size_t i = 0; i < kScheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  constexpr std::string_view SCHEME = "https://";
+  if (url.size() <= SCHEME.size() || url.size() > 2048) return false;
+  for (size_t i = 0; i < SCHEME.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != SCHEME[i]) return false;
   for (unsigned char ch : url)
     if (ch <= 0x20 || ch == 0x7f) return false;
   // A host must follow the scheme.
-  const char first = url[kScheme.size()];
+  const char first = url[SCHEME.size()];
   return first != '/' && first != '?' && first != '#';
 }
 

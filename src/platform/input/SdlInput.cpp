@@ -8,7 +8,7 @@ namespace upward {
 namespace {
 
 // SDL_TOUCH_MOUSEID without the macro's C cast: mouse events SDL made up from a touch.
-constexpr Uint32 kTouchMouseId = ~Uint32{0};
+constexpr Uint32 TOUCH_MOUSE_ID = ~Uint32{0};
 
 std::string PreferredLanguage() {
   SDL_Locale* locales = SDL_GetPreferredLocales();
@@ -325,17 +325,17 @@ void SdlInput::HandleEvent(Scene& scene, const SDL_Event& e) {
                        (1.0f - e.tfinger.y) * static_cast<float>(height_)});
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.which == kTouchMouseId || e.button.button != SDL_BUTTON_LEFT) break;
+      if (e.button.which == TOUCH_MOUSE_ID || e.button.button != SDL_BUTTON_LEFT) break;
       if (fingerHeld_ || mouseHeld_) break;
       mouseHeld_ = true;
       PointerPressed(FromWindow(e.button.x, e.button.y));
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.which == kTouchMouseId || fingerHeld_) break;
+      if (e.motion.which == TOUCH_MOUSE_ID || fingerHeld_) break;
       pointer_ = FromWindow(e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.which == kTouchMouseId || e.button.button != SDL_BUTTON_LEFT || !mouseHeld_)
+      if (e.button.which == TOUCH_MOUSE_ID || e.button.button != SDL_BUTTON_LEFT || !mouseHeld_)
         break;
       mouseHeld_ = false;
       PointerReleased(FromWindow(e.button.x, e.button.y));

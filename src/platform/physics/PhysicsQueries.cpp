@@ -9,7 +9,7 @@
 namespace upward {
 namespace {
 
-constexpr float kMaxRayDistance = 1.0e6f;
+constexpr float MAX_RAY_DISTANCE = 1.0e6f;
 
 struct Collector final : b2QueryCallback {
   std::vector<b2Fixture*> found;
@@ -98,7 +98,7 @@ std::optional<RaycastHit2D> PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, f
     return std::nullopt;
   }
   if (!(distance > 0.0f)) return std::nullopt;
-  distance = std::min(distance, kMaxRayDistance);
+  distance = std::min(distance, MAX_RAY_DISTANCE);
   impl_->Sync(0.0f, false);
   struct Closest final : b2RayCastCallback {
     bool triggers = true;

@@ -12,11 +12,11 @@
 namespace upward {
 namespace {
 
-constexpr int kVelocityIterations = 8;
-constexpr int kPositionIterations = 3;
-constexpr float kFriction = 0.4f;
+constexpr int VELOCITY_ITERATIONS = 8;
+constexpr int POSITION_ITERATIONS = 3;
+constexpr float FRICTION = 0.4f;
 // Shapes below this half size are degenerate for Box2D (no area, no mass).
-constexpr float kMinHalfSize = 0.001f;
+constexpr float MIN_HALF_SIZE = 0.001f;
 
 bool SameBits(float a, float b) { return BitCast<std::uint32_t>(a) == BitCast<std::uint32_t>(b); }
 
@@ -110,7 +110,7 @@ void PhysicsWorld::PhysicsStep(Scene& scene, float dt) {
   if (!(dt > 0.0f) || !std::isfinite(dt)) return;
   w.Sync(dt, true, std::max(dt, scene.time().deltaTime));
   w.inStep = true;
-  w.world.Step(dt, kVelocityIterations, kPositionIterations);
+  w.world.Step(dt, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
   w.inStep = false;
   for (Rigidbody2D* rb : w.bodies) w.PostStep(*rb, dt);
   w.Dispatch();
@@ -418,8 +418,8 @@ bool PhysicsWorld::Impl::BodyFrameShape(Collider2D& c, ColliderShape2D& out) con
                       std::isfinite(s.halfExtents.x) && std::isfinite(s.halfExtents.y) &&
                       std::isfinite(s.angle) && std::isfinite(s.radius);
   const bool tiny = s.kind == ColliderShape2D::Kind::Box
-                        ? !(s.halfExtents.x >= kMinHalfSize && s.halfExtents.y >= kMinHalfSize)
-                        : !(s.radius >= kMinHalfSize);
+                        ? !(s.halfExtents.x >= MIN_HALF_SIZE && s.halfExtents.y >= MIN_HALF_SIZE)
+                        : !(s.radius >= MIN_HALF_SIZE);
   if (!finite || tiny) {
     if (!c.degenerateLogged_) {
       c.degenerateLogged_ = true;
@@ -427,9 +427,9 @@ bool PhysicsWorld::Impl::BodyFrameShape(Collider2D& c, ColliderShape2D& out) con
           " has a degenerate size or offset; using the smallest valid shape");
     }
     if (!finite) s = ColliderShape2D{s.kind, {}, {}, 0.0f, 0.0f};
-    s.halfExtents.x = std::max(s.halfExtents.x, kMinHalfSize);
-    s.halfExtents.y = std::max(s.halfExtents.y, kMinHalfSize);
-    s.radius = std::max(s.radius, kMinHalfSize);
+    s.halfExtents.x = std::max(s.halfExtents.x, MIN_HALF_SIZE);
+    s.halfExtents.y = std::max(s.halfExtents.y, MIN_HALF_SIZE);
+    s.radius = std::max(s.radius, MIN_HALF_SIZE);
   }
   out = s;
   return true;
@@ -500,7 +500,7 @@ void PhysicsWorld::Impl::CreateFixture(Collider2D& c, const ColliderShape2D& sha
   b2FixtureDef fd;
   fd.shape = shape.kind == ColliderShape2D::Kind::Box ? static_cast<const b2Shape*>(&box) : &circle;
   fd.density = 1.0f;
-  fd.friction = kFriction;
+  fd.friction = FRICTION;
   fd.restitution = 0.0f;
   fd.isSensor = c.isTrigger;
   fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);

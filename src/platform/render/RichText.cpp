@@ -21,7 +21,7 @@ bool NamedColor(std::string_view name, Color& out) {
     std::string_view name;
     Color color;
   };
-  static constexpr Named kNames[] = {
+  static constexpr Named NAMES[] = {
       {"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},
       {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},
       {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
@@ -29,7 +29,7 @@ bool NamedColor(std::string_view name, Color& out) {
       {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"cyan", {0, 1, 1, 1}},
       {"magenta", {1, 0, 1, 1}},
   };
-  for (const Named& n : kNames)
+  for (const Named& n : NAMES)
     if (n.name == name) {
       out = n.color;
       return true;

@@ -13,9 +13,9 @@
 namespace upward {
 
 namespace {
-constexpr int kMaxTextureSide = static_cast<int>(kMaxSvgSide);
+constexpr int MAX_TEXTURE_SIDE = static_cast<int>(kMaxSvgSide);
 // Frames a texture may go unused before it is freed.
-constexpr std::uint64_t kKeepFrames = 240;
+constexpr std::uint64_t KEEP_FRAMES = 240;
 // A browser page without threads rasterises on the main thread instead, a slice each frame.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool THREADS = false;
@@ -94,8 +94,8 @@ SpriteTexture SpriteCache::AddTexture(Entry& e, const std::string& path, int w, 
 SpriteTexture SpriteCache::Get(const std::string& path, int w, int h, bool allowNew) {
   Entry& e = Load(path);
   if (!e.ok) return {};
-  w = std::clamp(w, 1, kMaxTextureSide);
-  h = std::clamp(h, 1, kMaxTextureSide);
+  w = std::clamp(w, 1, MAX_TEXTURE_SIDE);
+  h = std::clamp(h, 1, MAX_TEXTURE_SIDE);
   Raster* nearest = nullptr;
   int nearestDistance = 0;
   for (Raster& r : e.rasters) {
@@ -234,7 +234,7 @@ void SpriteCache::EndFrame() {
     auto& rs = e.rasters;
     rs.erase(std::remove_if(rs.begin(), rs.end(),
                             [&](const Raster& r) {
-                              if (frame_ - r.lastUsed <= kKeepFrames) return false;
+                              if (frame_ - r.lastUsed <= KEEP_FRAMES) return false;
                               SDL_DestroyTexture(r.texture.texture);
                               return true;
                             }),

@@ -13,7 +13,7 @@
 namespace upward {
 
 bool ParseTextAnchor(const nlohmann::json& j, TextAnchor& out) {
-  static constexpr std::array<std::string_view, 9> kNames = {
+  static constexpr std::array<std::string_view, 9> NAMES = {
       "UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
       "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
   if (j.is_number_integer()) {
@@ -24,8 +24,8 @@ bool ParseTextAnchor(const nlohmann::json& j, TextAnchor& out) {
   }
   if (!j.is_string()) return false;
   const auto& name = j.get_ref<const std::string&>();
-  for (size_t i = 0; i < kNames.size(); ++i)
-    if (name == kNames[i]) {
+  for (size_t i = 0; i < NAMES.size(); ++i)
+    if (name == NAMES[i]) {
       out = static_cast<TextAnchor>(i);
       return true;
     }

@@ -18,7 +18,7 @@ struct GameClip {
   bool music;
 };
 
-const GameClip kClips[] = {
+const GameClip CLIPS[] = {
     {"Audio/SFX/button_sfx", false},        {"Audio/SFX/tap_to_play_sfx", false},
     {"Audio/SFX/purchasing_sfx", false},    {"Audio/SFX/character_climb_sfx", false},
     {"Audio/SFX/character_hit_sfx", false}, {"Audio/SFX/laser_sfx", false},
@@ -85,7 +85,7 @@ TEST_P(GameClipTest, LoadsWithItsLengthLoudnessAndSeam) {
   EXPECT_LE(level.peakDb, c.music ? -0.3 : -0.9) << c.path;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, GameClipTest, ::testing::ValuesIn(kClips), [](const auto& p) {
+INSTANTIATE_TEST_SUITE_P(All, GameClipTest, ::testing::ValuesIn(CLIPS), [](const auto& p) {
   std::string name = p.param.path;
   name = name.substr(name.rfind('/') + 1);
   return name;

@@ -14,8 +14,8 @@ namespace upward::test {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-constexpr int kSliceMs = 20;
-constexpr double kIoLimitSeconds = 10.0;
+constexpr int SLICE_MS = 20;
+constexpr double IO_LIMIT_SECONDS = 10.0;
 
 sockaddr_in Loopback(int port) {
   sockaddr_in address{};
@@ -137,7 +137,7 @@ void LoopbackServer::Run() {
       if (stop_) return;
     }
     pollfd waiting{listenFd_, POLLIN, 0};
-    if (poll(&waiting, 1, kSliceMs) <= 0) continue;
+    if (poll(&waiting, 1, SLICE_MS) <= 0) continue;
     const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     Handle(fd);
@@ -152,13 +152,13 @@ void LoopbackServer::Handle(int fd) {
   const auto started = SteadyClock::now();
   while (head.find("\r\n\r\n") == std::string::npos) {
     if (!head.empty() && (head.front() < 'A' || head.front() > 'Z')) break;
-    if (head.size() > 16384 || SecondsSince(started) > kIoLimitSeconds) break;
+    if (head.size() > 16384 || SecondsSince(started) > IO_LIMIT_SECONDS) break;
     {
       std::lock_guard lock(mutex_);
       if (stop_) return;
     }
     pollfd waiting{fd, POLLIN, 0};
-    if (poll(&waiting, 1, kSliceMs) <= 0) continue;
+    if (poll(&waiting, 1, SLICE_MS) <= 0) continue;
     char buffer[4096];
     const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
     if (got <= 0) return;
@@ -219,9 +219,9 @@ bool LoopbackServer::SendAll(int fd, std::string_view bytes) {
       std::lock_guard lock(mutex_);
       if (stop_) return false;
     }
-    if (SecondsSince(started) > kIoLimitSeconds) return false;
+    if (SecondsSince(started) > IO_LIMIT_SECONDS) return false;
     pollfd waiting{fd, POLLOUT, 0};
-    if (poll(&waiting, 1, kSliceMs) <= 0) continue;
+    if (poll(&waiting, 1, SLICE_MS) <= 0) continue;
     if ((waiting.revents & (POLLERR | POLLHUP)) != 0) return false;
     const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {

@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 // Sprites are drawn at a whole multiple of their authored size with the longer side at least this
 // long: whole multiples keep pattern tiles on whole pixels, where two rasterisers can agree on
 // where a tile's edge falls, so what is compared is the drawing, not the resampling.
-constexpr float kMinSide = 256;
+constexpr float MIN_SIDE = 256;
 // Largest mean absolute difference allowed in any channel, as a fraction of full scale.
-constexpr double kMaxMeanDifference = 0.03;
+constexpr double MAX_MEAN_DIFFERENCE = 0.03;
 
 // Sprites cairosvg itself draws wrongly, with why. These are held to the same bound on their mean
 // colour over the whole sprite instead of pixel by pixel: still enough to catch a pattern or a
@@ -38,14 +38,14 @@ struct ReferenceFault {
   const char* sprite;
   const char* why;
 };
-constexpr ReferenceFault kReferenceFaults[] = {
+constexpr ReferenceFault REFERENCE_FAULTS[] = {
     {"Stages/Finish",
      "cairosvg repeats this 30-unit user-space pattern tile about every 30.3 pixels at any scale, "
      "so its checks drift across the line; librsvg and the SVG rules put them every 30"},
 };
 
 const ReferenceFault* FaultOf(const std::string& sprite) {
-  for (const ReferenceFault& f : kReferenceFaults)
+  for (const ReferenceFault& f : REFERENCE_FAULTS)
     if (sprite == f.sprite) return &f;
   return nullptr;
 }
@@ -129,7 +129,7 @@ TEST(SpriteFidelity, EveryShippedSpriteDrawsAsAnIndependentRasteriserDrawsIt) {
     const std::string svg = ReadFileBytes(s.file);
     Vec2 natural{};
     ASSERT_TRUE(SvgIntrinsicSize(svg, natural)) << s.name << ": no size";
-    const float scale = std::max(1.0f, std::ceil(kMinSide / std::max(natural.x, natural.y)));
+    const float scale = std::max(1.0f, std::ceil(MIN_SIDE / std::max(natural.x, natural.y)));
     SDL_Surface* mine = RasterizeSvg(svg, static_cast<int>(std::lround(natural.x * scale)),
                                      static_cast<int>(std::lround(natural.y * scale)));
     ASSERT_NE(mine, nullptr) << s.name << ": " << SDL_GetError();
@@ -164,7 +164,7 @@ TEST(SpriteFidelity, EveryShippedSpriteDrawsAsAnIndependentRasteriserDrawsIt) {
       const double worst = *std::max_element(d.begin(), d.end());
       std::printf("%-28s %s R %.4f G %.4f B %.4f A %.4f\n", s.name.c_str(),
                   fault != nullptr ? "mean colour" : "per pixel  ", d[0], d[1], d[2], d[3]);
-      if (worst > kMaxMeanDifference) {
+      if (worst > MAX_MEAN_DIFFERENCE) {
         line << s.name << (fault != nullptr ? ": mean colour" : ": mean") << " difference R "
              << d[0] << " G " << d[1] << " B " << d[2] << " A " << d[3];
         differing.push_back(line.str());

@@ -12,7 +12,7 @@ struct LayoutCase {
 };
 
 // One element directly under the canvas.
-const LayoutCase kCases[] = {
+const LayoutCase CASES[] = {
     {"centred fixed",
      {0.5f, 0.5f},
      {0.5f, 0.5f},
@@ -67,7 +67,7 @@ TEST_P(RectLayout, PlacesTheRectangleInCanvasAndScreenSpace) {
                                 c.expected.height * 0.5f});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RectLayout, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, RectLayout, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<LayoutCase>& p) {
                            std::string n = p.param.name;
                            for (char& ch : n)
