@@ -212,7 +212,7 @@ struct BareScene {
         b2RevoluteJointDef jd;
         jd.Initialize(body, ground, b2Vec2(it.pos.x, it.pos.y + 2.0f));
         world.CreateJoint(&jd);
-        body->SetAngularVelocity(60.0f * kDegToRad);
+        body->SetAngularVelocity(60.0f * DEG_TO_RAD);
       }
       if (it.kind == Kind::Player) players.push_back(body);
       if (it.kind == Kind::Mover) movers.push_back(body);

@@ -40,7 +40,7 @@ constexpr float kJumpAreaTop = 0.85f;
 // Play must begin this soon after the stage is shown, or the set-up is broken.
 constexpr double kMaxSecondsBeforePlay = 5.0;
 // Times that differ by less than this are the same instant.
-constexpr double kTimeEpsilon = 1e-9;
+constexpr double TIME_EPSILON = 1e-9;
 // The game's frame rate, which the phases are rounded to.
 constexpr double kFramesPerSecond = 30.0;
 
@@ -77,7 +77,7 @@ class StageTestDriver final : public Component {
       character_->SetActive(false);
       return;
     }
-    if (warming_ && scene().time().gameTime - shownTime_ + kTimeEpsilon >= preRoll_) {
+    if (warming_ && scene().time().gameTime - shownTime_ + TIME_EPSILON >= preRoll_) {
       warming_ = false;
       SetStageWarmUp(*stage_, false);
       character_->SetActive(true);
@@ -89,7 +89,7 @@ class StageTestDriver final : public Component {
     if (!playing_) return;
     GameManager* gm = GameManager::Instance();
     const double elapsed = scene().time().gameTime - playStart_;
-    while (next_ < taps_.size() && taps_[next_] <= elapsed + kTimeEpsilon) {
+    while (next_ < taps_.size() && taps_[next_] <= elapsed + TIME_EPSILON) {
       ++next_;
       if (gm != nullptr && gm->IsGameStarted() && !gm->IsGameEnded()) gm->CharacterJump();
     }
@@ -297,7 +297,7 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   for (;;) {
     app.Frame();
     result.time = scene.time().gameTime - playStart;
-    if (result.time + kTimeEpsilon >= config.screenshotAt && !picture())
+    if (result.time + TIME_EPSILON >= config.screenshotAt && !picture())
       return fail("cannot write " + config.screenshotPath);
     if (config.heights != nullptr) config.heights->push_back(character->transform().position().y);
     if (gm->GetScore() >= 1) {
@@ -308,7 +308,7 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
       result.died = true;
       break;
     }
-    if (result.time + kTimeEpsilon >= config.timeLimit) break;
+    if (result.time + TIME_EPSILON >= config.timeLimit) break;
   }
   if (!picture()) return fail("cannot write " + config.screenshotPath);
   return result;
@@ -345,7 +345,7 @@ int StageTestMain(const Options& options, const std::string& dataDir) {
           ? (std::filesystem::path(dataDir) / RecordingPathOf(config.stage, config.phase)).string()
           : options.inputFile;
   std::string why;
-  const std::optional<std::string> text = ReadLocalFile(file, kMaxInputScriptBytes, &why);
+  const std::optional<std::string> text = ReadLocalFile(file, MAX_INPUT_SCRIPT_BYTES, &why);
   if (!text) {
     std::fprintf(stderr, "upward: cannot read input script %s: %s\n", file.c_str(), why.c_str());
     return 2;

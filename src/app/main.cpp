@@ -95,7 +95,7 @@ int Run(const Options& options) {
   ParseAdFailMode(options.adsFail, config.ads.fail);
   if (!options.inputFile.empty()) {
     std::string why;
-    auto text = ReadLocalFile(options.inputFile, kMaxInputScriptBytes, &why);
+    auto text = ReadLocalFile(options.inputFile, MAX_INPUT_SCRIPT_BYTES, &why);
     if (!text) return Fail("cannot read input script " + options.inputFile + ": " + why);
     ParsedScript script = ParseInputScript(*text);
     if (!script.ok()) return Fail(options.inputFile + ": " + script.error);

@@ -100,7 +100,7 @@ void GameManager::FinishGame(bool isDeath) {
 void GameManager::CharacterDeath() {
   if (skinControl) skinControl->Death();
   if (Analytics* analytics = scene().Service<Analytics>())
-    analytics->ProgressionEvent(ProgressionStatus::Complete, kAppVersion, "game",
+    analytics->ProgressionEvent(ProgressionStatus::Complete, APP_VERSION, "game",
                                 std::to_string(GetScore()));
 }
 

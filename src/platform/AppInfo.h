@@ -3,6 +3,6 @@
 namespace upward {
 
 // The version text the app reports (analytics, the about line).
-inline constexpr const char* kAppVersion = UPWARD_VERSION;
+inline constexpr const char* APP_VERSION = UPWARD_VERSION;
 
 }  // namespace upward

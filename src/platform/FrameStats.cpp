@@ -7,7 +7,7 @@ namespace upward {
 
 void FrameStats::Histogram::Add(double ms) {
   if (!std::isfinite(ms) || ms < 0) ms = 0;
-  const int bin = static_cast<int>(std::min<double>(kBins - 1, ms / kBinMs));
+  const int bin = static_cast<int>(std::min<double>(BINS - 1, ms / BIN_MS));
   ++bins[bin];
   ++count;
   if (ms > overMs) ++over;
@@ -20,9 +20,9 @@ double FrameStats::Histogram::Percentile(double p) const {
   // (never beyond the largest sample).
   const auto wanted = static_cast<std::uint64_t>(std::ceil(p * static_cast<double>(count)));
   std::uint64_t seen = 0;
-  for (int i = 0; i < kBins; ++i) {
+  for (int i = 0; i < BINS; ++i) {
     seen += bins[i];
-    if (seen >= std::max<std::uint64_t>(wanted, 1)) return std::min(maxMs, (i + 1) * kBinMs);
+    if (seen >= std::max<std::uint64_t>(wanted, 1)) return std::min(maxMs, (i + 1) * BIN_MS);
   }
   return maxMs;
 }

@@ -13,8 +13,8 @@ class FrameStats {
   // The frame budget at 30 frames a second; frames over it are counted. An interval counts as
   // over when it is later than the budget by more than a sleep's wake-up can be, so a frame
   // shown on time at 33.4 ms is not a late one.
-  static constexpr double kBudgetMs = 1000.0 / 30.0;
-  static constexpr double kIntervalSlackMs = 1.0;
+  static constexpr double BUDGET_MS = 1000.0 / 30.0;
+  static constexpr double INTERVAL_SLACK_MS = 1.0;
 
   // One frame: its work and the time since the previous frame began, in seconds.
   void Record(double workSeconds, double intervalSeconds);
@@ -27,20 +27,20 @@ class FrameStats {
 
  private:
   // 0.1 ms bins up to 2 s; longer samples land in the last bin, and max keeps their true size.
-  static constexpr int kBins = 20000;
-  static constexpr double kBinMs = 0.1;
+  static constexpr int BINS = 20000;
+  static constexpr double BIN_MS = 0.1;
   struct Histogram {
-    std::array<std::uint32_t, kBins> bins{};
+    std::array<std::uint32_t, BINS> bins{};
     std::uint64_t count = 0;
     std::uint64_t over = 0;
     double maxMs = 0;
-    double overMs = kBudgetMs;
+    double overMs = BUDGET_MS;
     void Add(double ms);
     double Percentile(double p) const;
     nlohmann::json ToJson() const;
   };
   Histogram work_;
-  Histogram interval_{.overMs = kBudgetMs + kIntervalSlackMs};
+  Histogram interval_{.overMs = BUDGET_MS + INTERVAL_SLACK_MS};
   std::uint64_t frames_ = 0;
 };
 

@@ -16,7 +16,7 @@
 namespace upward {
 
 // The largest input script read; a longer file is refused rather than read whole.
-inline constexpr size_t kMaxInputScriptBytes = 16u << 20;
+inline constexpr size_t MAX_INPUT_SCRIPT_BYTES = 16u << 20;
 
 enum class ScriptEventKind { Tap, Down, Move, Up, Back, KeyUp, Pause, Resume };
 

@@ -17,7 +17,7 @@ LogSink SetLogSink(LogSink sink);
 void WriteLogLine(std::string_view line);
 
 // True when the engine log is on in this build.
-constexpr bool kLogEnabled =
+constexpr bool LOG_ENABLED =
 #ifdef UPWARD_DEBUG_LOG
     true;
 #else
@@ -27,7 +27,7 @@ constexpr bool kLogEnabled =
 // Logs the parts, streamed together, as one line; compiled out of release builds.
 template <class... Parts>
 void Log(const Parts&... parts) {
-  if constexpr (kLogEnabled) {
+  if constexpr (LOG_ENABLED) {
     std::ostringstream out;
     (out << ... << parts);
     WriteLogLine(out.str());

@@ -37,15 +37,15 @@ struct Color {
   constexpr bool operator==(const Color&) const = default;
 };
 
-constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
-constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
+constexpr float DEG_TO_RAD = 3.14159265358979323846f / 180.0f;
+constexpr float RAD_TO_DEG = 180.0f / 3.14159265358979323846f;
 
 // A 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
 struct Affine2D {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
   static Affine2D FromTRS(Vec2 t, float degrees, Vec2 s) {
-    const float r = degrees * kDegToRad;
+    const float r = degrees * DEG_TO_RAD;
     const float cs = std::cos(r), sn = std::sin(r);
     return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
   }

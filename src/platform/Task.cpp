@@ -13,7 +13,7 @@
 namespace upward {
 
 // A wait ends a hair early rather than a frame late when float steps add up to just under it.
-constexpr double kTimeEpsilon = 1e-9;
+constexpr double TIME_EPSILON = 1e-9;
 
 coro::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
   promise_type& p = h.promise();
@@ -188,7 +188,7 @@ void TaskScheduler::ResumeFrameWaits() {
   for (RootPtr& root : due) {
     if (root->finished) continue;
     const double now = root->wait == WaitKind::GameTime ? time_->gameTime : time_->realTime;
-    if (root->stamp >= frame || now + kTimeEpsilon < root->wakeAt) {
+    if (root->stamp >= frame || now + TIME_EPSILON < root->wakeAt) {
       timedWaits_.push_back(std::move(root));
     } else {
       Resume(root);

@@ -73,11 +73,11 @@ const Template* TemplateLibrary::LoadFromText(std::string_view resourcePath, std
   };
   if (std::find(loading_.begin(), loading_.end(), path) != loading_.end())
     return fail(file + ": template includes itself");
-  if (loading_.size() >= static_cast<size_t>(kMaxTemplateDepth))
-    return fail(file + ": templates nested more than " + std::to_string(kMaxTemplateDepth) +
+  if (loading_.size() >= static_cast<size_t>(MAX_TEMPLATE_DEPTH))
+    return fail(file + ": templates nested more than " + std::to_string(MAX_TEMPLATE_DEPTH) +
                 " deep");
-  if (!JsonDepthWithin(text, kMaxTemplateDepth))
-    return fail(file + ": JSON nested more than " + std::to_string(kMaxTemplateDepth) + " deep");
+  if (!JsonDepthWithin(text, MAX_TEMPLATE_DEPTH))
+    return fail(file + ": JSON nested more than " + std::to_string(MAX_TEMPLATE_DEPTH) + " deep");
 
   nlohmann::json j;
   try {
@@ -197,12 +197,12 @@ bool TemplateLibrary::ParseObject(const nlohmann::json& j, const std::string& wh
       int childHeight = 0;
       if (!ParseObject((*it)[i], at, file, out.children[i], childHeight, error)) return false;
       height = std::max(height, childHeight + 1);
-      if (height > kMaxTemplateDepth)
-        return fail(at, "objects nested more than " + std::to_string(kMaxTemplateDepth) + " deep");
+      if (height > MAX_TEMPLATE_DEPTH)
+        return fail(at, "objects nested more than " + std::to_string(MAX_TEMPLATE_DEPTH) + " deep");
     }
   }
-  if (height > kMaxTemplateDepth)
-    return fail(where, "objects nested more than " + std::to_string(kMaxTemplateDepth) + " deep");
+  if (height > MAX_TEMPLATE_DEPTH)
+    return fail(where, "objects nested more than " + std::to_string(MAX_TEMPLATE_DEPTH) + " deep");
   return true;
 }
 

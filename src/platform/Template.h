@@ -57,7 +57,7 @@ struct Template {
 
 // The deepest a template may be: objects below one another, nested templates included, and
 // arrays and objects inside one template's JSON text.
-inline constexpr int kMaxTemplateDepth = 64;
+inline constexpr int MAX_TEMPLATE_DEPTH = 64;
 
 class TemplateLibrary {
  public:

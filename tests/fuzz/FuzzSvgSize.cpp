@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view svg(reinterpret_cast<const char*>(data), size);
   if (const auto got = upward::ReadSvgSize(svg)) {
     for (const float side : {got->x, got->y})
-      if (!std::isfinite(side) || side <= 0 || side > upward::kMaxSvgSide) std::abort();
+      if (!std::isfinite(side) || side <= 0 || side > upward::MAX_SVG_SIDE) std::abort();
   }
   return 0;
 }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.empty()) std::abort();
     return 0;
   }
-  if (t->height < 1 || t->height > upward::kMaxTemplateDepth) std::abort();
+  if (t->height < 1 || t->height > upward::MAX_TEMPLATE_DEPTH) std::abort();
   if (upward::GameObject* built = library.Instantiate(*t, *world.scene, world.parent, &error)) {
     world.scene->Destroy(*built);
     world.scene->CollectGarbage();

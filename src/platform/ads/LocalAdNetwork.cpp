@@ -188,7 +188,7 @@ void LocalAdNetwork::ShowFullScreen(Advertisement& ad) {
 bool LocalAdNetwork::Closable() const {
   if (!showing_.up) return false;
   if (showing_.kind == AdKind::Rewarded) return true;
-  return time_->realTime - showing_.openedAt + 1e-9 >= kInterstitialCloseAfter;
+  return time_->realTime - showing_.openedAt + 1e-9 >= INTERSTITIAL_CLOSE_AFTER;
 }
 
 bool LocalAdNetwork::CloseFullScreen() {
@@ -205,13 +205,13 @@ void LocalAdNetwork::UpdateFullScreen() {
   if (!showing_.up) return;
   const double elapsed = time_->realTime - showing_.openedAt;
   const bool rewarded = showing_.kind == AdKind::Rewarded;
-  if (rewarded && !showing_.earned && elapsed + 1e-9 >= kRewardAfter) {
+  if (rewarded && !showing_.earned && elapsed + 1e-9 >= REWARD_AFTER) {
     showing_.earned = true;
     if (auto ad = showing_.ad.lock()) Schedule(*ad, EventKind::EarnedReward, 0.0);
   }
   View* view = ViewFor(showing_.kind);
   if (view == nullptr) return;
-  const double until = rewarded ? kRewardAfter : kInterstitialCloseAfter;
+  const double until = rewarded ? REWARD_AFTER : INTERSTITIAL_CLOSE_AFTER;
   const bool counting = elapsed + 1e-9 < until;
   if (view->countdown) {
     view->countdown->gameObject().SetActive(counting);

@@ -40,8 +40,8 @@ struct LocalAdSettings {
 
 // Seconds a full-screen advertisement stays up before it can be closed, and before the rewarded
 // one pays.
-inline constexpr double kInterstitialCloseAfter = 3.0;
-inline constexpr double kRewardAfter = 10.0;
+inline constexpr double INTERSTITIAL_CLOSE_AFTER = 3.0;
+inline constexpr double REWARD_AFTER = 10.0;
 
 class LocalAdNetwork final : public AdNetwork {
  public:

@@ -102,7 +102,7 @@ void Animator::OnDisable() {
 }
 
 void Animator::WarnOnce(const std::string& key, const std::string& message) const {
-  if constexpr (kLogEnabled) {
+  if constexpr (LOG_ENABLED) {
     if (warned_.insert(key).second) Log("Animator on ", gameObject().Path(), ": ", message);
   }
 }

@@ -33,7 +33,7 @@ std::shared_ptr<MixerDevice> MixerDevice::Acquire(std::string* error) {
     return nullptr;
   };
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("cannot start SDL audio");
-  if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kOutputChannels, BUFFER_FRAMES) != 0) {
+  if (Mix_OpenAudio(FREQUENCY, AUDIO_S16SYS, OUTPUT_CHANNELS, BUFFER_FRAMES) != 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return fail("cannot open an audio device");
   }

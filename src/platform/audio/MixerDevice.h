@@ -21,8 +21,8 @@ struct ChannelHandle {
 class MixerDevice {
  public:
   // Output format asked of the device; the clips are authored at this rate.
-  static constexpr int kFrequency = 22050;
-  static constexpr int kOutputChannels = 2;
+  static constexpr int FREQUENCY = 22050;
+  static constexpr int OUTPUT_CHANNELS = 2;
 
   // The open device, opening it on first use; null (with the reason in *error) when no audio
   // device can be opened at all.

@@ -33,10 +33,10 @@ SdlVibration::~SdlVibration() {
 
 void SdlVibration::Perform(std::int64_t milliseconds) {
   if (haptic_ == nullptr || milliseconds <= 0) return;
-  if (milliseconds > kMaxMilliseconds) {
-    Log("vibration: ", milliseconds, " ms asked, cut to ", kMaxMilliseconds);
+  if (milliseconds > MAX_MILLISECONDS) {
+    Log("vibration: ", milliseconds, " ms asked, cut to ", MAX_MILLISECONDS);
   }
-  const auto length = static_cast<Uint32>(std::min(milliseconds, kMaxMilliseconds));
+  const auto length = static_cast<Uint32>(std::min(milliseconds, MAX_MILLISECONDS));
   if (SDL_HapticRumblePlay(haptic_, 1.0f, length) != 0) {
     Log("vibration: rumble failed: ", SDL_GetError());
   }

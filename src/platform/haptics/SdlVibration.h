@@ -10,7 +10,7 @@ namespace upward {
 class SdlVibration final : public Vibration {
  public:
   // The longest single vibration carried out; longer requests are cut to it.
-  static constexpr std::int64_t kMaxMilliseconds = 5000;
+  static constexpr std::int64_t MAX_MILLISECONDS = 5000;
 
   // Looks for a rumble device when openDevice is set (tests without a device pass false).
   explicit SdlVibration(bool openDevice = true);

@@ -29,7 +29,7 @@ long Millis(std::chrono::milliseconds ms) {
 }
 
 // The longest the worker sleeps when nothing wakes it; a wake-up comes with every new request.
-constexpr int kIdleWaitMs = 1000;
+constexpr int IDLE_WAIT_MS = 1000;
 
 }  // namespace
 
@@ -151,7 +151,7 @@ struct FetchService::Worker {
       }
       std::erase_if(transfers, [](const std::unique_ptr<Transfer>& t) { return t->finished; });
 
-      long wait = kIdleWaitMs;
+      long wait = IDLE_WAIT_MS;
       if (!transfers.empty()) {
         long suggested = -1;
         curl_multi_timeout(multi, &suggested);

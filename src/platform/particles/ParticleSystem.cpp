@@ -38,7 +38,7 @@ void ParticleSystem::Play() {
   for (int i = 0; i < burstCount && static_cast<int>(particles_.size()) < cap; ++i) {
     Particle p;
     p.position = origin;
-    const float angle = (baseAngle + Range(random_, angleMin, angleMax)) * kDegToRad;
+    const float angle = (baseAngle + Range(random_, angleMin, angleMax)) * DEG_TO_RAD;
     const float speed = Range(random_, speedMin, speedMax);
     p.velocity = {std::cos(angle) * speed, std::sin(angle) * speed};
     p.lifetime = std::max(0.001f, Range(random_, lifetimeMin, lifetimeMax));

@@ -9,7 +9,7 @@ namespace upward {
 float HingeJoint2D::jointAngle() const {
   if (joint_ == nullptr) return 0.0f;
   // Box2D measures the connected body against this one; the component reports its own turn.
-  return -static_cast<const b2RevoluteJoint*>(joint_)->GetJointAngle() * kRadToDeg;
+  return -static_cast<const b2RevoluteJoint*>(joint_)->GetJointAngle() * RAD_TO_DEG;
 }
 
 void HingeJoint2D::OnEnable() {

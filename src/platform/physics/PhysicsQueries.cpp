@@ -66,7 +66,7 @@ std::vector<Collider2D*> PhysicsWorld::OverlapBoxAll(Vec2 center, Vec2 size, flo
   impl_->Sync(0.0f, false);
   b2PolygonShape probe;
   probe.SetAsBox(std::max(hx, b2_epsilon), std::max(hy, b2_epsilon), ToB2(center),
-                 angleDegrees * kDegToRad);
+                 angleDegrees * DEG_TO_RAD);
   b2Transform identity;
   identity.SetIdentity();
   b2AABB box;

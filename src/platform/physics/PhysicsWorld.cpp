@@ -200,7 +200,7 @@ void PhysicsWorld::Impl::SyncBody(Rigidbody2D& rb, float dt, bool forStep, float
     def.type = ToB2(rb.bodyType);
     const Vec2 p = t.position();
     def.position = ToB2(p);
-    def.angle = t.rotation() * kDegToRad;
+    def.angle = t.rotation() * DEG_TO_RAD;
     def.linearVelocity = ToB2(rb.pendingVelocity_);
     def.angularVelocity = rb.pendingAngularVelocity_;
     def.gravityScale = rb.gravityScale;
@@ -266,7 +266,7 @@ void PhysicsWorld::Impl::SyncBody(Rigidbody2D& rb, float dt, bool forStep, float
   if (t.version() != rb.versionSeen_) {
     // Moved from outside (a script, an animation, a parent): the body follows.
     const Vec2 p = t.position();
-    const float angle = t.rotation() * kDegToRad;
+    const float angle = t.rotation() * DEG_TO_RAD;
     if (kinematic && !forStep) return;  // a query: the step will drive it there
     rb.versionSeen_ = t.version();
     if (p != rb.poseSeenPosition_ || !SameBits(angle, rb.poseSeenAngle_)) {
@@ -348,7 +348,7 @@ void PhysicsWorld::Impl::PostStep(Rigidbody2D& rb, float dt) {
   const Vec2 pos = FromB2(p);
   if (pos == rb.poseSeenPosition_ && SameBits(angle, rb.poseSeenAngle_)) return;
   t.SetPosition(pos);
-  if (!SameBits(angle, rb.poseSeenAngle_)) t.SetRotation(angle * kRadToDeg);
+  if (!SameBits(angle, rb.poseSeenAngle_)) t.SetRotation(angle * RAD_TO_DEG);
   rb.poseSeenPosition_ = pos;
   rb.poseSeenAngle_ = angle;
   rb.versionSeen_ = t.version();
@@ -457,7 +457,7 @@ void PhysicsWorld::Impl::SyncCollider(Collider2D& c) {
   if (c.ownBody_ != nullptr && t.version() != c.versionSeen_) {
     c.versionSeen_ = t.version();
     const b2Vec2 p = ToB2(t.position());
-    const float angle = t.rotation() * kDegToRad;
+    const float angle = t.rotation() * DEG_TO_RAD;
     const b2Vec2 was = c.ownBody_->GetPosition();
     if (!SameBits(p.x, was.x) || !SameBits(p.y, was.y) ||
         !SameBits(angle, c.ownBody_->GetAngle())) {
@@ -489,7 +489,7 @@ void PhysicsWorld::Impl::CreateFixture(Collider2D& c, const ColliderShape2D& sha
     b2BodyDef def;
     def.type = b2_staticBody;
     def.position = ToB2(t.position());
-    def.angle = t.rotation() * kDegToRad;
+    def.angle = t.rotation() * DEG_TO_RAD;
     c.ownBody_ = world.CreateBody(&def);
     c.versionSeen_ = t.version();
     body = c.ownBody_;
@@ -611,8 +611,8 @@ void PhysicsWorld::Impl::SyncHinge(HingeJoint2D& h) {
   def.referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
   def.enableLimit = h.useLimits;
   // The joint angle is B's turn relative to A; the component's angles are this body's turn.
-  def.lowerAngle = -h.upperAngle * kDegToRad;
-  def.upperAngle = -h.lowerAngle * kDegToRad;
+  def.lowerAngle = -h.upperAngle * DEG_TO_RAD;
+  def.upperAngle = -h.lowerAngle * DEG_TO_RAD;
   def.collideConnected = false;
   def.userData.pointer = reinterpret_cast<uintptr_t>(&h);
   h.joint_ = world.CreateJoint(&def);

@@ -25,11 +25,11 @@ void Rigidbody2D::SetVelocity(Vec2 v) {
 }
 
 float Rigidbody2D::angularVelocity() const {
-  return (body_ == nullptr ? pendingAngularVelocity_ : body_->GetAngularVelocity()) * kRadToDeg;
+  return (body_ == nullptr ? pendingAngularVelocity_ : body_->GetAngularVelocity()) * RAD_TO_DEG;
 }
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
-  const float w = freezeRotation ? 0.0f : degreesPerSecond * kDegToRad;
+  const float w = freezeRotation ? 0.0f : degreesPerSecond * DEG_TO_RAD;
   if (body_ == nullptr) {
     pendingAngularVelocity_ = w;
     return;

@@ -29,7 +29,7 @@ CameraView Camera::ViewFor(int screenWidth, int screenHeight) const {
   v.viewport = FitAspect(screenWidth, screenHeight);
   v.center = transform().position();
   v.halfHeight = orthographicSize > 0.0f ? orthographicSize : 5.0f;
-  v.halfWidth = v.halfHeight * kPortraitAspect;
+  v.halfWidth = v.halfHeight * PORTRAIT_ASPECT;
   v.pixelsPerUnit = static_cast<float>(v.viewport.h) / (2.0f * v.halfHeight);
   return v;
 }

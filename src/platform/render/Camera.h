@@ -11,7 +11,7 @@ struct CameraView {
   Viewport viewport;        // the screen pixels the view fills
   Vec2 center{};            // world point at the middle of the view
   float halfHeight = 5.0f;  // world units from the centre to the top edge
-  float halfWidth = 5.0f * kPortraitAspect;
+  float halfWidth = 5.0f * PORTRAIT_ASPECT;
   float pixelsPerUnit = 1.0f;
 
   // A world point in screen pixels, top-left origin.

@@ -13,7 +13,7 @@
 namespace upward {
 
 namespace {
-constexpr int MAX_TEXTURE_SIDE = static_cast<int>(kMaxSvgSide);
+constexpr int MAX_TEXTURE_SIDE = static_cast<int>(MAX_SVG_SIDE);
 // Frames a texture may go unused before it is freed.
 constexpr std::uint64_t KEEP_FRAMES = 240;
 // A browser page without threads rasterises on the main thread instead, a slice each frame.

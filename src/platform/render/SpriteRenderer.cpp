@@ -43,7 +43,7 @@ void SpriteRenderer::AddDrawItems(DrawList& list) {
   const Vec2 center = t.TransformPoint({(0.5f - pivot.x) * base.x, (0.5f - pivot.y) * base.y});
   const float rotation = t.rotation();
   // Culling on the rotated box's bounds.
-  const float rad = rotation * kDegToRad;
+  const float rad = rotation * DEG_TO_RAD;
   const float cs = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
   const Vec2 half{(w * cs + h * sn) * 0.5f, (w * sn + h * cs) * 0.5f};
   if (!view.Overlaps(center - half, center + half)) {

@@ -107,9 +107,9 @@ std::optional<Vec2> ReadSvgSize(std::string_view svg) {
   }
   const float longest = std::max(size.x, size.y);
   if (!std::isfinite(longest)) return std::nullopt;
-  if (longest > kMaxSvgSide) {
-    size.x = size.x / longest * kMaxSvgSide;
-    size.y = size.y / longest * kMaxSvgSide;
+  if (longest > MAX_SVG_SIDE) {
+    size.x = size.x / longest * MAX_SVG_SIDE;
+    size.y = size.y / longest * MAX_SVG_SIDE;
   }
   if (!(size.x > 0) || !(size.y > 0)) return std::nullopt;
   return size;

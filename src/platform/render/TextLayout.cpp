@@ -183,7 +183,7 @@ size_t LabelTextBytes(std::string_view text) {
   size_t chars = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     // Every byte but a continuation byte starts a code point.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars > kMaxLabelChars) return i;
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars > MAX_LABEL_CHARS) return i;
   }
   return text.size();
 }
@@ -193,7 +193,7 @@ TextLayoutResult LayoutText(const TextSettings& s, FontLibrary& fonts) {
   // Memory and time grow with the text: an oversized label is cut rather than laid out whole.
   const std::string_view text(s.text.data(), LabelTextBytes(s.text));
   if (text.size() < s.text.size())
-    Log("label of ", s.text.size(), " bytes cut to its first ", kMaxLabelChars, " characters");
+    Log("label of ", s.text.size(), " bytes cut to its first ", MAX_LABEL_CHARS, " characters");
   const std::vector<RichSpan> spans = ParseRichText(text, s.color, s.bold, s.fontSize, s.richText);
   const std::vector<Piece> pieces = SplitPieces(spans);
   const int maxWidth = s.wrap && s.maxWidth > 0 ? s.maxWidth : 0;
@@ -336,9 +336,9 @@ TextLayoutResult LayoutText(const TextSettings& s, FontLibrary& fonts) {
 }
 
 SDL_Surface* RasterizeText(const TextLayoutResult& layout) {
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::clamp(layout.width, 1, kMaxLabelSide),
-                                                    std::clamp(layout.height, 1, kMaxLabelSide), 32,
-                                                    SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::clamp(layout.width, 1, MAX_LABEL_SIDE),
+                                                    std::clamp(layout.height, 1, MAX_LABEL_SIDE),
+                                                    32, SDL_PIXELFORMAT_ARGB8888);
   if (out == nullptr) return nullptr;
   SDL_FillRect(out, nullptr, 0);
   for (const TextLine& line : layout.lines) {

@@ -61,11 +61,11 @@ struct TextLayoutResult {
 };
 
 // The most characters (code points) a label lays out; the rest of a longer text is dropped.
-inline constexpr size_t kMaxLabelChars = 4096;
+inline constexpr size_t MAX_LABEL_CHARS = 4096;
 // The largest side, in pixels, of a label's surface; text beyond it is cut off.
-inline constexpr int kMaxLabelSide = 4096;
+inline constexpr int MAX_LABEL_SIDE = 4096;
 
-// The bytes of text that hold its first kMaxLabelChars code points (all of it when shorter).
+// The bytes of text that hold its first MAX_LABEL_CHARS code points (all of it when shorter).
 size_t LabelTextBytes(std::string_view text);
 
 // True for the code points the Devanagari face draws.

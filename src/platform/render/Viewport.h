@@ -4,7 +4,7 @@
 namespace upward {
 
 // The aspect (width / height) the game is composed for.
-constexpr float kPortraitAspect = 9.0f / 16.0f;
+constexpr float PORTRAIT_ASPECT = 9.0f / 16.0f;
 
 // A rectangle of whole pixels, top-left origin, y down (SDL's convention).
 struct Viewport {
@@ -16,6 +16,6 @@ struct Viewport {
 };
 
 // The centred rectangle of the given aspect that fills as much of a screen as it can.
-Viewport FitAspect(int screenWidth, int screenHeight, float aspect = kPortraitAspect);
+Viewport FitAspect(int screenWidth, int screenHeight, float aspect = PORTRAIT_ASPECT);
 
 }  // namespace upward

@@ -36,7 +36,7 @@ void Text::SetText(std::string text) {
   const size_t keep = LabelTextBytes(text);
   if (keep < text.size()) {
     Log("label \"", gameObject().name(), "\": text of ", text.size(), " bytes cut to its first ",
-        kMaxLabelChars, " characters");
+        MAX_LABEL_CHARS, " characters");
     text.resize(keep);
   }
   text_ = std::move(text);

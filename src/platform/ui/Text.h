@@ -58,7 +58,7 @@ class Text : public Component {
 
   // The text shown.
   const std::string& text() const { return text_; }
-  // Sets the text shown; past kMaxLabelChars characters it is cut.
+  // Sets the text shown; past MAX_LABEL_CHARS characters it is cut.
   void SetText(std::string text);
 
   // The settings to lay the label out at a canvas scale and a width in pixels.

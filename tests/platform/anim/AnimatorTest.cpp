@@ -374,7 +374,7 @@ TEST_F(AnimatorTest, UnknownParametersDoNothingAndAreLoggedOnce) {
   EXPECT_EQ(anim->GetFloat("Nope"), 0.0f);
   EXPECT_EQ(anim->GetFloat("Velocity"), 0.0f);
   SetLogSink(previous);
-  if (kLogEnabled) {
+  if (LOG_ENABLED) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("\"Nope\""), std::string::npos);
     EXPECT_NE(lines[1].find("\"Velocity\""), std::string::npos);

@@ -21,7 +21,7 @@ TEST_P(BadClipTest, GivesNoClipAndALogLine) {
   if (*bad.file != '\0') w.dir.Write(bad.file, bad.content);
   LogCapture log;
   EXPECT_EQ(w.audio->LoadClip(bad.path), nullptr);
-  if (kLogEnabled) {
+  if (LOG_ENABLED) {
     EXPECT_TRUE(log.Has(bad.path)) << bad.name;
     // Asked again: still none, and not logged twice.
     const size_t lines = log.lines.size();

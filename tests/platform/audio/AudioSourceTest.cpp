@@ -106,7 +106,7 @@ TEST_P(AudioSourceTest, MissingClipLeavesASilentSource) {
   LogCapture log;
   src.clip = Clip("Audio/SFX/not_there");
   EXPECT_EQ(src.clip, nullptr);
-  if (kLogEnabled) {
+  if (LOG_ENABLED) {
     EXPECT_TRUE(log.Has("Audio/SFX/not_there"));
   }
   src.Play();

@@ -112,7 +112,7 @@ TEST_F(PhysicsTest, DroppedBodyFallTimeMatchesTheAnalyticValue) {
 
 TEST_F(PhysicsTest, SmallHingePendulumPeriodMatchesTheAnalyticValue) {
   const float length = 2.0f;
-  const float start = 5.0f * kDegToRad;
+  const float start = 5.0f * DEG_TO_RAD;
   GameObject& bob = Object("Bob", {length * std::sin(start), -length * std::cos(start)});
   Rigidbody2D& rb = Body(bob);
   Circle(bob, 0.05f);
@@ -272,7 +272,7 @@ TEST(PhysicsWithoutWorld, ComponentsDoNothingAndSayItOnce) {
   SetLogSink(previous);
   int said = 0;
   for (const auto& l : lines) said += l.find("no PhysicsWorld") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(said, kLogEnabled ? 1 : 0);
+  EXPECT_EQ(said, LOG_ENABLED ? 1 : 0);
 }
 
 }  // namespace

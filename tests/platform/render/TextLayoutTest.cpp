@@ -252,19 +252,19 @@ TEST_F(TextLayoutTest, AHundredThousandCharacterLabelIsCutAndItsSurfaceBounded) 
   TextLayoutResult wrapped = LayoutText(s, *fonts_);
   size_t laidOut = 0;
   for (const TextLine& line : wrapped.lines) laidOut += LineText(line).size();
-  EXPECT_LE(laidOut, kMaxLabelChars);
-  EXPECT_GT(laidOut, kMaxLabelChars / 2);
+  EXPECT_LE(laidOut, MAX_LABEL_CHARS);
+  EXPECT_GT(laidOut, MAX_LABEL_CHARS / 2);
   SDL_Surface* surface = RasterizeText(wrapped);
   ASSERT_NE(surface, nullptr);
-  EXPECT_LE(surface->w, kMaxLabelSide);
-  EXPECT_LE(surface->h, kMaxLabelSide);
+  EXPECT_LE(surface->w, MAX_LABEL_SIDE);
+  EXPECT_LE(surface->h, MAX_LABEL_SIDE);
   SDL_FreeSurface(surface);
 
   s.wrap = false;
   TextLayoutResult oneLine = LayoutText(s, *fonts_);
   surface = RasterizeText(oneLine);
   ASSERT_NE(surface, nullptr);
-  EXPECT_LE(surface->w, kMaxLabelSide);
+  EXPECT_LE(surface->w, MAX_LABEL_SIDE);
   SDL_FreeSurface(surface);
 }
 

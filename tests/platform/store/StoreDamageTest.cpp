@@ -93,7 +93,7 @@ TEST_P(SqliteStoreDamageTest, MovesTheFileAsideAndStartsWithDefaults) {
   if (hadWal) {
     EXPECT_TRUE(ReadFile(dir.path() / "prefs.sqlite.damaged-1-wal") == originalWal);
   }
-  if (kLogEnabled) {
+  if (LOG_ENABLED) {
     EXPECT_TRUE(log.Contains("prefs.sqlite.damaged-1")) << log.lines().size();
   }
 
@@ -190,7 +190,7 @@ TEST(SqliteStoreDamageTest, UnwritableFolderKeepsValuesInMemory) {
   test::LogCapture log;
   auto store = SqliteStore::Open((dir.path() / "plain" / "prefs").string());
   EXPECT_FALSE(store->IsPersistent());
-  if (kLogEnabled) {
+  if (LOG_ENABLED) {
     EXPECT_TRUE(log.Contains("in memory"));
   }
 
@@ -251,7 +251,7 @@ TEST(SqliteStoreDamageTest, FailedWritesStayReadableAndAreWrittenLater) {
     EXPECT_EQ(store->GetString("cpvideo", ""), "[1]");
     EXPECT_EQ(store->All().size(), 3u);
   }
-  if (kLogEnabled) {
+  if (LOG_ENABLED) {
     EXPECT_TRUE(log.Contains("cannot write"));
     EXPECT_EQ(log.lines().size(), 1u) << "a lasting failure is logged once";
   }
@@ -259,7 +259,7 @@ TEST(SqliteStoreDamageTest, FailedWritesStayReadableAndAreWrittenLater) {
   // The next set, once the lock is gone, writes everything that waited.
   store->SetInt("Stage", 5);
   EXPECT_EQ(store->UnsavedCount(), 0u);
-  if (kLogEnabled) {
+  if (LOG_ENABLED) {
     EXPECT_TRUE(log.Contains("work again"));
   }
   store.reset();
