@@ -53,9 +53,9 @@
 namespace upward {
 
 namespace {
-constexpr const char* kOrganisation = "Upward";
-constexpr const char* kAppName = "Upward";
-constexpr const char* kAdViewsTemplate = "Prefabs/UI/AdViews";
+constexpr const char* ORGANISATION = "Upward";
+constexpr const char* APP_NAME = "Upward";
+constexpr const char* AD_VIEWS_TEMPLATE = "Prefabs/UI/AdViews";
 
 // The app's own silence while it is in the background or has lost focus: on top of the player's
 // stored "Mute", which it never touches.
@@ -117,7 +117,7 @@ bool GameApp::Build(std::string* error) {
 #ifdef __EMSCRIPTEN__
   store_ = WebStorageStore::Open();
 #else
-  store_ = config_.prefDir.empty() ? SqliteStore::OpenDefault(kOrganisation, kAppName)
+  store_ = config_.prefDir.empty() ? SqliteStore::OpenDefault(ORGANISATION, APP_NAME)
                                    : SqliteStore::Open(config_.prefDir);
 #endif
   if (config_.wrapStore) store_ = config_.wrapStore(std::move(store_));
@@ -130,7 +130,7 @@ bool GameApp::Build(std::string* error) {
   }
   std::string analyticsFolder = config_.prefDir;
   if (analyticsFolder.empty()) {
-    if (char* path = SDL_GetPrefPath(kOrganisation, kAppName)) {
+    if (char* path = SDL_GetPrefPath(ORGANISATION, APP_NAME)) {
       analyticsFolder = path;
       SDL_free(path);
     }
@@ -236,7 +236,7 @@ bool GameApp::Build(std::string* error) {
   if (adNetwork != nullptr) {
     // The house advertisements draw above every screen.
     std::string viewsError;
-    GameObject* views = templates_->Instantiate(kAdViewsTemplate, scene, nullptr, &viewsError);
+    GameObject* views = templates_->Instantiate(AD_VIEWS_TEMPLATE, scene, nullptr, &viewsError);
     if (views == nullptr) Log("advertising: no views, nothing will show: ", viewsError);
     adNetwork->SetViews(views);
     ConnectAdsManager(scene);

@@ -20,8 +20,8 @@ bool ToLong(const std::string& s, long long& out) {
 }
 
 // Smaller than a thumbnail is no game; larger than a texture side is no picture.
-constexpr long long kMinWindowSide = 64;
-constexpr long long kMaxWindowSide = 8192;
+constexpr long long MIN_WINDOW_SIDE = 64;
+constexpr long long MAX_WINDOW_SIDE = 8192;
 
 }  // namespace
 
@@ -130,10 +130,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       const size_t x = v.find('x');
       long long w = 0, h = 0;
       if (x == std::string::npos || !ToLong(v.substr(0, x), w) || !ToLong(v.substr(x + 1), h) ||
-          w < kMinWindowSide || h < kMinWindowSide || w > kMaxWindowSide || h > kMaxWindowSide)
+          w < MIN_WINDOW_SIDE || h < MIN_WINDOW_SIDE || w > MAX_WINDOW_SIDE || h > MAX_WINDOW_SIDE)
         return out.error = "--window needs WIDTHxHEIGHT, each from " +
-                           std::to_string(kMinWindowSide) + " to " +
-                           std::to_string(kMaxWindowSide) + ", got \"" + v + "\"",
+                           std::to_string(MIN_WINDOW_SIDE) + " to " +
+                           std::to_string(MAX_WINDOW_SIDE) + ", got \"" + v + "\"",
                out;
       o.windowWidth = static_cast<int>(w);
       o.windowHeight = static_cast<int>(h);

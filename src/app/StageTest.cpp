@@ -36,13 +36,13 @@ namespace upward {
 namespace {
 
 // Taps above this fraction of the screen height land on the HUD's buttons, not on the climb.
-constexpr float kJumpAreaTop = 0.85f;
+constexpr float JUMP_AREA_TOP = 0.85f;
 // Play must begin this soon after the stage is shown, or the set-up is broken.
-constexpr double kMaxSecondsBeforePlay = 5.0;
+constexpr double MAX_SECONDS_BEFORE_PLAY = 5.0;
 // Times that differ by less than this are the same instant.
 constexpr double TIME_EPSILON = 1e-9;
 // The game's frame rate, which the phases are rounded to.
-constexpr double kFramesPerSecond = 30.0;
+constexpr double FRAMES_PER_SECOND = 30.0;
 
 // Does what the diamond and the HUD do in a run: shows the stage and starts the pickup pause from
 // within a physics step, as the diamond's touch would, then hands taps to the character's jump in
@@ -160,7 +160,7 @@ class ScratchFolder {
 std::vector<double> JumpTapsOf(const std::vector<ScriptEvent>& events) {
   std::vector<double> taps;
   for (const ScriptEvent& e : events)
-    if ((e.kind == ScriptEventKind::Tap || e.kind == ScriptEventKind::Down) && e.y <= kJumpAreaTop)
+    if ((e.kind == ScriptEventKind::Tap || e.kind == ScriptEventKind::Down) && e.y <= JUMP_AREA_TOP)
       taps.push_back(e.time);
   return taps;
 }
@@ -186,7 +186,7 @@ double StagePeriod(GameObject& stage) {
                               ? static_cast<double>(Turret::RANDOM_AIM + Turret::RANDOM_FLIGHT_MAX)
                               : 2.0 * Turret::FIXED_INTERVAL);
   if (!std::isfinite(longest) || longest < 0.0) return 0.0;
-  return std::min(longest, kMaxStagePeriod);
+  return std::min(longest, MAX_STAGE_PERIOD);
 }
 
 std::string RecordingPathOf(int stage, int phase) {
@@ -203,7 +203,7 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
     return result;
   };
   if (config.stage < 1) return fail("the stage number starts at 1");
-  if (config.phase < 0 || config.phase >= kPhaseCount) return fail("the phase is 0 to 3");
+  if (config.phase < 0 || config.phase >= PHASE_COUNT) return fail("the phase is 0 to 3");
   result.phase = config.phase;
 
   ScratchFolder scratch;
@@ -267,7 +267,8 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   result.period = StagePeriod(*stageObject);
   // Whole frames: the stage's hazards advance a frame at a time.
   const double preRoll =
-      std::round(config.phase * result.period / kPhaseCount * kFramesPerSecond) / kFramesPerSecond;
+      std::round(config.phase * result.period / PHASE_COUNT * FRAMES_PER_SECOND) /
+      FRAMES_PER_SECOND;
   if (!config.characterCollides) {
     if (BoxCollider2D* box = character->GetComponent<BoxCollider2D>()) box->SetEnabled(false);
   }
@@ -278,7 +279,7 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   const double setUpStart = scene.time().gameTime;
   while (!gm->IsGameStarted()) {
     app.Frame();
-    if (scene.time().gameTime - setUpStart > kMaxSecondsBeforePlay + preRoll)
+    if (scene.time().gameTime - setUpStart > MAX_SECONDS_BEFORE_PLAY + preRoll)
       return fail("play never started");
   }
   result.firstPlayFrame = scene.time().frameCount;

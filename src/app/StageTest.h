@@ -15,12 +15,12 @@ namespace upward {
 class GameObject;
 
 // The longest cycle of a stage's switches (on and off), looping animations and turret timers,
-// capped at kMaxStagePeriod seconds; 0 when nothing in it cycles.
-constexpr double kMaxStagePeriod = 10.0;
+// capped at MAX_STAGE_PERIOD seconds; 0 when nothing in it cycles.
+constexpr double MAX_STAGE_PERIOD = 10.0;
 double StagePeriod(GameObject& stage);
 
 // Phases a stage is played at.
-constexpr int kPhaseCount = 4;
+constexpr int PHASE_COUNT = 4;
 
 // What a stage test is asked to do.
 struct StageTestConfig {

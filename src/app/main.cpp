@@ -24,7 +24,7 @@
 namespace upward {
 namespace {
 
-constexpr double kDefaultHeadlessSeconds = 10.0;
+constexpr double DEFAULT_HEADLESS_SECONDS = 10.0;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "upward: %s\n", message.c_str());
@@ -133,7 +133,7 @@ int Run(const Options& options) {
     }
   };
 
-  const double limit = options.headless ? options.seconds.value_or(kDefaultHeadlessSeconds)
+  const double limit = options.headless ? options.seconds.value_or(DEFAULT_HEADLESS_SECONDS)
                                         : options.seconds.value_or(-1.0);
   while (!app.quitRequested() && (limit < 0 || app.clock().Now() + 1e-9 < limit)) {
     app.Frame();

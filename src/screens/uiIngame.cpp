@@ -17,9 +17,9 @@ namespace upward {
 
 namespace {
 // Taps above this fraction of the screen height belong to the HUD's buttons, not to the climb.
-constexpr float kJumpAreaTop = 0.85f;
+constexpr float JUMP_AREA_TOP = 0.85f;
 // Length of one tutorial-hint window, in game seconds.
-constexpr float kHintWindow = 1.5f;
+constexpr float HINT_WINDOW = 1.5f;
 }  // namespace
 
 void uiIngame::TakeManagers() {
@@ -62,14 +62,14 @@ void uiIngame::Update() {
   bool tapInPlayArea = input != nullptr && input->GetSubmitDown();
   if (input != nullptr && input->GetPointerDown() && input->screenHeight() > 0) {
     const float ratio = input->pointerPosition().y / static_cast<float>(input->screenHeight());
-    tapInPlayArea = tapInPlayArea || ratio <= kJumpAreaTop;
+    tapInPlayArea = tapInPlayArea || ratio <= JUMP_AREA_TOP;
   }
   if (tapInPlayArea) {
     TutorialEnabler(false);
     isTutorial = false;
     Jump();
   }
-  if (timer >= kHintWindow) {
+  if (timer >= HINT_WINDOW) {
     if (isTutorial) {
       TutorialEnabler(true);
     } else {

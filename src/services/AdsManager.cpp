@@ -21,9 +21,9 @@ double AdsManager::Now() const { return scene().time().realTime; }
 std::optional<int> AdsManager::GetConsent() const {
   PreferenceStore* store = StoreOf(*this);
   if (store == nullptr) return std::nullopt;
-  constexpr int kAbsent = -1;
-  const int value = StoreGetInt(*this, StoredKeys::ADS_CONSENT, kAbsent);
-  if (value == kAbsent) return std::nullopt;
+  constexpr int ABSENT = -1;
+  const int value = StoreGetInt(*this, StoredKeys::ADS_CONSENT, ABSENT);
+  if (value == ABSENT) return std::nullopt;
   if (value != 0 && value != 1) {
     // A damaged value: ask again rather than guess what the player said.
     Log("advertising: stored consent ", value, " is neither 0 nor 1; asking again");

@@ -6,19 +6,19 @@
 namespace upward {
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::int8_t kSkip = -2;
-constexpr std::int8_t kBad = -1;
+constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::int8_t SKIP = -2;
+constexpr std::int8_t BAD = -1;
 
 constexpr std::array<std::int8_t, 256> MakeTable() {
   std::array<std::int8_t, 256> t{};
-  for (auto& v : t) v = kBad;
+  for (auto& v : t) v = BAD;
   for (int i = 0; i < 64; ++i)
-    t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
-  for (char c : {' ', '\t', '\r', '\n', '\v', '\f'}) t[static_cast<unsigned char>(c)] = kSkip;
+    t[static_cast<unsigned char>(ALPHABET[i])] = static_cast<std::int8_t>(i);
+  for (char c : {' ', '\t', '\r', '\n', '\v', '\f'}) t[static_cast<unsigned char>(c)] = SKIP;
   return t;
 }
-constexpr std::array<std::int8_t, 256> kTable = MakeTable();
+constexpr std::array<std::int8_t, 256> TABLE = MakeTable();
 
 }  // namespace
 
@@ -41,9 +41,9 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
       }
       continue;
     }
-    const std::int8_t v = kTable[c];
-    if (v == kSkip) continue;
-    if (v == kBad || padding > 0) return std::nullopt;
+    const std::int8_t v = TABLE[c];
+    if (v == SKIP) continue;
+    if (v == BAD || padding > 0) return std::nullopt;
     group = (group << 6) | static_cast<std::uint32_t>(v);
     if (++inGroup == 4) {
       out.push_back(static_cast<char>((group >> 16) & 0xFF));
@@ -66,18 +66,18 @@ std::string EncodeBase64(std::string_view bytes) {
         (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16) |
         (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8) |
         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 2]));
-    out.push_back(kAlphabet[(g >> 18) & 63]);
-    out.push_back(kAlphabet[(g >> 12) & 63]);
-    out.push_back(kAlphabet[(g >> 6) & 63]);
-    out.push_back(kAlphabet[g & 63]);
+    out.push_back(ALPHABET[(g >> 18) & 63]);
+    out.push_back(ALPHABET[(g >> 12) & 63]);
+    out.push_back(ALPHABET[(g >> 6) & 63]);
+    out.push_back(ALPHABET[g & 63]);
   }
   const size_t rest = bytes.size() - i;
   if (rest > 0) {
     std::uint32_t g = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
     if (rest == 2) g |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-    out.push_back(kAlphabet[(g >> 18) & 63]);
-    out.push_back(kAlphabet[(g >> 12) & 63]);
-    out.push_back(rest == 2 ? kAlphabet[(g >> 6) & 63] : '=');
+    out.push_back(ALPHABET[(g >> 18) & 63]);
+    out.push_back(ALPHABET[(g >> 12) & 63]);
+    out.push_back(rest == 2 ? ALPHABET[(g >> 6) & 63] : '=');
     out.push_back('=');
   }
   return out;
