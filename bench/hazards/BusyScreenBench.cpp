@@ -38,12 +38,12 @@
 namespace upward {
 namespace {
 
-constexpr int kFrames = 30 * 60;
-constexpr int kStepsPerFrame = 4;
-constexpr float kFrameTime = 1.0f / 30.0f;
-constexpr float kStep = 1.0f / 120.0f;
-constexpr int kTapEvery = 9;
-constexpr float kJump = 3.5f;
+constexpr int FRAMES = 30 * 60;
+constexpr int STEPS_PER_FRAME = 4;
+constexpr float FRAME_TIME = 1.0f / 30.0f;
+constexpr float STEP = 1.0f / 120.0f;
+constexpr int TAP_EVERY = 9;
+constexpr float JUMP = 3.5f;
 
 // The screen: 5.6 wide, y from 2 to 12, as the game's camera shows it.
 struct Box {
@@ -107,8 +107,7 @@ Layout MakeLayout() {
 class Climber final : public Component {
  public:
   void Update() override {
-    if (frame_++ % kTapEvery == 0)
-      gameObject().GetComponent<Rigidbody2D>()->SetVelocity({0, kJump});
+    if (frame_++ % TAP_EVERY == 0) gameObject().GetComponent<Rigidbody2D>()->SetVelocity({0, JUMP});
   }
 
  private:
@@ -183,7 +182,7 @@ struct EngineRun {
     engine = std::make_unique<Engine>(*scene, clock);
   }
   void Play() {
-    while (scene->time().physicsStepCount < static_cast<std::uint64_t>(kFrames * kStepsPerFrame)) {
+    while (scene->time().physicsStepCount < static_cast<std::uint64_t>(FRAMES * STEPS_PER_FRAME)) {
       engine->RunFrame();
       contactFrames += world->contactCount();
     }
@@ -281,13 +280,13 @@ struct BareRun : b2ContactListener {
   }
 
   void Frame(int frame) {
-    for (int i = 0; i < kStepsPerFrame; ++i) {
+    for (int i = 0; i < STEPS_PER_FRAME; ++i) {
       // Blocks keep their lane: no speed across it before the step, no drift from it after.
       for (const Mover& m : movers) {
         const b2Vec2 v = m.body->GetLinearVelocity();
         if (v.y != 0.0f) m.body->SetLinearVelocity(b2Vec2(v.x, 0.0f));
       }
-      world.Step(kStep, 8, 3);
+      world.Step(STEP, 8, 3);
       for (size_t b = 0; b < movers.size(); ++b) {
         b2Body* body = movers[b].body;
         const b2Vec2 p = body->GetPosition();
@@ -295,13 +294,13 @@ struct BareRun : b2ContactListener {
         body->SetLinearVelocity(b2Vec2(body->GetLinearVelocity().x, 0.0f));
       }
     }
-    if (frame % kTapEvery == 0) climber->SetLinearVelocity(b2Vec2(0.0f, kJump));
+    if (frame % TAP_EVERY == 0) climber->SetLinearVelocity(b2Vec2(0.0f, JUMP));
     for (Mover& m : movers) {
       if (m.moving) {
         m.body->SetLinearVelocity(b2Vec2(m.left ? -m.speed : m.speed, 0.0f));
         continue;
       }
-      m.timer += kFrameTime;
+      m.timer += FRAME_TIME;
       if (m.timer >= m.delay) {
         m.timer = 0.0f;
         m.moving = true;
@@ -309,26 +308,26 @@ struct BareRun : b2ContactListener {
       }
     }
     for (Switcher& s : switches) {
-      s.timer += kFrameTime;
+      s.timer += FRAME_TIME;
       if (s.timer >= s.delay) {
         s.on = !s.on;
         s.body->SetEnabled(s.on);
         s.timer = 0.0f;
       }
     }
-    constexpr float kToDeg = 180.0f / std::numbers::pi_v<float>;
+    constexpr float TO_DEG = 180.0f / std::numbers::pi_v<float>;
     for (b2Body* p : pendulums) {
       const float q =
           std::sin(0.5f * std::remainder(p->GetAngle(), 2.0f * std::numbers::pi_v<float>));
-      const float w = p->GetAngularVelocity() * kToDeg;
+      const float w = p->GetAngularVelocity() * TO_DEG;
       if (q > 0.0f && q < 0.26f && w > 0.0f && w < 110.0f)
-        p->SetAngularVelocity(110.0f / kToDeg);
+        p->SetAngularVelocity(110.0f / TO_DEG);
       else if (q < 0.0f && q > -0.26f && w < 0.0f && w > -110.0f)
-        p->SetAngularVelocity(-110.0f / kToDeg);
+        p->SetAngularVelocity(-110.0f / TO_DEG);
     }
   }
   void Play() {
-    for (int frame = 0; frame < kFrames; ++frame) {
+    for (int frame = 0; frame < FRAMES; ++frame) {
       Frame(frame);
       contactFrames += world.GetContactCount();
     }
@@ -366,25 +365,25 @@ double Seconds(int& bodies, long& contacts, float& climberTop) {
 
 int main() {
   using namespace upward;
-  constexpr int kRounds = 7;
+  constexpr int ROUNDS = 7;
   std::vector<double> engine, bare;
   int engineBodies = 0, bareBodies = 0;
   long engineContacts = 0, bareContacts = 0;
   float engineY = 0.0f, bareY = 0.0f;
   // Alternating rounds, so both see the same machine; the median of each.
-  for (int i = 0; i < kRounds; ++i) {
+  for (int i = 0; i < ROUNDS; ++i) {
     engine.push_back(Seconds<EngineRun>(engineBodies, engineContacts, engineY));
     bare.push_back(Seconds<BareRun>(bareBodies, bareContacts, bareY));
   }
   std::sort(engine.begin(), engine.end());
   std::sort(bare.begin(), bare.end());
-  const double e = engine[kRounds / 2], b = bare[kRounds / 2];
+  const double e = engine[ROUNDS / 2], b = bare[ROUNDS / 2];
   std::printf(
       "{\"frames\": %d, \"steps\": %d, \"engine_ms\": %.2f, \"bare_box2d_ms\": %.2f, "
       "\"ratio\": %.3f, \"engine_bodies\": %d, \"bare_bodies\": %d, \"engine_contact_frames\": "
       "%ld, "
       "\"bare_contact_frames\": %ld, \"climber_y\": [%.2f, %.2f]}\n",
-      kFrames, kFrames * kStepsPerFrame, e * 1000.0, b * 1000.0, e / b, engineBodies, bareBodies,
+      FRAMES, FRAMES * STEPS_PER_FRAME, e * 1000.0, b * 1000.0, e / b, engineBodies, bareBodies,
       engineContacts, bareContacts, engineY, bareY);
   return 0;
 }

@@ -18,8 +18,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kConnections = 8;
-constexpr const char* kSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
+constexpr int CONNECTIONS = 8;
+constexpr const char* SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt";
 
 double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -32,7 +32,7 @@ double Percentile(std::vector<double> values, double p) {
 
 void BM_FramePollWhileEightHttpsConnectionsOpen(benchmark::State& state) {
   upward::test::LoopbackTlsServer server(
-      "hello", std::filesystem::exists(kSystemBundle) ? kSystemBundle : "");
+      "hello", std::filesystem::exists(SYSTEM_BUNDLE) ? SYSTEM_BUNDLE : "");
   upward::DataFolder data(std::filesystem::temp_directory_path().string());
   upward::FetchOptions options;
   options.caFile = server.caFile();
@@ -44,7 +44,7 @@ void BM_FramePollWhileEightHttpsConnectionsOpen(benchmark::State& state) {
     upward::FetchService fetch(data, options);
     const auto started = Clock::now();
     std::vector<std::shared_ptr<upward::FetchOperation>> operations;
-    for (int i = 0; i < kConnections; ++i) operations.push_back(fetch.Get(server.Url("/x")));
+    for (int i = 0; i < CONNECTIONS; ++i) operations.push_back(fetch.Get(server.Url("/x")));
     for (;;) {
       const auto before = Clock::now();
       fetch.Pump();

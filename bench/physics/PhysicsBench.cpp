@@ -21,7 +21,7 @@
 namespace upward {
 namespace {
 
-constexpr float kStep = 1.0f / 120.0f;
+constexpr float STEP = 1.0f / 120.0f;
 constexpr int STEPS_PER_MINUTE = 7200;
 
 enum class Kind { Wall, Trigger, Mover, Pendulum, Player, Shot, Debris };
@@ -236,7 +236,7 @@ struct BareScene {
   }
   void Step(int step) {
     Act(step);
-    world.Step(kStep, 8, 3);
+    world.Step(STEP, 8, 3);
   }
 
   b2World world;
@@ -251,11 +251,11 @@ void BM_EngineStepThreeStages(benchmark::State& state) {
   int step = 0;
   for (; step < 240; ++step) {
     s.Act(step);
-    s.world->PhysicsStep(s.scene, kStep);
+    s.world->PhysicsStep(s.scene, STEP);
   }
   for (auto _ : state) {
     s.Act(step++);
-    s.world->PhysicsStep(s.scene, kStep);
+    s.world->PhysicsStep(s.scene, STEP);
   }
   state.counters["bodies"] = static_cast<double>(s.world->bodyCount());
   state.counters["contacts"] = static_cast<double>(s.world->contactCount());

@@ -16,11 +16,11 @@
 namespace upward::test {
 namespace {
 
-constexpr double kFrame = 1.0 / 30.0;
+constexpr double FRAME = 1.0 / 30.0;
 
 // The lane template: a block 0.8 wide between stops 0.1 wide at x = -1.6 and 1.6, so the block's
 // centre meets a stop at x = +-1.15.
-constexpr float kStopReach = 1.15f;
+constexpr float STOP_REACH = 1.15f;
 
 struct Lane {
   explicit Lane(HazardWorld& w, Vec2 at = {0.0f, 6.0f}) {
@@ -56,7 +56,7 @@ TEST(MovingCollideTest, SlidesAtItsSpeedStopsAtAContactWaitsItsDelayAndReverses)
     const float before = lane.x();
     w.Frames(3);
     const float sign = c.isGoingLeft ? -1.0f : 1.0f;
-    EXPECT_NEAR(lane.x() - before, sign * c.speed * 3 * kFrame, 0.01f);
+    EXPECT_NEAR(lane.x() - before, sign * c.speed * 3 * FRAME, 0.01f);
 
     int frame = 0, stoppedAt = -1, reversedAt = -1;
     float xAtReverse = 0.0f;
@@ -71,21 +71,21 @@ TEST(MovingCollideTest, SlidesAtItsSpeedStopsAtAContactWaitsItsDelayAndReverses)
     }
     ASSERT_GE(reversedAt, 0);
     // It stopped at the stop, not before or through it.
-    EXPECT_NEAR(xAtReverse, sign * kStopReach, 0.03f);
+    EXPECT_NEAR(xAtReverse, sign * STOP_REACH, 0.03f);
     if (c.delay == 0.0f) {
       // Delay 0: the frame of the contact already sends it back.
       EXPECT_EQ(stoppedAt, -1);
     } else {
       ASSERT_GE(stoppedAt, 0);
-      const double waited = (reversedAt - stoppedAt + 1) * kFrame;
+      const double waited = (reversedAt - stoppedAt + 1) * FRAME;
       EXPECT_GE(waited + 1e-6, c.delay);
-      EXPECT_LE(waited, c.delay + 2 * kFrame);
+      EXPECT_LE(waited, c.delay + 2 * FRAME);
     }
     // Back the other way at the same speed, along x only.
     w.Frames(2);
     const float back = lane.x();
     w.Frames(6);
-    EXPECT_NEAR(lane.x() - back, -sign * c.speed * 6 * kFrame, 0.01f);
+    EXPECT_NEAR(lane.x() - back, -sign * c.speed * 6 * FRAME, 0.01f);
     EXPECT_FLOAT_EQ(lane.block->transform().position().y, y0);
     EXPECT_FLOAT_EQ(lane.block->transform().rotation(), 0.0f);
   }
@@ -110,7 +110,7 @@ TEST(MovingCollideTest, TouchingTheCharacterStopsTheBlockWhichLaterReverses) {
   ASSERT_TRUE(stopped);
   EXPECT_NEAR(stoppedX, 0.15f, 0.03f);
   EXPECT_FALSE(lane.mover->isGoingLeft);
-  w.RunFor(0.4 + 2 * kFrame);
+  w.RunFor(0.4 + 2 * FRAME);
   EXPECT_TRUE(lane.mover->isGoingLeft);
   const float x = lane.x();
   w.Frames(6);
@@ -143,9 +143,9 @@ TEST(MovingCollideTest, PauseHoldsTheBlockAndItsWaitAndResumingGoesOn) {
     w.SetPaused(false);
     if (duringWait) {
       // The rest of the wait, then back to the left.
-      w.RunFor(1.0 - timer - 2 * kFrame);
+      w.RunFor(1.0 - timer - 2 * FRAME);
       EXPECT_FALSE(lane.mover->isGoingLeft);
-      w.RunFor(4 * kFrame);
+      w.RunFor(4 * FRAME);
       EXPECT_TRUE(lane.mover->isGoingLeft);
     } else {
       w.Frames(3);
@@ -239,7 +239,7 @@ TEST(TurnCollideTest, PauseHoldsTheTimerAndTheCollider) {
   EXPECT_EQ(turn->GetTimer(), timer);
   EXPECT_EQ(turn->box->enabled(), on);
   w.SetPaused(false);
-  w.RunFor(0.5 - timer + 2 * kFrame);
+  w.RunFor(0.5 - timer + 2 * FRAME);
   EXPECT_NE(turn->box->enabled(), on);
 }
 

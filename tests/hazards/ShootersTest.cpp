@@ -21,7 +21,7 @@
 namespace upward::test {
 namespace {
 
-constexpr double kFrame = 1.0 / 30.0;
+constexpr double FRAME = 1.0 / 30.0;
 
 float Distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -76,7 +76,7 @@ TEST(TurretTest, FixedModeAimsOneSecondFiresAtTheAimPointAndWithdrawsOneSecondLa
       // It leaves from the muzzle towards the aim point, and the gunshot sounds.
       EXPECT_EQ(gun.shot()->GetComponent<Bullet>()->GetTarget(), gun.aim->transform().position());
       EXPECT_LE(Distance(gun.shot()->transform().position(), gun.muzzle->transform().position()),
-                5.0f * kFrame + 1e-4f);
+                5.0f * FRAME + 1e-4f);
       EXPECT_GE(w.sfx->playingOneShots(), 1);
     }
     if (!gun.out() && wasOut) withdrawals.push_back(frame);
@@ -112,7 +112,7 @@ TEST(TurretTest, TheShotFliesAtFiveUnitsASecondAndWaitsAtItsTargetUntilWithdrawn
   const Vec2 target = gun.aim->transform().position();
   const float start = Distance(gun.shot()->transform().position(), target);
   w.Frames(6);
-  EXPECT_NEAR(start - Distance(gun.shot()->transform().position(), target), 5.0f * 6 * kFrame,
+  EXPECT_NEAR(start - Distance(gun.shot()->transform().position(), target), 5.0f * 6 * FRAME,
               1e-3f);
   // 2.6 units from muzzle to aim point: there after 0.52 s, and never past it.
   w.Frames(14);
@@ -195,7 +195,7 @@ TEST(TurretTest, RandomModeAimsThreeQuartersOfASecondAndKeepsEachShotOutForADraw
     EXPECT_LE(c.drawn, Turret::RANDOM_FLIGHT_MAX);
     lowest = std::min(lowest, c.drawn);
     highest = std::max(highest, c.drawn);
-    EXPECT_NEAR((c.withdraw - c.fire) * kFrame, c.drawn, 1.5 * kFrame);
+    EXPECT_NEAR((c.withdraw - c.fire) * FRAME, c.drawn, 1.5 * FRAME);
     if (i > 0) {
       EXPECT_NEAR(c.fire - cycles[i - 1].withdraw, 0.75 * 30, 1);
     }
@@ -327,7 +327,7 @@ TEST(GravCannonTest, TheShotsLifetimeIsRealTimeAndRunsOnThroughAPause) {
   // Paused: it hangs still, and its lifetime counts on.
   EXPECT_TRUE(cannon.out());
   EXPECT_EQ(cannon.shot()->transform().position(), at);
-  while (w.realTime() - launched < 3.5 + 2 * kFrame) w.Frames(1);
+  while (w.realTime() - launched < 3.5 + 2 * FRAME) w.Frames(1);
   EXPECT_FALSE(cannon.out());
 }
 
@@ -358,8 +358,8 @@ TEST(GravCannonTest, ItsAnimationFiresItWithOrWithoutARunAndHidingItsStageWithdr
       launches.push_back(w.gameTime());
   }
   ASSERT_EQ(launches.size(), 2u);
-  EXPECT_NEAR(launches[0], 2.0, 2 * kFrame);
-  EXPECT_NEAR(launches[1] - launches[0], 2.4, 2 * kFrame);
+  EXPECT_NEAR(launches[0], 2.0, 2 * FRAME);
+  EXPECT_NEAR(launches[1] - launches[0], 2.4, 2 * FRAME);
   ASSERT_TRUE(cannon.out());
   w.stage->SetActive(false);
   EXPECT_FALSE(cannon.out());
@@ -380,10 +380,10 @@ TEST(GravCannonTest, ADeathByAShotWhoseLifetimeEndsDuringTheDeathWaitStillEndsTh
   w.Frames(1);
   ASSERT_TRUE(w.gm->isGameEnded);
   const double died = w.gameTime();
-  while (w.gameTime() - died < 0.8 - 2 * kFrame) w.Frames(1);
+  while (w.gameTime() - died < 0.8 - 2 * FRAME) w.Frames(1);
   EXPECT_FALSE(cannon.out());
   EXPECT_FALSE(w.gm->isFirstStarted);  // FinishGame(true) has not come yet
-  while (w.gameTime() - died < 0.8 + 2 * kFrame) w.Frames(1);
+  while (w.gameTime() - died < 0.8 + 2 * FRAME) w.Frames(1);
   EXPECT_TRUE(w.gm->isFirstStarted);  // it came, on time
 }
 

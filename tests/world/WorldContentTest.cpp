@@ -71,7 +71,7 @@ struct Character {
 };
 // Names the case by its template in test listings.
 [[maybe_unused]] void PrintTo(const Character& c, std::ostream* os) { *os << c.path; }
-constexpr Character kCharacters[] = {
+constexpr Character CHARACTERS[] = {
     {"Prefabs/Players/Player1", {-0.22f, 3.77f}},  {"Prefabs/Players/Player2", {-0.266f, 3.7f}},
     {"Prefabs/Players/Player3", {-0.272f, 3.51f}}, {"Prefabs/Players/Player4", {-0.266f, 3.7f}},
     {"Prefabs/Players/Player5", {-0.272f, 3.51f}},
@@ -198,7 +198,7 @@ TEST_P(CharacterTest, AnimationStatesFollowTheControllerParameters) {
   EXPECT_LT(std::abs(body->transform().localRotation()), 5.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Characters, CharacterTest, ::testing::ValuesIn(kCharacters),
+INSTANTIATE_TEST_SUITE_P(Characters, CharacterTest, ::testing::ValuesIn(CHARACTERS),
                          [](const auto& param) {
                            return "Player" + std::to_string(param.index + 1);
                          });

@@ -19,7 +19,7 @@ namespace upward::fairness {
 
 namespace {
 
-constexpr double kFrame = 1.0 / 30.0;
+constexpr double FRAME = 1.0 / 30.0;
 
 // SplitMix64 and Box-Muller: the same noise on every compiler and library.
 class Noise {
@@ -97,7 +97,7 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
     for (int dir : {-1, 1}) {
       for (int d = 1; d <= settings.maxReach; ++d) {
         std::vector<double> moved = taps;
-        moved[i] += dir * d * kFrame;
+        moved[i] += dir * d * FRAME;
         // A tap before play starts is no tap a person can give.
         if (moved[i] < 0.0 || !Clears(dataDir, stage, phase, moved, settings)) break;
         ++width;

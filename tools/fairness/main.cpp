@@ -18,7 +18,7 @@ using namespace upward::fairness;
 
 namespace {
 
-const char* kUsage =
+const char* USAGE =
     "usage: upward_fairness --data DATA_DIR [--stages A-B] [--phases A-B] [--trials N] "
     "[--sigma S] [--jobs N] [--out FILE]\n";
 
@@ -41,9 +41,9 @@ int main(int argc, char** argv) {
     } else if (a == "--out" && more) {
       outPath = argv[++i];
     } else if (a == "--stages" && more) {
-      if (!Range(argv[++i], 1, 200, first, last)) return std::fprintf(stderr, "%s", kUsage), 2;
+      if (!Range(argv[++i], 1, 200, first, last)) return std::fprintf(stderr, "%s", USAGE), 2;
     } else if (a == "--phases" && more) {
-      if (!Range(argv[++i], 0, 3, phase0, phase1)) return std::fprintf(stderr, "%s", kUsage), 2;
+      if (!Range(argv[++i], 0, 3, phase0, phase1)) return std::fprintf(stderr, "%s", USAGE), 2;
     } else if (a == "--trials" && more) {
       settings.trials = std::atoi(argv[++i]);
     } else if (a == "--sigma" && more) {
@@ -51,12 +51,12 @@ int main(int argc, char** argv) {
     } else if (a == "--jobs" && more) {
       jobs = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "%s", kUsage);
+      std::fprintf(stderr, "%s", USAGE);
       return 2;
     }
   }
   if (data.empty() || settings.trials < 0 || !(settings.sigma >= 0.0)) {
-    std::fprintf(stderr, "%s", kUsage);
+    std::fprintf(stderr, "%s", USAGE);
     return 2;
   }
   const int phases = phase1 - phase0 + 1;

@@ -6,7 +6,7 @@
 namespace soundsynth {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double PI = 3.14159265358979323846;
 
 struct Filter {
   double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -22,7 +22,7 @@ struct Filter {
 
 Filter HighShelf(double f, double gainDb, int rate) {
   const double a = std::pow(10.0, gainDb / 40.0);
-  const double w = 2 * kPi * f / rate;
+  const double w = 2 * PI * f / rate;
   const double c = std::cos(w);
   const double alpha = std::sin(w) / 2.0 * std::sqrt(2.0);
   const double sa = 2 * std::sqrt(a) * alpha;
@@ -37,7 +37,7 @@ Filter HighShelf(double f, double gainDb, int rate) {
 }
 
 Filter HighPass(double f, int rate) {
-  const double w = 2 * kPi * f / rate;
+  const double w = 2 * PI * f / rate;
   const double c = std::cos(w);
   const double alpha = std::sin(w) / (2 * 0.5);
   const double a0 = 1 + alpha;

@@ -7,7 +7,7 @@
 namespace soundsynth {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double PI = 3.14159265358979323846;
 
 // A small, fixed generator so that noise is the same on every run and platform.
 class Noise {
@@ -31,7 +31,7 @@ class Biquad {
  public:
   void Set(FilterKind kind, double cutoff, double q, int rate) {
     const double f = std::clamp(cutoff, 20.0, rate * 0.45);
-    const double w = 2.0 * kPi * f / rate;
+    const double w = 2.0 * PI * f / rate;
     const double alpha = std::sin(w) / (2.0 * std::max(0.1, q));
     const double c = std::cos(w);
     double b0 = 0, b1 = 0, b2 = 0;
@@ -98,7 +98,7 @@ struct Oscillator {
     double out = 0.0;
     switch (v.wave) {
       case Wave::Sine:
-        out = std::sin(2 * kPi * phase);
+        out = std::sin(2 * PI * phase);
         break;
       case Wave::Triangle:
         out = 1.0 - 4.0 * std::abs(phase - 0.5);
@@ -116,7 +116,7 @@ struct Oscillator {
         out = noise.Next();
         break;
       case Wave::Fm:
-        out = std::sin(2 * kPi * phase + v.index * envelope * std::sin(2 * kPi * modPhase));
+        out = std::sin(2 * PI * phase + v.index * envelope * std::sin(2 * PI * modPhase));
         modPhase += dt * v.ratio;
         modPhase -= std::floor(modPhase);
         break;
@@ -166,7 +166,7 @@ void RenderVoice(const VoiceDef& v, double velocity, int rate, std::vector<float
     const double env = Envelope(v, t);
     double freq = v.freq.from * std::pow(v.freq.to / v.freq.from, std::min(1.0, t / sweep));
     if (v.vibrato > 0 && v.depth > 0)
-      freq *= std::pow(2.0, v.depth * std::sin(2 * kPi * v.vibrato * t) / 12.0);
+      freq *= std::pow(2.0, v.depth * std::sin(2 * PI * v.vibrato * t) / 12.0);
     double s = 0.0;
     if (v.wave == Wave::Pluck) {
       const size_t next = (stringAt + 1) % string.size();

@@ -9,7 +9,7 @@ namespace {
 using Hit = EventProbe::Hit;
 
 // Frame k (k >= 1) plays the clip time ((k-1)/32, k/32]; frame 0 has no elapsed time.
-constexpr double kFrame = 1.0 / 32.0;
+constexpr double FRAME = 1.0 / 32.0;
 
 struct AnimatorTest : AnimFixture {};
 
@@ -97,7 +97,7 @@ TEST_F(AnimatorTest, ABoolTrueForOneFrameOfUpdateIsTakenInThatFrame) {
   world.Frames(1);  // frame 5
   EXPECT_TRUE(anim->IsInState("B"));
   // The new state played this frame's time already.
-  EXPECT_DOUBLE_EQ(anim->stateTime(), kFrame);
+  EXPECT_DOUBLE_EQ(anim->stateTime(), FRAME);
 }
 
 TEST_F(AnimatorTest, ExitTimeLeavesAtTheFrameThatReachesItAndCarriesTheRest) {
@@ -111,7 +111,7 @@ TEST_F(AnimatorTest, ExitTimeLeavesAtTheFrameThatReachesItAndCarriesTheRest) {
   EXPECT_TRUE(anim->IsInState("A"));
   world.Frames(1);
   EXPECT_TRUE(anim->IsInState("B"));
-  EXPECT_NEAR(anim->stateTime(), 15 * kFrame - 0.45, 1e-7);
+  EXPECT_NEAR(anim->stateTime(), 15 * FRAME - 0.45, 1e-7);
 }
 
 TEST_F(AnimatorTest, ExitTimeBelowOneOnALoopWaitsForThatPointOfTheNextLoop) {
@@ -167,7 +167,7 @@ TEST_F(AnimatorTest, AnyStateLeavesEveryStateButDoesNotReenterItsTarget) {
   EXPECT_TRUE(anim->IsInState("Death"));
   world.Frames(10);
   EXPECT_TRUE(anim->IsInState("Death"));
-  EXPECT_DOUBLE_EQ(anim->stateTime(), 11 * kFrame);  // played on, not restarted each frame
+  EXPECT_DOUBLE_EQ(anim->stateTime(), 11 * FRAME);  // played on, not restarted each frame
 }
 
 TEST_F(AnimatorTest, EventsFireOncePerCrossingInOrderIncludingTheLoopWrap) {
@@ -197,7 +197,7 @@ TEST_F(AnimatorTest, NothingMovesOrFiresWhileTheTimeScaleIsZero) {
   world.scene->time().timeScale = 0.0f;
   world.Frames(100);
   EXPECT_TRUE(probe->hits.empty());
-  EXPECT_DOUBLE_EQ(anim->stateTime(), 20 * kFrame);
+  EXPECT_DOUBLE_EQ(anim->stateTime(), 20 * FRAME);
   world.scene->time().timeScale = 1.0f;
   world.Frames(11);
   EXPECT_TRUE(probe->hits.empty());

@@ -24,7 +24,7 @@
 namespace upward::test {
 namespace {
 
-constexpr int kSliceMs = 20;
+constexpr int SLICE_MS = 20;
 
 void AddExtension(X509* cert, int nid, const char* value) {
   X509V3_CTX ctx;
@@ -148,7 +148,7 @@ bool LoopbackTlsServer::WaitForAnswered(int n, double seconds) {
 void LoopbackTlsServer::Accept() {
   while (!stop_) {
     pollfd waiting{listenFd_, POLLIN, 0};
-    if (poll(&waiting, 1, kSliceMs) <= 0) continue;
+    if (poll(&waiting, 1, SLICE_MS) <= 0) continue;
     const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     // Blocking reads and writes, each bounded, so a silent client cannot keep a thread.

@@ -10,7 +10,7 @@ namespace upward::test {
 namespace {
 
 constexpr float kG = 9.81f;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double PI = 3.14159265358979323846;
 
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
@@ -136,7 +136,7 @@ TEST_F(PhysicsTest, SmallHingePendulumPeriodMatchesTheAnalyticValue) {
   ASSERT_GE(crossings.size(), 7u);
   const double period =
       2.0 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
-  const double analytic = 2.0 * kPi * std::sqrt(length / kG);
+  const double analytic = 2.0 * PI * std::sqrt(length / kG);
   EXPECT_NEAR(period, analytic, 0.02 * analytic);
   // It swings on a circle about the pivot.
   for (const Vec2& p : steps.positions) ASSERT_NEAR(p.Length(), length, 0.01f);

@@ -9,7 +9,7 @@ namespace {
 
 // A small stage: a floor, a ball that falls onto it through a trigger, and a pendulum hung from
 // a static pivot body.
-constexpr const char* kStage = R"({
+constexpr const char* STAGE = R"({
   "name": "Stage",
   "children": [
     { "name": "Floor", "position": [0, -0.5],
@@ -41,7 +41,7 @@ class PhysicsTemplateTest : public PhysicsTest {
 
 TEST_F(PhysicsTemplateTest, SceneBuiltFromATemplateSimulates) {
   std::string error;
-  const Template* t = library.LoadFromText("Prefabs/Test/PhysicsStage", kStage, &error);
+  const Template* t = library.LoadFromText("Prefabs/Test/PhysicsStage", STAGE, &error);
   ASSERT_NE(t, nullptr) << error;
   GameObject* stage = library.Instantiate(*t, scene(), nullptr, &error);
   ASSERT_NE(stage, nullptr) << error;

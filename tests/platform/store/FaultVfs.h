@@ -74,7 +74,7 @@ class FaultVfs {
     if (Fault()) return SQLITE_CANTOPEN;
     wrapper->real = reinterpret_cast<sqlite3_file*>(wrapper + 1);
     const int rc = self->real_->xOpen(self->real_, name, wrapper->real, flags, outFlags);
-    wrapper->base.pMethods = wrapper->real->pMethods != nullptr ? &kMethods : nullptr;
+    wrapper->base.pMethods = wrapper->real->pMethods != nullptr ? &METHODS : nullptr;
     return rc;
   }
 
@@ -128,25 +128,25 @@ class FaultVfs {
     return Real(f)->pMethods->xUnfetch(Real(f), offset, p);
   }
 
-  static constexpr sqlite3_io_methods kMethods = {3,
-                                                  &Close,
-                                                  &Read,
-                                                  &Write,
-                                                  &Truncate,
-                                                  &Sync,
-                                                  &FileSize,
-                                                  &Lock,
-                                                  &Unlock,
-                                                  &CheckReservedLock,
-                                                  &FileControl,
-                                                  &SectorSize,
-                                                  &DeviceCharacteristics,
-                                                  &ShmMap,
-                                                  &ShmLock,
-                                                  &ShmBarrier,
-                                                  &ShmUnmap,
-                                                  &Fetch,
-                                                  &Unfetch};
+  static constexpr sqlite3_io_methods METHODS = {3,
+                                                 &Close,
+                                                 &Read,
+                                                 &Write,
+                                                 &Truncate,
+                                                 &Sync,
+                                                 &FileSize,
+                                                 &Lock,
+                                                 &Unlock,
+                                                 &CheckReservedLock,
+                                                 &FileControl,
+                                                 &SectorSize,
+                                                 &DeviceCharacteristics,
+                                                 &ShmMap,
+                                                 &ShmLock,
+                                                 &ShmBarrier,
+                                                 &ShmUnmap,
+                                                 &Fetch,
+                                                 &Unfetch};
 
   sqlite3_vfs* real_ = nullptr;
   sqlite3_vfs vfs_{};
