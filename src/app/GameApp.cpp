@@ -157,6 +157,7 @@ bool GameApp::Build(std::string* error) {
   scene.ProvideService<PreferenceStore>(store_.get());
   scene.ProvideService<Analytics>(analytics_.get());
   scene.ProvideService<Random>(random_.get());
+  scene.ProvideService<SafeArea>(&config_.safeArea);
 
   std::unique_ptr<RenderSystem> render;
   std::string why;
@@ -221,8 +222,10 @@ bool GameApp::Build(std::string* error) {
       std::make_unique<AudioSystem>(*data_, config_.openAudioDevice || !config_.headless));
   scene.AddSystem<Vibration>(std::make_unique<SdlVibration>(!config_.headless));
   if (render) {
-    // Large sprites are rasterised off the main thread so that no frame waits for one.
-    render->sprites().SetBackgroundRasterising(true);
+    // Large sprites are rasterised off the main thread so that no frame waits for one. Headless,
+    // frames are pictures taken on the simulated clock: each shows every sprite, as the same run
+    // always does.
+    render->sprites().SetBackgroundRasterising(!config_.headless);
     scene.AddSystem(std::move(render));
   }
 
@@ -361,7 +364,8 @@ std::optional<nlohmann::json> FinishLine(const Scene& scene, int w, int h) {
       break;
     }
   if (sprite == nullptr || camera == nullptr) return std::nullopt;
-  const CameraView view = camera->ViewFor(w, h);
+  const SafeArea* insets = scene.Service<SafeArea>();
+  const CameraView view = camera->ViewFor(ShapeScreen(w, h, insets ? *insets : SafeArea{}));
   const Vec2 scale = finish->transform().lossyScale();
   const Vec2 size{sprite->size.x * std::abs(scale.x), sprite->size.y * std::abs(scale.y)};
   const Vec2 at = finish->transform().position();

@@ -11,6 +11,7 @@
 #include "app/Options.h"
 #include "platform/InputScript.h"
 #include "platform/ads/LocalAdNetwork.h"
+#include "platform/render/Viewport.h"
 
 struct SDL_Window;
 
@@ -39,6 +40,8 @@ struct GameConfig {
   int screenHeight = 960;
   // A window: start fullscreen.
   bool fullscreen = false;
+  // The screen's insets (a phone's notch and corners; --safe-area on desktop).
+  SafeArea safeArea;
   // A window on the simulated clock (tests of the window's own input); headless always is.
   bool simulatedClock = false;
   // Keep frame timing for FrameStatsJson.

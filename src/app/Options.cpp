@@ -44,6 +44,8 @@ const char* UsageText() {
          "                          its period in (0 to 3)\n"
          "  --window WxH            the window's size (headless: the frame size of pictures)\n"
          "  --fullscreen            start fullscreen (F11 or Alt+Enter toggles it)\n"
+         "  --safe-area T,B,L,R     insets in pixels that the interface and the play area keep\n"
+         "                          out of, as a phone's notch and rounded corners\n"
          "  --frame-stats FILE      write frame work and frame interval statistics as JSON at "
          "exit\n"
          "  --ads-fill F            share of advertisement requests filled, 0 to 1 (default 1)\n"
@@ -137,6 +139,24 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                out;
       o.windowWidth = static_cast<int>(w);
       o.windowHeight = static_cast<int>(h);
+    } else if (a == "--safe-area") {
+      if (!value(v)) return out;
+      std::array<int, 4> insets{};
+      size_t at = 0;
+      bool ok = true;
+      for (size_t k = 0; k < insets.size() && ok; ++k) {
+        const size_t comma = k + 1 < insets.size() ? v.find(',', at) : v.size();
+        long long n = 0;
+        ok = comma != std::string::npos && ToLong(v.substr(at, comma - at), n) && n >= 0 &&
+             n <= kMaxWindowSide;
+        if (ok) insets[k] = static_cast<int>(n);
+        at = comma + 1;
+      }
+      if (!ok)
+        return out.error = "--safe-area needs TOP,BOTTOM,LEFT,RIGHT in pixels, each from 0 to " +
+                           std::to_string(kMaxWindowSide) + ", got \"" + v + "\"",
+               out;
+      o.safeArea = insets;
     } else if (a == "--stage-test") {
       if (!value(v)) return out;
       long long n = 0;

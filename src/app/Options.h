@@ -1,5 +1,6 @@
 #pragma once
 // The command line of the upward program.
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,8 @@ struct Options {
   int windowWidth = 0;
   int windowHeight = 0;
   bool fullscreen = false;
+  // --safe-area TOP,BOTTOM,LEFT,RIGHT: a phone's insets in pixels of the window, on desktop.
+  std::optional<std::array<int, 4>> safeArea;
   // --frame-stats FILE: frame work and frame-to-frame timing written as JSON at exit.
   std::string frameStatsFile;
   // The local advertising network: share of requests filled, seconds to answer, what fails.

@@ -89,6 +89,12 @@ int Run(const Options& options) {
     config.screenHeight = options.windowHeight;
   }
   config.fullscreen = options.fullscreen;
+  if (options.safeArea) {
+    // Pixels of the window as it opens; the insets then scale with it.
+    const auto& [top, bottom, left, right] = *options.safeArea;
+    config.safeArea =
+        SafeArea::FromPixels(top, bottom, left, right, config.screenWidth, config.screenHeight);
+  }
   config.frameStats = !options.frameStatsFile.empty();
   config.ads.fill = options.adsFill;
   config.ads.latency = options.adsLatency;

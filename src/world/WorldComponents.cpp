@@ -2,6 +2,7 @@
 
 #include "platform/ComponentRegistry.h"
 #include "world/BackgroundController.h"
+#include "world/PlayFraming.h"
 #include "world/PlayerController.h"
 #include "world/Rope.h"
 #include "world/SkinController.h"
@@ -17,6 +18,7 @@ void RegisterWorldComponents(ComponentRegistry& r) {
       .Field("jumpVelocity", &PlayerController::jumpVelocity)
       .Operation("PlayPickupDiamond", &PlayerController::PlayPickupDiamond)
       .Operation("BoxColliderEnabler", &PlayerController::BoxColliderEnabler);
+  r.Register<PlayFraming>("PlayFraming").Field("hudMargin", &PlayFraming::hudMargin);
   r.Register<Rope>("Rope").Operation("MoveRope", &Rope::MoveRope);
 }
 

@@ -364,6 +364,13 @@ def stretch(inset=(0, 0, 0, 0), pivot=(0.5, 0.5)):
             "anchoredPosition": [(l - r) * 0.5, (b - t) * 0.5], "sizeDelta": [-(l + r), -(b + t)]}
 
 
+def fill(pivot=(0.5, 0.5)):
+    """Covers the whole screen, reaching over the safe area's insets and a wide screen's sides."""
+    r = stretch(pivot=pivot)
+    r["fillScreen"] = True
+    return r
+
+
 def obj(name, rt, comps=(), children=(), active=True, position=None):
     o = {"name": name}
     if not active:
@@ -448,7 +455,7 @@ def pill_obj(name, rt, icon, value_name, value, size=56, color=WHITE, caption_ke
 
 
 def dim(color="#070B22B8", raycast=True):
-    return obj("Dim", stretch(), [image(color=color, raycast=raycast)])
+    return obj("Dim", fill(), [image(color=color, raycast=raycast)])
 
 
 def write_template(name, root):
@@ -468,7 +475,7 @@ def loading_screen():
     dots = []
     for i in range(3):
         dots.append(obj(f"Dot{i}", rect((0.5, 0.5), ((i - 1) * 70, 0), (44, 44)), [image("dot", preserve=True)]))
-    curtain = obj("Curtain", stretch(pivot=(0.5, 1.0)), [image("sky_moon", raycast=True)], [
+    curtain = obj("Curtain", fill(pivot=(0.5, 1.0)), [image("sky_moon", raycast=True)], [
         obj("Emblem", rect((0.5, 0.5), (0, 260), (300, 300)), [image("emblem", preserve=True)]),
         label("lbl_title", rect((0.5, 0.5), (0, 20), (1000, 230)), 150),
         label("lbl_loading", rect((0.5, 0.5), (0, -130), (900, 90)), 52, MUTED),
@@ -578,18 +585,18 @@ def leave_panel():
 
 def ingame_screen():
     # Everything the player can press sits in the top band of the screen (taps below it climb).
-    top = obj("TopBar", rect((0, 1), (0, 0), (0, 300), pivot=(0.5, 1), anchor_max=(1, 1)), [], [
+    # The band is kept low, since the world is framed below it: the pills, the score with the stage
+    # under it, and the pause button all end within 200 units of the top of the safe area.
+    top = obj("TopBar", rect((0, 1), (0, 0), (0, 240), pivot=(0.5, 1), anchor_max=(1, 1)), [], [
         obj("Scrim", stretch(), [image("scrim_top", color="#FFFFFFB0")]),
-        pill_obj("BestPill", rect((0, 1), (185, -66), (310, 92)), "trophy", "Best", "0", 50, GOLD_TEXT),
-        pill_obj("CoinPill", rect((0, 1), (185, -170), (310, 92)), "coin", "Coins", "0", 50, GOLD_TEXT),
-        number("Score", rect((0.5, 1), (0, -96), (380, 170)), 116, WHITE),
-        obj("StagePill", rect((0.5, 1), (0, -218), (300, 74)), [image("pill", border=[44, 44, 44, 44])], [
-            number("Stage", stretch((16, 0, 16, 0)), 40, WHITE, "MiddleCenter", "Stage 1"),
+        pill_obj("BestPill", rect((0, 1), (175, -60), (300, 80)), "trophy", "Best", "0", 46, GOLD_TEXT),
+        pill_obj("CoinPill", rect((0, 1), (175, -148), (300, 80)), "coin", "Coins", "0", 46, GOLD_TEXT),
+        number("Score", rect((0.5, 1), (0, -74), (360, 144)), 100, WHITE),
+        obj("StagePill", rect((0.5, 1), (0, -173), (280, 54)), [image("pill", border=[27, 27, 27, 27])], [
+            number("Stage", stretch((16, 0, 16, 0)), 34, WHITE, "MiddleCenter", "Stage 1"),
         ]),
     ])
-    # The pause button hugs the top edge so that it stays inside the top 15 % of the screen also
-    # on tall screens, where the portrait view sits between bars.
-    pause = round_button_obj("PauseButton", rect((1, 1), (-16, -4), (112, 112), pivot=(1, 1)), "pause")
+    pause = round_button_obj("PauseButton", rect((1, 1), (-20, -16), (112, 112), pivot=(1, 1)), "pause")
     hand = obj("Hand", rect((1, 0.5), (-40, -140), (170, 190)), [image("tap_hand", preserve=True)])
     tutorial = obj("Tutorial", rect((0.5, 0), (0, 760), (960, 240)),
                    [image("panel", border=[44, 44, 44, 44]),
@@ -664,7 +671,7 @@ def result_screen():
             "scoreBasicText": "Card/lbl_your_score", "scoreHighText": "Card/lbl_new_best",
             "adsText": "lbl_double_coins", "adsButton": "AdsButton"}
     write_template("ResultScreen", {"name": "ResultScreen", "components": [stretch(), comp],
-                                    "children": [dim("#070B2270"), confetti_obj, title, card_obj, coins, ads_text,
+                                    "children": [dim("#070B22B0"), confetti_obj, title, card_obj, coins, ads_text,
                                                  ads_button, retry, home]})
 
 
@@ -672,7 +679,7 @@ def fade(name, keys, length):
     controller = {"clips": {"Fade": {"length": length, "curves": [{"property": "color", "keys": keys}]}},
                   "states": [{"name": "Fade", "clip": "Fade"}]}
     return {"name": name, "active": False,
-            "components": [stretch(), image(color=keys[0]["value"], raycast=True),
+            "components": [fill(), image(color=keys[0]["value"], raycast=True),
                            {"type": "Animator", "controller": controller}]}
 
 
@@ -703,7 +710,7 @@ def language_screen():
             "selectedImgClick": "Sprites/UI/lang_selected_pressed", "deselectImg": "Sprites/UI/lang_deselected",
             "deselectImgClick": "Sprites/UI/lang_deselected_pressed"}
     children = [
-        obj("Background", stretch(), [image("sky", raycast=True)]),
+        obj("Background", fill(), [image("sky", raycast=True)]),
         round_button_obj("BackButton", rect((0, 1), (100, -100), (140, 140)), "back"),
         obj("Emblem", rect((0.5, 1), (0, -120), (150, 150)), [image("round_language", preserve=True)]),
         label("lbl_choose_language", rect((0.5, 1), (0, -290), (960, 120)), 78),
@@ -746,6 +753,8 @@ def character_screen():
             ])
             picture["active"] = False
             kids = [picture, locked, marker]
+        # After the pictures and the marker, which the carousel finds by their place on the page.
+        kids.append(label(f"lbl_name_{PLAYER_NAMES[i].lower()}", rect((0.5, 0), (0, 80), (620, 100)), 60))
         pages.append(obj(f"Page{i}", rect((0.5, 0.5), (0, 0), (680, 740)),
                          [image("card", border=[50, 56, 50, 50], raycast=True),
                           {"type": "Button", "pressedSprite": "Sprites/UI/card_pressed", "pressedColor": "#F2F2F2"}],
@@ -771,7 +780,7 @@ def character_screen():
         label("lbl_tap_to_play", rect((0.5, 0), (0, 40), (900, 80)), 42, MUTED),
     ], active=False)
     children = [
-        obj("Background", stretch(), [image("sky", color="#FFFFFFE6", raycast=True)]),
+        obj("Background", fill(), [image("sky", color="#FFFFFFE6", raycast=True)]),
         round_button_obj("ExitButton", rect((0, 1), (100, -100), (140, 140)), "back"),
         pill_obj("CoinPill", rect((1, 1), (-210, -100), (360, 104)), "coin", "Coins", "0", 58, GOLD_TEXT),
         label("lbl_choose_character", rect((0.5, 1), (0, -270), (1000, 120)), 74),
@@ -848,7 +857,7 @@ def ad_creatives():
 
 def ad_full_screen(name, rewarded):
     kids = [
-        obj("Background", stretch(), [image("sky_moon", raycast=True)]),
+        obj("Background", fill(), [image("sky_moon", raycast=True)]),
         label("lbl_ad_badge", rect((0, 1), (170, -90), (280, 80)), 44, MUTED),
         ad_creatives(),
         number("Countdown", rect((1, 1), (-100, -100), (140, 140)), 72, WHITE, "MiddleCenter", "3"),
@@ -873,7 +882,7 @@ def ad_views():
         label("lbl_ad_badge", rect((1, 0.5), (-100, 0), (180, 60)), 32, MUTED),
     ], active=False)
     root = {"name": "AdViews",
-            "components": [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5,
+            "components": [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0,
                             "sortingOrder": 100}, stretch()],
             "children": [banner, ad_full_screen("Interstitial", False), ad_full_screen("Rewarded", True)]}
     write_template("AdViews", root)

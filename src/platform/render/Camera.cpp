@@ -1,5 +1,7 @@
 #include "platform/render/Camera.h"
 
+#include <algorithm>
+
 #include "platform/GameObject.h"
 
 namespace upward {
@@ -24,13 +26,51 @@ bool CameraView::Overlaps(Vec2 min, Vec2 max) const {
          max.y >= center.y - halfHeight && min.y <= center.y + halfHeight;
 }
 
-CameraView Camera::ViewFor(int screenWidth, int screenHeight) const {
+void Camera::IncludeInPlayArea(Vec2 min, Vec2 max) {
+  if (!HasPlayArea()) {
+    playAreaMin = min;
+    playAreaMax = max;
+    return;
+  }
+  playAreaMin = {std::min(playAreaMin.x, min.x), std::min(playAreaMin.y, min.y)};
+  playAreaMax = {std::max(playAreaMax.x, max.x), std::max(playAreaMax.y, max.y)};
+}
+
+CameraView Camera::ViewFor(const ScreenShape& shape) const {
   CameraView v;
-  v.viewport = FitAspect(screenWidth, screenHeight);
-  v.center = transform().position();
-  v.halfHeight = orthographicSize > 0.0f ? orthographicSize : 5.0f;
-  v.halfWidth = v.halfHeight * PORTRAIT_ASPECT;
-  v.pixelsPerUnit = static_cast<float>(v.viewport.h) / (2.0f * v.halfHeight);
+  v.viewport = {0, 0, shape.width, shape.height};
+  const Viewport& column = shape.column;
+  const float columnW = static_cast<float>(column.w);
+  const float columnH = static_cast<float>(column.h);
+  // The screen rectangle the area is fitted into (top-left origin) and the area itself.
+  float freeTop = static_cast<float>(column.y);
+  float freeH = columnH;
+  Vec2 areaMin, areaMax;
+  if (HasPlayArea()) {
+    const float top = std::max(0.0f, clearTop) * shape.referenceScale;
+    const float bottom = std::max(0.0f, clearBottom) * shape.referenceScale;
+    freeTop += top;
+    freeH = std::max(1.0f, columnH - top - bottom);
+    areaMin = playAreaMin;
+    areaMax = playAreaMax;
+  } else {
+    const float half = orthographicSize > 0.0f ? orthographicSize : 5.0f;
+    const Vec2 at = transform().position();
+    areaMin = {at.x - half * PORTRAIT_ASPECT, at.y - half};
+    areaMax = {at.x + half * PORTRAIT_ASPECT, at.y + half};
+  }
+  const Vec2 area{areaMax.x - areaMin.x, areaMax.y - areaMin.y};
+  v.pixelsPerUnit = std::max(1e-3f, std::min(columnW / area.x, freeH / area.y));
+  // The area's centre goes to the middle of the free band; the screen's centre follows.
+  const float freeCx = static_cast<float>(column.x) + columnW * 0.5f;
+  const float freeCy = freeTop + freeH * 0.5f;
+  const float screenCx = static_cast<float>(shape.width) * 0.5f;
+  const float screenCy = static_cast<float>(shape.height) * 0.5f;
+  const Vec2 areaCentre{(areaMin.x + areaMax.x) * 0.5f, (areaMin.y + areaMax.y) * 0.5f};
+  v.center = {areaCentre.x + (screenCx - freeCx) / v.pixelsPerUnit,
+              areaCentre.y - (screenCy - freeCy) / v.pixelsPerUnit};
+  v.halfWidth = static_cast<float>(shape.width) * 0.5f / v.pixelsPerUnit;
+  v.halfHeight = static_cast<float>(shape.height) * 0.5f / v.pixelsPerUnit;
   return v;
 }
 

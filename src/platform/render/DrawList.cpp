@@ -45,8 +45,8 @@ void DrawList::Begin(Scene& scene, int outputW, int outputH) {
   world_.clear();
   screen_.clear();
   clips_.clear();
-  const Viewport vp = FitAspect(outputW_, outputH_);
-  Clip({vp.x, vp.y, vp.w, vp.h});
+  // The world and the interface both reach every pixel of the screen.
+  Clip({0, 0, outputW_, outputH_});
 }
 
 int DrawList::Clip(const SDL_Rect& r) {

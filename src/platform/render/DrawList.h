@@ -64,6 +64,7 @@ class DrawList {
   Scene& scene() const { return *scene_; }
   int outputWidth() const { return outputW_; }
   int outputHeight() const { return outputH_; }
+  // The whole screen, the clip of everything not under a mask.
   const SDL_Rect& viewportClip() const { return clips_.front(); }
   // The camera's view; world drawables are called only while there is one.
   const CameraView& view() const { return view_; }

@@ -9,7 +9,11 @@ namespace upward {
 void RegisterRenderComponents(ComponentRegistry& registry) {
   registry.Register<Camera>("Camera")
       .Field("orthographicSize", &Camera::orthographicSize)
-      .Field("backgroundColor", &Camera::backgroundColor);
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Field("playAreaMin", &Camera::playAreaMin)
+      .Field("playAreaMax", &Camera::playAreaMax)
+      .Field("clearTop", &Camera::clearTop)
+      .Field("clearBottom", &Camera::clearBottom);
 
   registry.Register<SpriteRenderer>("SpriteRenderer")
       .Field("sprite", &SpriteRenderer::sprite)

@@ -166,7 +166,8 @@ void RenderSystem::PrepareWorld() {
   Camera* camera = cameras_.First();
   if (camera == nullptr) return;
   hadCamera_ = true;
-  view_ = camera->ViewFor(outputW_, outputH_);
+  const SafeArea* insets = list_->scene().Service<SafeArea>();
+  view_ = camera->ViewFor(ShapeScreen(outputW_, outputH_, insets ? *insets : SafeArea{}));
   list_->view_ = view_;
   background_ = ToSdlColor(camera->backgroundColor);
   drawables_.ForEach([&](Drawable& d) { d.AddDrawItems(*list_); });

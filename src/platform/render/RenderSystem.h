@@ -73,8 +73,6 @@ class RenderSystem : public EngineSystem {
   SDL_Surface* surface() const { return surface_; }
   int outputWidth() const { return outputW_; }
   int outputHeight() const { return outputH_; }
-  // Where the portrait view sits on the output, as of the last frame.
-  Viewport viewport() const { return FitAspect(outputW_, outputH_); }
   // The camera's view as of the last frame (valid when a camera was found).
   const CameraView& cameraView() const { return view_; }
   bool hadCamera() const { return hadCamera_; }

@@ -17,6 +17,13 @@ void Canvas::SetScreen(const Viewport& viewport, int screenHeight) {
   size_ = {static_cast<float>(viewport.w) / scale_, static_cast<float>(viewport.h) / scale_};
   origin_ = {static_cast<float>(viewport.x),
              static_cast<float>(screenHeight - viewport.y - viewport.h)};
+  screenRect_ = {-origin_.x / scale_, -origin_.y / scale_, size_.x, size_.y};
+}
+
+void Canvas::SetScreen(const ScreenShape& shape) {
+  SetScreen(shape.column, shape.height);
+  screenRect_ = {-origin_.x / scale_, -origin_.y / scale_, static_cast<float>(shape.width) / scale_,
+                 static_cast<float>(shape.height) / scale_};
 }
 
 UIRect Canvas::CanvasToScreen(const UIRect& r) const {

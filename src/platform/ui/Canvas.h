@@ -1,7 +1,8 @@
 #pragma once
 // The root of a user interface: lays its rect transforms out in a reference resolution that
-// scales with the screen. The canvas covers the same portrait viewport as the camera, so the
-// interface keeps its composition in any window.
+// scales with the screen. The canvas covers the screen's portrait column (its safe area, at most
+// of the portrait aspect wide), so the interface keeps its composition and stays out of a phone's
+// insets in any window; elements that fill the screen reach past it to the screen's edges.
 //
 // Scale: with s_w = viewport width / reference width and s_h = viewport height / reference
 // height, the scale factor is 2^lerp(log2 s_w, log2 s_h, matchWidthOrHeight): 0 follows the
@@ -25,11 +26,15 @@ class Canvas : public Component {
 
   // Places the canvas on a screen: its viewport (top-left pixels) inside a screen this high.
   void SetScreen(const Viewport& viewport, int screenHeight);
+  // Places the canvas in the portrait column of a screen of this shape.
+  void SetScreen(const ScreenShape& shape);
 
   // Screen pixels per canvas unit.
   float scaleFactor() const { return scale_; }
   // The canvas's own rectangle in canvas units (origin bottom-left).
   UIRect rect() const { return {0.0f, 0.0f, size_.x, size_.y}; }
+  // The whole screen in canvas units (it reaches past rect() on a wide screen or over insets).
+  UIRect screenRect() const { return screenRect_; }
   // A canvas-unit point in screen pixels from the bottom-left, and back.
   Vec2 CanvasToScreen(Vec2 p) const { return {origin_.x + p.x * scale_, origin_.y + p.y * scale_}; }
   Vec2 ScreenToCanvas(Vec2 p) const {
@@ -44,6 +49,7 @@ class Canvas : public Component {
   Vec2 size_{1080.0f, 1920.0f};
   Vec2 origin_{};  // bottom-left of the viewport in pixels from the screen's bottom-left
   Viewport viewport_{0, 0, 1080, 1920};
+  UIRect screenRect_{0.0f, 0.0f, 1080.0f, 1920.0f};
   int screenHeight_ = 1920;
 };
 

@@ -40,7 +40,7 @@ bool RectTransform::ParentSpace(UIRect& parentRect, Vec2& offset, Vec2& scale,
   parentRect = canvas->rect();
   for (int i = top - 1; i >= 0; --i)
     if (const RectTransform* rt = chain[static_cast<size_t>(i)]->GetComponent<RectTransform>())
-      AdvanceFrame(*rt, parentRect, frame);
+      AdvanceFrame(*rt, parentRect, frame, canvas);
   offset = frame.offset;
   scale = frame.scale;
   return true;
@@ -55,7 +55,7 @@ UIRect RectTransform::rect() const {
   if (!ParentSpace(parentRect, offset, scale, c)) return LocalRect({});
   UIFrame frame{offset, scale};
   UIRect local = parentRect;
-  AdvanceFrame(*this, local, frame);
+  AdvanceFrame(*this, local, frame, c);
   return frame.Apply(local);
 }
 

@@ -20,6 +20,9 @@ class RectTransform : public Component {
   Vec2 anchoredPosition{};
   // The size minus the anchors' span, in canvas units (the size itself when the anchors meet).
   Vec2 sizeDelta{100.0f, 100.0f};
+  // Covers the whole screen whatever the fields above say: backgrounds, dims and fades reach
+  // over the insets and the sides of a wide screen, which the canvas itself keeps out of.
+  bool fillScreen = false;
 
   // The rectangle in the parent's space for a given parent rectangle (before any scale).
   UIRect LocalRect(const UIRect& parentRect) const;

@@ -22,7 +22,8 @@ void RegisterUIComponents(ComponentRegistry& registry) {
       .Field("anchorMax", &RectTransform::anchorMax)
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
-      .Field("sizeDelta", &RectTransform::sizeDelta);
+      .Field("sizeDelta", &RectTransform::sizeDelta)
+      .Field("fillScreen", &RectTransform::fillScreen);
 
   registry.Register<Image>("Image")
       .Field("sprite", &Image::sprite)

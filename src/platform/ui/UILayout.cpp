@@ -9,8 +9,15 @@
 
 namespace upward {
 
-void AdvanceFrame(const RectTransform& rt, UIRect& rect, UIFrame& frame) {
-  const UIRect local = rt.LocalRect(rect);
+void AdvanceFrame(const RectTransform& rt, UIRect& rect, UIFrame& frame, const Canvas* canvas) {
+  UIRect local = rt.LocalRect(rect);
+  if (rt.fillScreen && canvas != nullptr && frame.scale.x != 0.0f && frame.scale.y != 0.0f) {
+    // The screen in canvas units, brought back into the parent's space.
+    const UIRect screen = canvas->screenRect();
+    local = {(screen.x - frame.offset.x) / frame.scale.x,
+             (screen.y - frame.offset.y) / frame.scale.y, screen.width / frame.scale.x,
+             screen.height / frame.scale.y};
+  }
   const Vec2 s = rt.transform().localScale();
   if (s.x != 1.0f || s.y != 1.0f) {
     const Vec2 pivot{local.x + local.width * rt.pivot.x, local.y + local.height * rt.pivot.y};
@@ -44,7 +51,7 @@ void Walk(GameObject& object, Canvas& canvas, UIRect parentRect, UIFrame frame, 
   UIRect rect = parentRect;
   if (RectTransform* rt = object.GetComponent<RectTransform>();
       rt != nullptr && &object != &canvas.gameObject()) {
-    AdvanceFrame(*rt, rect, frame);
+    AdvanceFrame(*rt, rect, frame, &canvas);
   }
   const UIRect canvasRect = frame.Apply(rect);
   if (RectTransform* rt = object.GetComponent<RectTransform>()) {

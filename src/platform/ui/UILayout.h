@@ -27,7 +27,9 @@ struct UIFrame {
 
 // Steps from a parent's rectangle and frame to an element's: rect becomes the element's local
 // rectangle and frame the mapping of its children's space (its scale about the pivot applied).
-void AdvanceFrame(const RectTransform& rt, UIRect& rect, UIFrame& frame);
+// The canvas gives the screen's rectangle to an element that fills the screen.
+void AdvanceFrame(const RectTransform& rt, UIRect& rect, UIFrame& frame,
+                  const Canvas* canvas = nullptr);
 
 // One element in draw order, with the clip rectangle (canvas units) that masks above it set.
 struct UIElement {

@@ -28,17 +28,19 @@ void UISystem::ComponentDisabled(Component& component) {
   scrollRects_.Remove(component);
 }
 
-void UISystem::LayoutInto(int screenWidth, int screenHeight, std::vector<UIElement>& out) {
+void UISystem::LayoutInto(const Scene& scene, int screenWidth, int screenHeight,
+                          std::vector<UIElement>& out) {
   out.clear();
-  const Viewport vp = FitAspect(screenWidth, screenHeight);
+  const SafeArea* insets = scene.Service<SafeArea>();
+  const ScreenShape shape = ShapeScreen(screenWidth, screenHeight, insets ? *insets : SafeArea{});
   for (Canvas* canvas : RootCanvases(canvases_)) {
-    canvas->SetScreen(vp, screenHeight);
+    canvas->SetScreen(shape);
     LayoutCanvas(*canvas, out);
   }
 }
 
-const std::vector<UIElement>& UISystem::Layout(Scene& /*scene*/, int w, int h) {
-  LayoutInto(w, h, elements_);
+const std::vector<UIElement>& UISystem::Layout(Scene& scene, int w, int h) {
+  LayoutInto(scene, w, h, elements_);
   return elements_;
 }
 
@@ -226,7 +228,7 @@ void UISystem::Animate(Scene& scene, float /*dt*/) {
 }
 
 void UISystem::AddDrawItems(DrawList& list) {
-  LayoutInto(list.outputWidth(), list.outputHeight(), drawElements_);
+  LayoutInto(list.scene(), list.outputWidth(), list.outputHeight(), drawElements_);
   const SDL_Rect vpClip = list.viewportClip();
   for (const UIElement& e : drawElements_) {
     int clip = 0;

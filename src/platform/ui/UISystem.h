@@ -21,6 +21,7 @@
 #include "platform/Math.h"
 #include "platform/Ref.h"
 #include "platform/render/Drawable.h"
+#include "platform/render/Viewport.h"
 #include "platform/ui/PointerEvent.h"
 #include "platform/ui/UILayout.h"
 
@@ -42,7 +43,8 @@ class UISystem : public EngineSystem, public Drawable {
   void ComponentEnabled(Component& component) override;
   void ComponentDisabled(Component& component) override;
 
-  // Lays every canvas out for a screen of the given size (the portrait viewport inside it) and
+  // Lays every canvas out for a screen of the given size (its portrait column, inside the insets
+  // of the scene's SafeArea service when there is one) and
   // keeps the elements in draw order for hit tests.
   const std::vector<UIElement>& Layout(Scene& scene, int screenWidth, int screenHeight);
   // The topmost element that takes a press at a pointer position (pixels from the bottom-left),
@@ -65,7 +67,8 @@ class UISystem : public EngineSystem, public Drawable {
 
  private:
   // Lays the root canvases out into out.
-  void LayoutInto(int screenWidth, int screenHeight, std::vector<UIElement>& out);
+  void LayoutInto(const Scene& scene, int screenWidth, int screenHeight,
+                  std::vector<UIElement>& out);
 
   ComponentList<Canvas> canvases_;
   ComponentList<Button> buttons_;

@@ -13,29 +13,65 @@
 
 #include "e2e/GameRun.h"
 #include "platform/DataFolder.h"
+#include "platform/physics/BoxCollider2D.h"
+#include "platform/physics/Rigidbody2D.h"
+#include "platform/render/Camera.h"
 #include "platform/render/FontLibrary.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextLayout.h"
 #include "platform/render/Viewport.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UISystem.h"
 #include "screens/ScrollSnapping.h"
 #include "screens/uiCharacterSelection.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiResultScreen.h"
 #include "services/uiAdsConsent.h"
 #include "text/UiTextAutoSetup.h"
+#include "world/PlayerController.h"
+#include "world/SkinController.h"
+#include "world/StageController.h"
 
 namespace upward::test {
 namespace {
 
+// A screen shape, with a phone's insets (pixels: top, bottom, left, right) or none.
 struct ScreenSize {
   int w;
   int h;
+  int insets[4] = {0, 0, 0, 0};
+  SafeArea safeArea() const {
+    return SafeArea::FromPixels(insets[0], insets[1], insets[2], insets[3], w, h);
+  }
+  bool hasInsets() const { return insets[0] + insets[1] + insets[2] + insets[3] > 0; }
 };
 
 std::string SizeName(const testing::TestParamInfo<ScreenSize>& info) {
-  return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+  return std::to_string(info.param.w) + "x" + std::to_string(info.param.h) +
+         (info.param.hasInsets() ? "_insets" : "");
+}
+
+// 9:16, 9:19.5, 9:20, 3:4 and 16:9, each bare and with a notch, rounded corners and a system bar.
+const ScreenSize kShapes[] = {
+    {540, 960},
+    {1080, 2340},
+    {1080, 2400},
+    {1536, 2048},
+    {1920, 1080},
+    {540, 960, {40, 24, 12, 12}},
+    {1080, 2340, {110, 60, 30, 30}},
+    {1080, 2400, {96, 48, 0, 0}},
+    {1536, 2048, {60, 40, 40, 40}},
+    {1920, 1080, {0, 0, 90, 90}},
+};
+
+// The safe area of a screen in pixels from the bottom-left, like the button rectangles.
+UIRect SafeRect(const ScreenSize& s) {
+  const Viewport safe = ShapeScreen(s.w, s.h, s.safeArea()).safe;
+  return {static_cast<float>(safe.x), static_cast<float>(s.h - safe.y - safe.h),
+          static_cast<float>(safe.w), static_cast<float>(safe.h)};
 }
 
 struct PressableButton {
@@ -64,6 +100,7 @@ class ScreenButtonsTest : public testing::TestWithParam<ScreenSize> {
                     PrefSetting{"AdsConsent", "1", true, 1}};
     config.screenWidth = GetParam().w;
     config.screenHeight = GetParam().h;
+    config.safeArea = GetParam().safeArea();
     app_ = std::make_unique<GameApp>(config);
     std::string error;
     ASSERT_TRUE(app_->Build(&error)) << error;
@@ -82,19 +119,22 @@ class ScreenButtonsTest : public testing::TestWithParam<ScreenSize> {
     }
     CollectButtons(*root, buttons);
     const ScreenSize s = GetParam();
-    const Viewport vp = FitAspect(s.w, s.h);
-    // The portrait view in pixels from the bottom-left, like the button rectangles.
-    const UIRect view{static_cast<float>(vp.x), static_cast<float>(s.h - vp.y - vp.h),
-                      static_cast<float>(vp.w), static_cast<float>(vp.h)};
+    // No button in an inset: every one lies inside the safe area.
+    const UIRect view = SafeRect(s);
+    const float columnWidth = static_cast<float>(ShapeScreen(s.w, s.h, s.safeArea()).column.w);
     constexpr float kSlack = 0.5f;
+    UISystem* ui = app_->scene().GetSystem<UISystem>();
     for (const PressableButton& b : buttons) {
       SCOPED_TRACE(what + ": " + b.path);
+      // A tap on its middle reaches it: nothing that takes the pointer lies over it.
+      Button* pressed = UISystem::ClickHandler(ui->Raycast(b.rect.center()));
+      EXPECT_TRUE(pressed != nullptr && pressed->gameObject().Path() == b.path);
       EXPECT_GE(b.rect.xMin(), view.xMin() - kSlack);
       EXPECT_LE(b.rect.xMax(), view.xMax() + kSlack);
       EXPECT_GE(b.rect.yMin(), view.yMin() - kSlack);
       EXPECT_LE(b.rect.yMax(), view.yMax() + kSlack);
-      // A finger-sized target: at least a tenth of the view's width each way.
-      EXPECT_GE(std::min(b.rect.width, b.rect.height), 0.1f * view.width - kSlack);
+      // A finger-sized target: at least a tenth of the column's width each way.
+      EXPECT_GE(std::min(b.rect.width, b.rect.height), 0.1f * columnWidth - kSlack);
     }
     // The advertising banner, where it shows, covers no button.
     GameObject* banner = app_->scene().FindObject("/AdViews/Banner");
@@ -183,10 +223,7 @@ TEST_P(ScreenButtonsTest, EveryButtonOfEveryScreenLiesOnTheScreenApartAndLargeEn
   rewarded->SetActive(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScreenButtonsTest,
-                         testing::Values(ScreenSize{540, 960}, ScreenSize{1080, 2400},
-                                         ScreenSize{1920, 1080}),
-                         SizeName);
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenButtonsTest, testing::ValuesIn(kShapes), SizeName);
 
 // key -> the six texts, from the text table the language folders are packed from.
 std::map<std::string, std::vector<std::string>> ReadTextTable() {
@@ -258,6 +295,127 @@ TEST(ScreenLabelsTest, EveryLabelFitsItsRectangleInEveryLanguage) {
   }
   EXPECT_GT(checked, 150);
 }
+
+}  // namespace
+}  // namespace upward::test
+
+namespace upward::test {
+namespace {
+
+// A rectangle of the dump, [x0, y0, x1, y1] in screen fractions with y from the bottom.
+struct Band {
+  float x0, y0, x1, y1;
+};
+Band BandOf(const nlohmann::json& j) {
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+}
+
+// The world framing on every shape, for every stage in the data folder: the finish line and the
+// highest a character rises after crossing it lie below the HUD band, and the banner's band at
+// the bottom of the safe area covers no hazard and no character.
+class StageFramingTest : public testing::TestWithParam<ScreenSize> {};
+
+TEST_P(StageFramingTest, EveryStageFinishesBelowTheHudAndKeepsClearOfTheBanner) {
+  const ScreenSize shape = GetParam();
+  GameRun run("", "en_GB", {}, "", [&](GameConfig& c) {
+    c.screenWidth = shape.w;
+    c.screenHeight = shape.h;
+    c.safeArea = shape.safeArea();
+  });
+  ASSERT_TRUE(run.StartUp());
+  ASSERT_TRUE(run.Press("PlayButton"));
+  ASSERT_TRUE(run.RunUntil([&] { return run.Dump()["game"].contains("hud"); }, 5.0));
+  run.Frames(3);
+  GameObject* banner = run.scene().FindObject("/AdViews/Banner");
+  ASSERT_TRUE(banner != nullptr && banner->activeInHierarchy()) << "the banner shows in play";
+  const UIRect bannerRect = banner->GetComponent<RectTransform>()->laidOutScreenRect;
+  const float bannerTop = bannerRect.yMax() / static_cast<float>(shape.h);
+  // The banner is the band at the bottom of the safe area, 150 reference units high.
+  const ScreenShape screen = ShapeScreen(shape.w, shape.h, shape.safeArea());
+  EXPECT_NEAR(bannerRect.yMin(), static_cast<float>(shape.h - screen.safe.y - screen.safe.h), 1.0f);
+  EXPECT_NEAR(bannerRect.height, 150.0f * screen.referenceScale, 1.0f);
+
+  Camera* camera = run.scene().FindComponents<Camera>().front();
+  const CameraView view = camera->ViewFor(screen);
+  auto screenY = [&](float worldY) {
+    return 1.0f - view.WorldToScreen({0.0f, worldY}).y / static_cast<float>(shape.h);
+  };
+  StageController& stages = *run.game().GetStageSystem();
+  PlayerController* character = run.game().GetSkinSystem()->Current();
+  ASSERT_NE(character, nullptr);
+  Rigidbody2D* body = character->gameObject().GetComponent<Rigidbody2D>();
+  const float halfHeight = character->gameObject().GetComponent<BoxCollider2D>()->size.y * 0.5f;
+  std::vector<SpriteRenderer*> pictures;
+  character->gameObject().GetComponentsInChildren<SpriteRenderer>(pictures);
+  auto pictureTop = [&] {
+    float top = -1e9f;
+    for (const SpriteRenderer* p : pictures)
+      top = std::max(top, p->transform().position().y + p->size.y * (1.0f - p->pivot.y));
+    return top;
+  };
+  // The character at the foot of the climb, where it stands on the display box.
+  EXPECT_GT(screenY(pictureTop() - 0.6f), bannerTop) << "the character stands above the banner";
+
+  int stagesSeen = 0;
+  for (int i = 0; i < StageController::MAX_STAGE; ++i) {
+    if (stages.preStage[static_cast<size_t>(i)] == nullptr) continue;
+    SCOPED_TRACE("stage " + std::to_string(i + 1));
+    stages.DisableStage();
+    stages.SetStageCount(i);
+    stages.SpawnStage(false, false);
+    run.Frames(1);
+    const nlohmann::json game = run.Dump()["game"];
+    ASSERT_TRUE(game.contains("finish") && game.contains("hud")) << "screen " << game["screen"];
+    const Band hud = BandOf(game["hud"]);
+    const Band finish = BandOf(game["finish"]);
+    EXPECT_LE(finish.y1, hud.y0);
+    EXPECT_GT(finish.y0, bannerTop);
+
+    // Every collider of the stage (hazards, floors, the finish) lies above the banner.
+    GameObject* stage = stages.stage[static_cast<size_t>(i)].Get();
+    ASSERT_TRUE(stage != nullptr && stage->activeInHierarchy());
+    std::vector<BoxCollider2D*> boxes;
+    stage->GetComponentsInChildren<BoxCollider2D>(boxes);
+    for (const BoxCollider2D* b : boxes) {
+      const float bottom = b->transform().position().y + b->offset.y -
+                           b->size.y * 0.5f * std::abs(b->transform().lossyScale().y);
+      EXPECT_GT(screenY(bottom), bannerTop) << b->gameObject().Path();
+    }
+
+    // A climb through the finish line: the character touches it from below at its jump speed and
+    // rises on until gravity stops it; the rest of the stage is set aside so that only the line
+    // is met. Its picture stays below the HUD the whole way.
+    std::vector<GameObject*> setAside;
+    GameObject* line = stage->Find("Finish");
+    ASSERT_NE(line, nullptr);
+    for (Transform* child : stage->transform().children())
+      if (&child->gameObject() != line && child->gameObject().activeSelf()) {
+        child->gameObject().SetActive(false);
+        setAside.push_back(&child->gameObject());
+      }
+    const float lineBottom =
+        line->transform().position().y - line->GetComponent<BoxCollider2D>()->size.y * 0.5f;
+    const Vec2 start{character->transform().position().x, lineBottom - halfHeight - 0.02f};
+    character->transform().SetPosition(start);
+    body->SetVelocity({0.0f, character->jumpVelocity});
+    run.Frames(1);
+    float highest = pictureTop();
+    for (int f = 0; f < 60 && body->velocity().y > 0.0f; ++f) {
+      run.Frames(1);
+      highest = std::max(highest, pictureTop());
+    }
+    EXPECT_LE(body->velocity().y, 0.0f) << "the climb has reached its top";
+    EXPECT_LE(screenY(highest), hud.y0) << "the top of the climb";
+    for (GameObject* o : setAside) o->SetActive(true);
+    // Back on the display box, away from the next stage's line.
+    body->SetVelocity({});
+    run.game().GetSkinSystem()->SpawnCharacter();
+    ++stagesSeen;
+  }
+  EXPECT_EQ(stagesSeen, StageController::MAX_STAGE) << "every stage of the data folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, StageFramingTest, testing::ValuesIn(kShapes), SizeName);
 
 }  // namespace
 }  // namespace upward::test

@@ -20,63 +20,85 @@ Uint32 PixelAt(SDL_Surface* s, int x, int y) {
 
 struct ScreenCase {
   int w, h;
-  Viewport expected;
+  SafeArea insets;
 };
 
-// A sprite exactly the size of the view: the view shows it whole, bars stay black, never stretched.
-TEST(Camera, KeepsTheWholePortraitViewInAnyScreenShape) {
+// Any screen shape is filled edge to edge (the camera's colour in every corner, never a black
+// bar), and the play area is seen whole, as large as the portrait column allows, between the band
+// kept clear under the top of the safe area and the band above its bottom.
+TEST(Camera, FramesThePlayAreaBetweenItsBandsOnAnyScreenShape) {
   TempDir dir;
   ASSERT_TRUE(WriteRenderData(dir));
   DataFolder data(dir.str());
+  const SafeArea phone = SafeArea::FromPixels(90, 60, 20, 20, 1080, 2340);
   const ScreenCase cases[] = {
-      {540, 960, {0, 0, 540, 960}},
-      {1920, 1080, {656, 0, 608, 1080}},
-      {1080, 2400, {0, 240, 1080, 1920}},
+      {540, 960, {}},   {1080, 2340, {}},  {1080, 2400, {}},    {1536, 2048, {}},
+      {1920, 1080, {}}, {540, 960, phone}, {1080, 2340, phone}, {1920, 1080, phone},
   };
   for (const ScreenCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) +
+                 (c.insets == SafeArea{} ? "" : " with insets"));
     TestWorld world;
+    SafeArea insets = c.insets;
+    world.scene->ProvideService<SafeArea>(&insets);
     auto& render = world.scene->AddSystem(RenderSystem::CreateHeadless(data, c.w, c.h));
     GameObject& camObject = world.scene->CreateObject("Camera");
     auto& cam = camObject.AddComponent<Camera>();
-    cam.orthographicSize = 8.0f;
     cam.backgroundColor = {1, 0, 0, 1};
-    camObject.transform().SetPosition({3, 4});
-    GameObject& full = world.scene->CreateObject("Full");
-    full.transform().SetPosition({3, 4});
-    auto& sr = full.AddComponent<SpriteRenderer>();
-    sr.sprite = "Sprites/square";
-    sr.size = {16.0f * 9.0f / 16.0f, 16.0f};
+    cam.playAreaMin = {-2.8f, 2.0f};
+    cam.playAreaMax = {2.8f, 12.0f};
+    cam.clearTop = 200.0f;
+    cam.clearBottom = 150.0f;
     world.Frames(2);
 
+    const ScreenShape shape = ShapeScreen(c.w, c.h, insets);
     const CameraView& v = render.cameraView();
-    EXPECT_EQ(v.viewport, c.expected);
-    EXPECT_NEAR(v.pixelsPerUnit, c.expected.h / 16.0f, 1e-3f);
-    EXPECT_NEAR(static_cast<float>(v.viewport.w) / static_cast<float>(v.viewport.h), 9.0f / 16.0f,
-                0.002f);
-    // The view's corners land on the viewport's corners.
-    const Vec2 topLeft = v.WorldToScreen({3 - v.halfWidth, 4 + v.halfHeight});
-    EXPECT_NEAR(topLeft.x, static_cast<float>(c.expected.x), 0.6f);
-    EXPECT_NEAR(topLeft.y, static_cast<float>(c.expected.y), 0.01f);
+    EXPECT_EQ(v.viewport, (Viewport{0, 0, c.w, c.h}));
+    const Vec2 topLeft = v.WorldToScreen({-2.8f, 12.0f});
+    const Vec2 bottomRight = v.WorldToScreen({2.8f, 2.0f});
+    const float k = shape.referenceScale;
+    const Viewport& col = shape.column;
+    constexpr float kSlack = 0.6f;
+    EXPECT_GE(topLeft.x, static_cast<float>(col.x) - kSlack);
+    EXPECT_LE(bottomRight.x, static_cast<float>(col.x + col.w) + kSlack);
+    EXPECT_GE(topLeft.y, static_cast<float>(col.y) + 200.0f * k - kSlack);
+    EXPECT_LE(bottomRight.y, static_cast<float>(col.y + col.h) - 150.0f * k + kSlack);
+    // As large as it can be: it meets the column's sides or both bands.
+    const bool fillsWidth = bottomRight.x - topLeft.x >= static_cast<float>(col.w) - 1.0f;
+    const bool fillsHeight =
+        bottomRight.y - topLeft.y >= static_cast<float>(col.h) - 350.0f * k - 1.0f;
+    EXPECT_TRUE(fillsWidth || fillsHeight);
+    // A pointer maps back onto the world point drawn under it.
+    const Vec2 back = v.ScreenToWorld({topLeft.x, static_cast<float>(c.h) - topLeft.y}, c.h);
+    EXPECT_NEAR(back.x, -2.8f, 1e-3f);
+    EXPECT_NEAR(back.y, 12.0f, 1e-3f);
 
     SDL_Surface* s = render.surface();
-    const Viewport& e = c.expected;
-    EXPECT_EQ(PixelAt(s, e.x + e.w / 2, e.y + e.h / 2), 0xFFFFFFu);
-    EXPECT_EQ(PixelAt(s, e.x + 2, e.y + 2), 0xFFFFFFu);
-    EXPECT_EQ(PixelAt(s, e.x + e.w - 3, e.y + e.h - 3), 0xFFFFFFu);
-    if (e.x > 0) {
-      EXPECT_EQ(PixelAt(s, e.x - 2, c.h / 2), 0u);
-      EXPECT_EQ(PixelAt(s, e.x + e.w + 1, c.h / 2), 0u);
-    }
-    if (e.y > 0) {
-      EXPECT_EQ(PixelAt(s, c.w / 2, e.y - 2), 0u);
-      EXPECT_EQ(PixelAt(s, c.w / 2, e.y + e.h + 1), 0u);
-    }
-    // A pointer at the viewport's centre points at the camera's position.
-    const Vec2 w = v.ScreenToWorld(
-        {static_cast<float>(e.x + e.w / 2.0), static_cast<float>(c.h - e.y - e.h / 2.0)}, c.h);
-    EXPECT_NEAR(w.x, 3.0f, 1e-3f);
-    EXPECT_NEAR(w.y, 4.0f, 1e-3f);
+    for (const auto& [x, y] : {std::pair{1, 1}, {c.w - 2, 1}, {1, c.h - 2}, {c.w - 2, c.h - 2}})
+      EXPECT_EQ(PixelAt(s, x, y), 0xFF0000u) << x << "," << y;
+  }
+}
+
+// Without a play area the camera shows its portrait box around its object, fitted to the column.
+TEST(Camera, WithoutAPlayAreaShowsThePortraitBoxAroundItsObject) {
+  TempDir dir;
+  ASSERT_TRUE(WriteRenderData(dir));
+  DataFolder data(dir.str());
+  for (const auto& [w, h] : {std::pair{540, 960}, {1920, 1080}, {1080, 2400}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    TestWorld world;
+    auto& render = world.scene->AddSystem(RenderSystem::CreateHeadless(data, w, h));
+    GameObject& camObject = world.scene->CreateObject("Camera");
+    auto& cam = camObject.AddComponent<Camera>();
+    cam.orthographicSize = 8.0f;
+    camObject.transform().SetPosition({3, 4});
+    world.Frames(2);
+    const CameraView& v = render.cameraView();
+    const Viewport col = ShapeScreen(w, h).column;
+    EXPECT_NEAR(v.pixelsPerUnit, static_cast<float>(col.w) / (16.0f * 9.0f / 16.0f), 0.1f);
+    const Vec2 centre = v.WorldToScreen({3, 4});
+    EXPECT_NEAR(centre.x, static_cast<float>(w) / 2.0f, 0.6f);
+    EXPECT_NEAR(centre.y, static_cast<float>(h) / 2.0f, 0.6f);
   }
 }
 

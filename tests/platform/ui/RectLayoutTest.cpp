@@ -108,10 +108,11 @@ struct CanvasCase {
   float scale;
 };
 
-TEST(CanvasScale, FillsThePortraitViewportOfAnyScreen) {
+// The canvas covers the screen's portrait column: all of a tall screen, the middle of a wide one.
+TEST(CanvasScale, FillsThePortraitColumnOfAnyScreen) {
   const CanvasCase cases[] = {
       {540, 960, {0, 0, 540, 960}, 0.5f},
-      {1080, 2400, {0, 240, 1080, 1920}, 1.0f},
+      {1080, 2400, {0, 0, 1080, 2400}, 0.0f},
       {1920, 1080, {656, 0, 608, 1080}, 0.0f},  // scale between 608/1080 and 1080/1920
   };
   for (const CanvasCase& c : cases) {

@@ -1,0 +1,46 @@
+#pragma once
+// Keeps the camera's play area around everything a climb can reach, whatever the stages hold: the
+// scenery the camera's own play area names (the foot of the climb), every loaded stage's objects
+// and finish line, and above each finish line the highest a character can rise after crossing it.
+// The camera keeps that area clear of the HUD band at the top, which this measures from the
+// in-game screen's pills and buttons, so no finish line and no top of a climb lies under the HUD.
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace upward {
+
+class Camera;
+struct ObjectDef;
+
+class PlayFraming : public Component {
+ public:
+  // Canvas units kept between the HUD band and the play area.
+  float hudMargin = 16.0f;
+
+  void Start() override;
+  void Update() override;
+
+  // Recomputes the play area now from what is loaded.
+  void Refresh();
+
+ private:
+  // What the area was last computed from, so that it is computed again only when that changes.
+  struct Inputs {
+    int stages = -1;
+    int characters = -1;
+    bool hud = false;
+    bool operator==(const Inputs&) const = default;
+  };
+  Inputs Current() const;
+  void IncludeStage(const ObjectDef& root);
+
+  Camera* camera_ = nullptr;
+  Vec2 baseMin_{};
+  Vec2 baseMax_{};
+  float baseClearTop_ = 0.0f;
+  Inputs framed_;
+  // The highest a character's picture rises above the bottom of a finish line it crosses.
+  float climbHeadroom_ = 0.0f;
+};
+
+}  // namespace upward
