@@ -66,7 +66,10 @@ void BrowserFrame(void* game) {
 
 // The browser owns the loop: main returns and the page calls a frame 30 times a second (a loop of
 // our own would never give the page back to the browser).
-int RunInBrowser(const GameConfig& config) {
+int RunInBrowser(GameConfig config) {
+  // Kept always in the page (fixed-size histograms): the browser has no exit to write them at, so
+  // the page reads them whenever it asks.
+  config.frameStats = true;
   browserGame = new GameApp(config);
   std::string error;
   if (!browserGame->Build(&error)) return Fail(error);
@@ -169,6 +172,15 @@ int Run(const Options& options) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* upward_state() {
   static std::string text;
   text = upward::browserGame != nullptr ? upward::browserGame->Dump().dump() : "null";
+  return text.c_str();
+}
+
+// Frame work and frame interval so far, as --frame-stats writes them; valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* upward_frame_stats() {
+  static std::string text;
+  text = upward::browserGame != nullptr
+             ? upward::browserGame->engine().frameStats().ToJson().dump()
+             : "null";
   return text.c_str();
 }
 #endif
