@@ -148,13 +148,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         const size_t comma = k + 1 < insets.size() ? v.find(',', at) : v.size();
         long long n = 0;
         ok = comma != std::string::npos && ToLong(v.substr(at, comma - at), n) && n >= 0 &&
-             n <= kMaxWindowSide;
+             n <= MAX_WINDOW_SIDE;
         if (ok) insets[k] = static_cast<int>(n);
         at = comma + 1;
       }
       if (!ok)
         return out.error = "--safe-area needs TOP,BOTTOM,LEFT,RIGHT in pixels, each from 0 to " +
-                           std::to_string(kMaxWindowSide) + ", got \"" + v + "\"",
+                           std::to_string(MAX_WINDOW_SIDE) + ", got \"" + v + "\"",
                out;
       o.safeArea = insets;
     } else if (a == "--stage-test") {
