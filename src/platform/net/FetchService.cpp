@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -76,7 +77,15 @@ struct FetchService::Worker {
       Log("fetch: no libcurl multi handle; network fetches will fail");
       return;
     }
-    thread = std::thread([this] { Run(); });
+    try {
+      thread = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+      // A system out of threads must not reach the frame's code as an exception: network
+      // fetches fail as they do without a multi handle.
+      Log("fetch: cannot start the network thread (", e.what(), "); network fetches will fail");
+      curl_multi_cleanup(multi);
+      multi = nullptr;
+    }
   }
 
   ~Worker() {

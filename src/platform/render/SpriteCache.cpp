@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
 
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
@@ -139,7 +140,14 @@ void SpriteCache::SetBackgroundRasterising(bool on) {
   background_ = on;
   if (on && THREADS) {
     stop_ = false;
-    worker_ = std::thread([this] { Work(); });
+    try {
+      worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error& e) {
+      // A system out of threads must not reach the frame's code as an exception: every size is
+      // rasterised when it is asked for, as with background rasterising off.
+      Log("sprites: cannot start the rasterising thread (", e.what(), "); rasterising at once");
+      background_ = false;
+    }
   }
 }
 
