@@ -54,7 +54,7 @@ std::string SizeName(const testing::TestParamInfo<ScreenSize>& info) {
 }
 
 // 9:16, 9:19.5, 9:20, 3:4 and 16:9, each bare and with a notch, rounded corners and a system bar.
-const ScreenSize kShapes[] = {
+const ScreenSize SHAPES[] = {
     {540, 960},
     {1080, 2340},
     {1080, 2400},
@@ -122,35 +122,35 @@ class ScreenButtonsTest : public testing::TestWithParam<ScreenSize> {
     // No button in an inset: every one lies inside the safe area.
     const UIRect view = SafeRect(s);
     const float columnWidth = static_cast<float>(ShapeScreen(s.w, s.h, s.safeArea()).column.w);
-    constexpr float kSlack = 0.5f;
+    constexpr float SLACK = 0.5f;
     UISystem* ui = app_->scene().GetSystem<UISystem>();
     for (const PressableButton& b : buttons) {
       SCOPED_TRACE(what + ": " + b.path);
       // A tap on its middle reaches it: nothing that takes the pointer lies over it.
       Button* pressed = UISystem::ClickHandler(ui->Raycast(b.rect.center()));
       EXPECT_TRUE(pressed != nullptr && pressed->gameObject().Path() == b.path);
-      EXPECT_GE(b.rect.xMin(), view.xMin() - kSlack);
-      EXPECT_LE(b.rect.xMax(), view.xMax() + kSlack);
-      EXPECT_GE(b.rect.yMin(), view.yMin() - kSlack);
-      EXPECT_LE(b.rect.yMax(), view.yMax() + kSlack);
+      EXPECT_GE(b.rect.xMin(), view.xMin() - SLACK);
+      EXPECT_LE(b.rect.xMax(), view.xMax() + SLACK);
+      EXPECT_GE(b.rect.yMin(), view.yMin() - SLACK);
+      EXPECT_LE(b.rect.yMax(), view.yMax() + SLACK);
       // A finger-sized target: at least a tenth of the column's width each way.
-      EXPECT_GE(std::min(b.rect.width, b.rect.height), 0.1f * columnWidth - kSlack);
+      EXPECT_GE(std::min(b.rect.width, b.rect.height), 0.1f * columnWidth - SLACK);
     }
     // The advertising banner, where it shows, covers no button.
     GameObject* banner = app_->scene().FindObject("/AdViews/Banner");
     if (banner != nullptr && banner->activeInHierarchy()) {
       const UIRect band = banner->GetComponent<RectTransform>()->laidOutScreenRect;
       for (const PressableButton& b : buttons)
-        EXPECT_FALSE(b.rect.yMin() < band.yMax() - kSlack && b.rect.xMin() < band.xMax() - kSlack &&
-                     band.xMin() < b.rect.xMax() - kSlack)
+        EXPECT_FALSE(b.rect.yMin() < band.yMax() - SLACK && b.rect.xMin() < band.xMax() - SLACK &&
+                     band.xMin() < b.rect.xMax() - SLACK)
             << what << ": the banner covers " << b.path;
     }
     for (size_t i = 0; i < buttons.size(); ++i)
       for (size_t j = i + 1; j < buttons.size(); ++j) {
         const UIRect& a = buttons[i].rect;
         const UIRect& c = buttons[j].rect;
-        const bool overlap = a.xMin() < c.xMax() - kSlack && c.xMin() < a.xMax() - kSlack &&
-                             a.yMin() < c.yMax() - kSlack && c.yMin() < a.yMax() - kSlack;
+        const bool overlap = a.xMin() < c.xMax() - SLACK && c.xMin() < a.xMax() - SLACK &&
+                             a.yMin() < c.yMax() - SLACK && c.yMin() < a.yMax() - SLACK;
         EXPECT_FALSE(overlap) << what << ": " << buttons[i].path << " overlaps " << buttons[j].path;
       }
     return buttons;
@@ -223,7 +223,7 @@ TEST_P(ScreenButtonsTest, EveryButtonOfEveryScreenLiesOnTheScreenApartAndLargeEn
   rewarded->SetActive(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScreenButtonsTest, testing::ValuesIn(kShapes), SizeName);
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenButtonsTest, testing::ValuesIn(SHAPES), SizeName);
 
 // key -> the six texts, from the text table the language folders are packed from.
 std::map<std::string, std::vector<std::string>> ReadTextTable() {
@@ -415,7 +415,7 @@ TEST_P(StageFramingTest, EveryStageFinishesBelowTheHudAndKeepsClearOfTheBanner) 
   EXPECT_EQ(stagesSeen, StageController::MAX_STAGE) << "every stage of the data folder";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, StageFramingTest, testing::ValuesIn(kShapes), SizeName);
+INSTANTIATE_TEST_SUITE_P(Shapes, StageFramingTest, testing::ValuesIn(SHAPES), SizeName);
 
 }  // namespace
 }  // namespace upward::test

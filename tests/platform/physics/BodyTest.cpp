@@ -9,7 +9,7 @@
 namespace upward::test {
 namespace {
 
-constexpr float kG = 9.81f;
+constexpr float G = 9.81f;
 constexpr double PI = 3.14159265358979323846;
 
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -73,12 +73,12 @@ TEST_P(GravityScaleTest, FreeFallFollowsTheScaledGravity) {
   // After n steps of semi-implicit Euler: y = -g s dt² n(n+1)/2.
   const size_t n = 120;
   const double dt = 1.0 / 120.0;
-  const double expected = -0.5 * kG * scale * dt * dt * n * (n + 1);
+  const double expected = -0.5 * G * scale * dt * dt * n * (n + 1);
   if (scale == 0.0f) {
     EXPECT_EQ(Bits(steps.positions[n].y), Bits(0.0f));
   } else {
     EXPECT_NEAR(steps.positions[n].y, expected, 1e-3 * std::fabs(expected));
-    EXPECT_NEAR(steps.positions[n].y, -0.5 * kG * scale, 0.01 * kG * scale);  // one second
+    EXPECT_NEAR(steps.positions[n].y, -0.5 * G * scale, 0.01 * G * scale);  // one second
   }
 }
 
@@ -105,7 +105,7 @@ TEST_F(PhysicsTest, DroppedBodyFallTimeMatchesTheAnalyticValue) {
       break;
     }
   }
-  const double analytic = std::sqrt(2.0 * height / kG);
+  const double analytic = std::sqrt(2.0 * height / G);
   ASSERT_GT(crossed, 0.0);
   EXPECT_NEAR(crossed, analytic, 0.01 * analytic);
 }
@@ -136,7 +136,7 @@ TEST_F(PhysicsTest, SmallHingePendulumPeriodMatchesTheAnalyticValue) {
   ASSERT_GE(crossings.size(), 7u);
   const double period =
       2.0 * (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
-  const double analytic = 2.0 * PI * std::sqrt(length / kG);
+  const double analytic = 2.0 * PI * std::sqrt(length / G);
   EXPECT_NEAR(period, analytic, 0.02 * analytic);
   // It swings on a circle about the pivot.
   for (const Vec2& p : steps.positions) ASSERT_NEAR(p.Length(), length, 0.01f);

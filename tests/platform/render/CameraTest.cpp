@@ -58,11 +58,11 @@ TEST(Camera, FramesThePlayAreaBetweenItsBandsOnAnyScreenShape) {
     const Vec2 bottomRight = v.WorldToScreen({2.8f, 2.0f});
     const float k = shape.referenceScale;
     const Viewport& col = shape.column;
-    constexpr float kSlack = 0.6f;
-    EXPECT_GE(topLeft.x, static_cast<float>(col.x) - kSlack);
-    EXPECT_LE(bottomRight.x, static_cast<float>(col.x + col.w) + kSlack);
-    EXPECT_GE(topLeft.y, static_cast<float>(col.y) + 200.0f * k - kSlack);
-    EXPECT_LE(bottomRight.y, static_cast<float>(col.y + col.h) - 150.0f * k + kSlack);
+    constexpr float SLACK = 0.6f;
+    EXPECT_GE(topLeft.x, static_cast<float>(col.x) - SLACK);
+    EXPECT_LE(bottomRight.x, static_cast<float>(col.x + col.w) + SLACK);
+    EXPECT_GE(topLeft.y, static_cast<float>(col.y) + 200.0f * k - SLACK);
+    EXPECT_LE(bottomRight.y, static_cast<float>(col.y + col.h) - 150.0f * k + SLACK);
     // As large as it can be: it meets the column's sides or both bands.
     const bool fillsWidth = bottomRight.x - topLeft.x >= static_cast<float>(col.w) - 1.0f;
     const bool fillsHeight =
