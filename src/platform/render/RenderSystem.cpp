@@ -58,7 +58,13 @@ RenderSystem::RenderSystem(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Win
 
 int RenderSystem::WatchResets(void* self, SDL_Event* event) {
   auto* render = static_cast<RenderSystem*>(self);
-  if (event->type == SDL_RENDER_DEVICE_RESET) {
+  if (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                         event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                         event->window.event == SDL_WINDOWEVENT_SHOWN ||
+                                         event->window.event == SDL_WINDOWEVENT_RESTORED ||
+                                         event->window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)) {
+    render->redrawPending_.store(true);
+  } else if (event->type == SDL_RENDER_DEVICE_RESET) {
     render->resetPending_.store(2);
   } else if (event->type == SDL_RENDER_TARGETS_RESET) {
     int none = 0;
@@ -96,6 +102,7 @@ RenderSystem::~RenderSystem() {
 }
 
 void RenderSystem::ReleaseTextures() {
+  shownValid_ = false;
   if (list_) list_->ReleaseLabels();
   if (sprites_) sprites_->Clear();
 }
@@ -138,8 +145,76 @@ void RenderSystem::Draw(Scene& scene) {
     if (renderer_ == nullptr) return;
     PrepareFrame(scene);
   }
+  // A still picture costs the software renderer as much as a moving one; it is not drawn again.
+  const bool redraw = redrawPending_.exchange(false);
+  if (!redraw && SameAsShown()) {
+    ++framesKept_;
+    sprites_->EndFrame();
+    list_->EndFrame();
+    return;
+  }
   SubmitFrame();
   Present();
+  RememberShown();
+}
+
+namespace {
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+bool SameItem(const DrawItem& a, const DrawItem& b) {
+  return a.texture == b.texture && a.hasSrc == b.hasSrc && (!a.hasSrc || SameRect(a.src, b.src)) &&
+         a.dst.x == b.dst.x && a.dst.y == b.dst.y && a.dst.w == b.dst.w && a.dst.h == b.dst.h &&
+         a.angle == b.angle && a.flip == b.flip && a.color.r == b.color.r &&
+         a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a &&
+         a.clip == b.clip;
+}
+bool SameItems(const std::vector<DrawItem>& a, const std::vector<DrawItem>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameItem);
+}
+// A texture whose pixels are written every frame (a video) changes under the same pointer.
+bool AnyStreaming(const std::vector<DrawItem>& items) {
+  for (const DrawItem& item : items) {
+    int access = 0;
+    if (item.texture != nullptr &&
+        SDL_QueryTexture(item.texture, nullptr, &access, nullptr, nullptr) == 0 &&
+        access == SDL_TEXTUREACCESS_STREAMING)
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool RenderSystem::SameAsShown() const {
+  if (!shownValid_ || shown_.w != outputW_ || shown_.h != outputH_ || shown_.camera != hadCamera_ ||
+      shown_.sprites != sprites_->rasterCount() ||
+      shown_.labels != list_->stats_.textRasterizations)
+    return false;
+  if (hadCamera_ && (shown_.background.r != background_.r || shown_.background.g != background_.g ||
+                     shown_.background.b != background_.b))
+    return false;
+  const std::vector<SDL_Rect>& clips = list_->clips_;
+  if (clips.size() != shown_.clips.size() ||
+      !std::equal(clips.begin(), clips.end(), shown_.clips.begin(), SameRect))
+    return false;
+  const std::vector<DrawItem> none;
+  if (!SameItems(hadCamera_ ? list_->world_ : none, shown_.world) ||
+      !SameItems(list_->screen_, shown_.screen))
+    return false;
+  return !AnyStreaming(shown_.world) && !AnyStreaming(shown_.screen);
+}
+
+void RenderSystem::RememberShown() {
+  shown_.world = hadCamera_ ? list_->world_ : std::vector<DrawItem>{};
+  shown_.screen = list_->screen_;
+  shown_.clips = list_->clips_;
+  shown_.w = outputW_;
+  shown_.h = outputH_;
+  shown_.background = background_;
+  shown_.camera = hadCamera_;
+  shown_.sprites = sprites_->rasterCount();
+  shown_.labels = list_->stats_.textRasterizations;
+  shownValid_ = true;
 }
 
 void RenderSystem::ComponentEnabled(Component& component) {

@@ -50,8 +50,12 @@ class RenderSystem : public EngineSystem {
   RenderSystem(const RenderSystem&) = delete;
   RenderSystem& operator=(const RenderSystem&) = delete;
 
-  // One frame: PrepareFrame, SubmitFrame, Present.
+  // One frame: PrepareFrame, then SubmitFrame and Present unless the frame would show exactly
+  // the picture already on the screen (same items, textures, clips and size, nothing streaming,
+  // the window not uncovered since), which is then left as it is.
   void Draw(Scene& scene) override;
+  // Frames whose picture was already on the screen and so were not drawn again.
+  std::uint64_t framesKept() const { return framesKept_; }
   // Builds the frame's draw list from the world drawables and the screen layers, and sorts it.
   void PrepareFrame(Scene& scene);
   // Issues the draw list to the renderer.
@@ -95,6 +99,9 @@ class RenderSystem : public EngineSystem {
   // After a reset: every texture made again, in this frame, before it is shown.
   void RecreateAfterReset(bool device);
   static int WatchResets(void* self, SDL_Event* event);
+  // True when the prepared frame is the picture last shown.
+  bool SameAsShown() const;
+  void RememberShown();
 
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;
@@ -114,6 +121,23 @@ class RenderSystem : public EngineSystem {
   // Set from SDL's event watch (on whichever thread pushed the event): 1 targets, 2 device.
   std::atomic<int> resetPending_{0};
   int textureResets_ = 0;
+  // What the last drawn frame showed, to tell a still picture from a changed one.
+  struct Shown {
+    std::vector<DrawItem> world;
+    std::vector<DrawItem> screen;
+    std::vector<SDL_Rect> clips;
+    int w = -1;
+    int h = -1;
+    SDL_Color background{};
+    bool camera = false;
+    std::uint64_t sprites = 0;
+    std::uint64_t labels = 0;
+  };
+  Shown shown_;
+  bool shownValid_ = false;
+  // The window was uncovered, resized or moved to another display since the last drawn frame.
+  std::atomic<bool> redrawPending_{false};
+  std::uint64_t framesKept_ = 0;
 };
 
 }  // namespace upward

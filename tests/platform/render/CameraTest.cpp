@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/DataFolder.h"
@@ -172,6 +173,67 @@ TEST(Camera, TiesDrawInHierarchyOrderThroughTheFirstLiveCamera) {
   world.Frames(1);
   EXPECT_EQ(PixelAt(render.surface(), 45, 80), 0xFF0000u);
   EXPECT_EQ(render.worldDrawableCount(), 2u);
+}
+
+}  // namespace
+}  // namespace upward::test
+
+namespace upward::test {
+namespace {
+
+// A frame whose picture would not change is not drawn again; any change to what is drawn, and a
+// window uncovered, draws the next frame.
+TEST(RenderSystem, DrawsAgainOnlyWhatWouldLookDifferent) {
+  TempDir dir;
+  ASSERT_TRUE(WriteRenderData(dir));
+  DataFolder data(dir.str());
+  TestWorld world;
+  auto& render = world.scene->AddSystem(RenderSystem::CreateHeadless(data, 90, 160));
+  world.scene->CreateObject("Camera").AddComponent<Camera>();
+  GameObject& o = world.scene->CreateObject("Square");
+  auto& sr = o.AddComponent<SpriteRenderer>();
+  sr.sprite = "Sprites/square";
+  sr.size = {2, 2};
+  world.Frames(3);
+  const std::uint64_t before = render.framesKept();
+  world.Frames(5);
+  EXPECT_EQ(render.framesKept(), before + 5) << "a still picture";
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"moved",
+       [&] {
+         o.transform().SetPosition({0.5f, 0});
+       }},
+      {"tinted",
+       [&] {
+         sr.color = {1, 0, 0, 1};
+       }},
+      {"hidden", [&] { o.SetActive(false); }},
+      {"shown again", [&] { o.SetActive(true); }},
+      {"uncovered",
+       [&] {
+         SDL_Event e{};
+         e.type = SDL_WINDOWEVENT;
+         e.window.event = SDL_WINDOWEVENT_EXPOSED;
+         SDL_PushEvent(&e);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.apply();
+    const std::uint64_t kept = render.framesKept();
+    world.Frames(1);
+    EXPECT_EQ(render.framesKept(), kept) << "drawn";
+    world.Frames(2);
+    EXPECT_EQ(render.framesKept(), kept + 2) << "then still again";
+  }
+  // What a kept frame leaves on the surface is the picture it would have drawn: the red square.
+  SDL_Surface* s = render.surface();
+  EXPECT_EQ(PixelAt(s, 45 + 5, 80), 0xFF0000u);
 }
 
 }  // namespace
