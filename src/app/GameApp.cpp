@@ -32,7 +32,11 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/SvgRasterizer.h"
+#include "platform/sdk/Attribution.h"
+#include "platform/sdk/Social.h"
 #include "platform/store/SqliteStore.h"
+#include "platform/video/VideoCache.h"
+#include "platform/video/VideoPlayer.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/store/WebStorageStore.h"
 #endif
@@ -41,11 +45,16 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
+#include "platform/video/VideoCache.h"
+#include "platform/video/VideoPlayer.h"
 #include "screens/ScrollSnapping.h"
 #include "screens/UIManager.h"
 #include "screens/uiCharacterSelection.h"
 #include "screens/uiIngame.h"
 #include "services/AdsManager.h"
+#include "services/CPVideo.h"
+#include "services/PromoSettings.h"
+#include "services/SDKController.h"
 #include "text/DatabaseManager.h"
 #include "world/SkinController.h"
 #include "world/StageController.h"
@@ -128,15 +137,25 @@ bool GameApp::Build(std::string* error) {
       store_->SetString(p.key, p.value);
     }
   }
-  std::string analyticsFolder = config_.prefDir;
-  if (analyticsFolder.empty()) {
+  // The per-user folder: the outside SDKs' event files and the video cache live beside the store.
+  std::string userFolder = config_.prefDir;
+  if (userFolder.empty()) {
     if (char* path = SDL_GetPrefPath(ORGANISATION, APP_NAME)) {
-      analyticsFolder = path;
+      userFolder = path;
       SDL_free(path);
     }
   }
-  analytics_ = std::make_unique<LocalAnalytics>(
-      (std::filesystem::path(analyticsFolder) / "analytics.jsonl").string());
+  auto inUserFolder = [&](const char* name) {
+    return (std::filesystem::path(userFolder) / name).string();
+  };
+  analytics_ = std::make_unique<LocalAnalytics>(inUserFolder("analytics.jsonl"));
+  attribution_ = std::make_unique<LocalAttribution>(EventFile(inUserFolder("attribution.jsonl")));
+  videoCache_ = std::make_unique<VideoCache>(inUserFolder("videos"));
+  promo_ = std::make_unique<PromoSettings>();
+  promo_->host = config_.promoHost;
+  SocialOutcome socialOutcome = SocialOutcome::Ok;
+  if (!ParseSocialOutcome(config_.social, socialOutcome))
+    Log("social: outcome \"", config_.social, "\" is not ok, fail or already; using ok");
   const unsigned seed = config_.seed.value_or(
       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   random_ = std::make_unique<Random>(seed);
@@ -153,9 +172,11 @@ bool GameApp::Build(std::string* error) {
   scene_ = std::make_unique<Scene>(*registry_);
   Scene& scene = *scene_;
   scene.SetTemplates(templates_.get());
-  scene.time().targetFrameRate = 30;
   scene.ProvideService<PreferenceStore>(store_.get());
   scene.ProvideService<Analytics>(analytics_.get());
+  scene.ProvideService<Attribution>(attribution_.get());
+  scene.ProvideService<VideoCache>(videoCache_.get());
+  scene.ProvideService<PromoSettings>(promo_.get());
   scene.ProvideService<Random>(random_.get());
   scene.ProvideService<SafeArea>(&config_.safeArea);
 
@@ -216,8 +237,18 @@ bool GameApp::Build(std::string* error) {
         scene.AddSystem<AdNetwork>(std::make_unique<LocalAdNetwork>(ads, scene.time())));
   }
   scene.AddSystem(std::make_unique<PhysicsWorld>());
-  scene.AddSystem(std::make_unique<FetchService>(*data_, FetchOptions{}));
+  FetchOptions fetchOptions;
+  if (!config_.promoCa.empty()) {
+    // The certificate authority given for the promotion server is trusted for that host alone.
+    fetchOptions.caHost = config_.promoHost.empty() ? DefaultPromoHost() : config_.promoHost;
+    fetchOptions.caFile = config_.promoCa;
+  }
+  scene.AddSystem(std::make_unique<FetchService>(*data_, fetchOptions));
+  scene.AddSystem<Social>(
+      std::make_unique<LocalSocial>(EventFile(inUserFolder("social.jsonl")), socialOutcome));
   scene.AddSystem(std::make_unique<AnimationSystem>());
+  // Headless runs step videos with the game's frames, so a run does not depend on the wall clock.
+  scene.AddSystem(std::make_unique<VideoSystem>(config_.headless));
   AudioSystem& audio = scene.AddSystem(
       std::make_unique<AudioSystem>(*data_, config_.openAudioDevice || !config_.headless));
   scene.AddSystem<Vibration>(std::make_unique<SdlVibration>(!config_.headless));
@@ -467,6 +498,31 @@ nlohmann::json GameApp::Dump() const {
   if (const auto finish = FinishLine(scene, w, h)) game["finish"] = *finish;
   j["game"] = game;
   j["ads"] = DumpAds();
+
+  nlohmann::json promo = nlohmann::json::object();
+  nlohmann::json sdk = nlohmann::json::object();
+  // Found, not created: a dump never starts the services itself.
+  std::vector<SDKController*> controllers = scene.FindComponents<SDKController>(true);
+  SDKController* controller = controllers.empty() ? nullptr : controllers.front();
+  const VideoPlayer* video = controller != nullptr && controller->cpVideo
+                                 ? controller->cpVideo->videoPlayer.Get()
+                                 : nullptr;
+  promo["listLoaded"] = controller != nullptr && controller->isLoaded;
+  promo["apps"] =
+      controller != nullptr && controller->cpApps ? controller->cpApps->Apps().size() : 0;
+  promo["current"] = controller != nullptr && controller->roll > 0
+                         ? nlohmann::json(controller->currentCpApp.AppPackage())
+                         : nlohmann::json(nullptr);
+  promo["roll"] = controller != nullptr ? controller->roll : 0;
+  promo["panelShown"] = controller != nullptr && controller->panelShown();
+  promo["videoPlaying"] = video != nullptr && video->isPlaying() && video->hasPicture();
+  promo["videoFrames"] = video != nullptr ? video->framesDrawn() : 0;
+  j["promo"] = promo;
+  const Social* social = scene.GetSystem<Social>();
+  sdk["socialInitialised"] = social != nullptr && social->IsInitialized();
+  sdk["activations"] = controller != nullptr ? controller->socialActivations() : 0;
+  sdk["attributionInitialised"] = attribution_ != nullptr && attribution_->IsInitialized();
+  j["sdk"] = sdk;
   return j;
 }
 

@@ -26,6 +26,9 @@ class Random;
 class Scene;
 class TemplateLibrary;
 class Analytics;
+class Attribution;
+class VideoCache;
+struct PromoSettings;
 
 struct GameConfig {
   std::string dataDir;
@@ -61,6 +64,11 @@ struct GameConfig {
   // Fill, latency and failures of the local network. Its seed follows the game's; its worker
   // thread is always on in a window, and on headless only when asked for here.
   LocalAdSettings ads;
+  // The promotion server ("host[:port]"; empty: the build's) and a CA file trusted for it.
+  std::string promoHost;
+  std::string promoCa;
+  // How the local social SDK's initialisation ends: "ok", "fail" or "already".
+  std::string social = "ok";
 };
 
 class GameApp {
@@ -105,6 +113,9 @@ class GameApp {
   std::unique_ptr<TemplateLibrary> templates_;
   std::unique_ptr<PreferenceStore> store_;
   std::unique_ptr<Analytics> analytics_;
+  std::unique_ptr<Attribution> attribution_;
+  std::unique_ptr<VideoCache> videoCache_;
+  std::unique_ptr<PromoSettings> promo_;
   std::unique_ptr<Random> random_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Scene> scene_;

@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -24,6 +25,39 @@ constexpr long long MIN_WINDOW_SIDE = 64;
 constexpr long long MAX_WINDOW_SIDE = 8192;
 
 }  // namespace
+
+bool IsHostAndPort(const std::string& text) {
+  if (text.empty() || text.size() > 260) return false;
+  std::string host = text;
+  std::string port;
+  if (text.front() == '[') {
+    const size_t close = text.find(']');
+    if (close == std::string::npos || close < 2) return false;
+    host = text.substr(1, close - 1);
+    for (char ch : host)
+      if (!std::isxdigit(static_cast<unsigned char>(ch)) && ch != ':' && ch != '.') return false;
+    const std::string rest = text.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return false;
+      port = rest.substr(1);
+      if (port.empty()) return false;
+    }
+  } else {
+    if (const size_t colon = text.find(':'); colon != std::string::npos) {
+      host = text.substr(0, colon);
+      port = text.substr(colon + 1);
+      if (port.empty()) return false;
+    }
+    if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+    for (char ch : host)
+      if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '-') return false;
+  }
+  if (!port.empty()) {
+    long long n = 0;
+    if (port.size() > 5 || !ToLong(port, n) || n < 1 || n > 65535) return false;
+  }
+  return true;
+}
 
 const char* UsageText() {
   return "usage: upward [options]\n"
@@ -51,6 +85,9 @@ const char* UsageText() {
          "  --ads-fill F            share of advertisement requests filled, 0 to 1 (default 1)\n"
          "  --ads-latency S         seconds an advertisement request takes (default 0.5)\n"
          "  --ads-fail MODE         load, show or none: what the advertising network fails\n"
+         "  --promo-host HOST[:PORT] the cross-promotion server to fetch from\n"
+         "  --promo-ca FILE         a certificate authority trusted for that server alone\n"
+         "  --social ok|fail|already how the social SDK's initialisation ends\n"
          "  --help                  this text\n";
 }
 
@@ -186,6 +223,18 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       if (v != "load" && v != "show" && v != "none")
         return out.error = "--ads-fail needs load, show or none, got \"" + v + "\"", out;
       o.adsFail = v;
+    } else if (a == "--promo-host") {
+      if (!value(v)) return out;
+      if (!IsHostAndPort(v))
+        return out.error = "--promo-host needs HOST or HOST:PORT, got \"" + v + "\"", out;
+      o.promoHost = v;
+    } else if (a == "--promo-ca") {
+      if (!value(o.promoCa)) return out;
+    } else if (a == "--social") {
+      if (!value(v)) return out;
+      if (v != "ok" && v != "fail" && v != "already")
+        return out.error = "--social needs ok, fail or already, got \"" + v + "\"", out;
+      o.social = v;
     } else {
       out.error = "unknown option \"" + a + "\"";
       return out;

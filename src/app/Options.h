@@ -40,6 +40,11 @@ struct Options {
   double adsFill = 1.0;
   double adsLatency = 0.5;
   std::string adsFail = "none";
+  // The promotion server ("host[:port]") and a certificate authority trusted for it alone.
+  std::string promoHost;
+  std::string promoCa;
+  // How the social SDK's initialisation ends: "ok", "fail" or "already".
+  std::string social = "ok";
   bool help = false;
 };
 
@@ -49,6 +54,10 @@ struct ParsedOptions {
 };
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+// True for "host" or "host:port" with a DNS name, an IPv4 address or a bracketed IPv6 address
+// and a port from 1 to 65535: nothing that could add a path, a query or credentials.
+bool IsHostAndPort(const std::string& text);
 
 // The --help text.
 const char* UsageText();

@@ -86,6 +86,9 @@ int Run(const Options& options) {
   config.locale = options.locale;
   config.seed = options.seed;
   config.prefs = options.prefs;
+  config.promoHost = options.promoHost;
+  config.promoCa = options.promoCa;
+  config.social = options.social;
   config.draw = !options.headless || !options.screenshots.empty();
   if (options.windowWidth > 0) {
     config.screenWidth = options.windowWidth;

@@ -21,7 +21,5 @@ void ShowRewardedVideo(AdsManager* ads, std::function<void()> earned,
                        std::function<void()> cancelled) {
   if (ads != nullptr) ads->ShowRewardedVideo(std::move(earned), std::move(cancelled));
 }
-void ShowCrossPromotion() {}
-void HideCrossPromotion() {}
 
 }  // namespace upward

@@ -1,6 +1,5 @@
 #pragma once
-// The game's side of the advertising wrapper and the cross-promotion panel. Without a wrapper
-// (a scene without advertising) every call acts as "no advertisement loaded" and does nothing.
+// The game's side of the advertising wrapper. Without a wrapper (a scene without advertising) every call acts as "no advertisement loaded" and does nothing.
 #include <functional>
 
 namespace upward {
@@ -15,9 +14,5 @@ void HideBanner(AdsManager* ads);
 // Shows the rewarded advertisement; exactly one of the handlers runs after it closes.
 void ShowRewardedVideo(AdsManager* ads, std::function<void()> earned,
                        std::function<void()> cancelled);
-
-// The cross-promotion video panel.
-void ShowCrossPromotion();
-void HideCrossPromotion();
 
 }  // namespace upward

@@ -24,10 +24,16 @@ struct KindName {
 };
 
 constexpr KindName KINDS[] = {
-    {"tap", ScriptEventKind::Tap, true},      {"down", ScriptEventKind::Down, true},
-    {"move", ScriptEventKind::Move, true},    {"up", ScriptEventKind::Up, true},
-    {"back", ScriptEventKind::Back, false},   {"key-up", ScriptEventKind::KeyUp, false},
-    {"pause", ScriptEventKind::Pause, false}, {"resume", ScriptEventKind::Resume, false},
+    {"tap", ScriptEventKind::Tap, true},
+    {"down", ScriptEventKind::Down, true},
+    {"move", ScriptEventKind::Move, true},
+    {"up", ScriptEventKind::Up, true},
+    {"back", ScriptEventKind::Back, false},
+    {"key-up", ScriptEventKind::KeyUp, false},
+    {"pause", ScriptEventKind::Pause, false},
+    {"resume", ScriptEventKind::Resume, false},
+    {"social-hide", ScriptEventKind::SocialHide, false},
+    {"social-show", ScriptEventKind::SocialShow, false},
 };
 
 }  // namespace

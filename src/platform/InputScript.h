@@ -9,6 +9,7 @@
 //   2.0 back              the Back key
 //   2.5 key-up            the Up arrow
 //   3.0 pause             the app sent to the background, and back with resume
+//   4.0 social-hide       the social SDK's own screen covers the game, and social-show uncovers it
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,18 @@ namespace upward {
 // The largest input script read; a longer file is refused rather than read whole.
 inline constexpr size_t MAX_INPUT_SCRIPT_BYTES = 16u << 20;
 
-enum class ScriptEventKind { Tap, Down, Move, Up, Back, KeyUp, Pause, Resume };
+enum class ScriptEventKind {
+  Tap,
+  Down,
+  Move,
+  Up,
+  Back,
+  KeyUp,
+  Pause,
+  Resume,
+  SocialHide,
+  SocialShow
+};
 
 struct ScriptEvent {
   double time = 0.0;

@@ -1,5 +1,6 @@
 #include "platform/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -18,7 +19,15 @@ LogSink& Sink() {
   return sink;
 }
 
+std::atomic<bool>& OutputOn() {
+  static std::atomic<bool> on{true};
+  return on;
+}
+
 }  // namespace
+
+void SetLogOutput(bool on) { OutputOn().store(on); }
+bool LogOutput() { return OutputOn().load(); }
 
 LogSink SetLogSink(LogSink sink) {
   std::lock_guard lock(SinkMutex());
@@ -26,6 +35,7 @@ LogSink SetLogSink(LogSink sink) {
 }
 
 void WriteLogLine(std::string_view line) {
+  if (!OutputOn().load()) return;
   std::lock_guard lock(SinkMutex());
   if (Sink()) {
     Sink()(line);

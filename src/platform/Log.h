@@ -13,8 +13,12 @@ using LogSink = std::function<void(std::string_view line)>;
 // Replaces the sink (an empty one restores standard error) and returns the previous one.
 LogSink SetLogSink(LogSink sink);
 
-// Writes one line to the sink, whatever the build.
+// Writes one line to the sink, whatever the build, unless log output has been switched off.
 void WriteLogLine(std::string_view line);
+
+// Switches the engine's log output on or off at run time (on until switched off).
+void SetLogOutput(bool on);
+bool LogOutput();
 
 // True when the engine log is on in this build.
 constexpr bool LOG_ENABLED =

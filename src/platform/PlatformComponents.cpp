@@ -7,6 +7,7 @@
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/ui/UIComponents.h"
+#include "platform/video/VideoComponents.h"
 
 namespace upward {
 
@@ -18,6 +19,7 @@ void RegisterPlatformComponents(ComponentRegistry& registry) {
   RegisterPhysicsComponents(registry);
   RegisterAnimationComponents(registry);
   RegisterAudioComponents(registry);
+  RegisterVideoComponents(registry);
 }
 
 }  // namespace upward

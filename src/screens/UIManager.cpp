@@ -17,6 +17,7 @@
 #include "screens/uiIngame.h"
 #include "screens/uiLoadingScreen.h"
 #include "screens/uiResultScreen.h"
+#include "services/SDKController.h"
 #include "text/DatabaseManager.h"
 
 namespace upward {
@@ -150,7 +151,10 @@ Task UIManager::LoadAll() {
   // Step 25.
   if (homeScreen) homeScreen->SetActive(true);
   if (homeScreenProperties) homeScreenProperties->Declare();
-  ShowCrossPromotion();
+  if (SDKController* sdk = SDKController::Instance()) sdk->ShowCPVideo();
+  // The panel has just moved itself above its siblings; the loading screen still covers the
+  // start until its animation ends.
+  if (loadingScreen) loadingScreen->transform().SetAsLastSibling();
   if (loadingScreenProperties) co_await loadingScreenProperties->LoadingAnim();
 
   // Step 26.
@@ -203,7 +207,7 @@ void UIManager::PlaySelectedCharacterMusic() {
 void UIManager::ChangeUIState(int source, int destination) {
   AdsManager* ads = GameManager::Instance() ? GameManager::Instance()->adsManager : nullptr;
   HideBanner(ads);
-  HideCrossPromotion();
+  if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
   bool fade = destination == HOME_SCREEN && source == PAUSE_SCREEN;
   if (GameObject* leaving = ScreenObject(source)) leaving->SetActive(false);
   if (source == END_SCREEN) fade = true;
@@ -217,14 +221,14 @@ void UIManager::ChangeUIState(int source, int destination) {
         ShowBanner(ads);
         if (homeScreen) homeScreen->SetActive(true);
       }
-      ShowCrossPromotion();
+      if (SDKController* sdk = SDKController::Instance()) sdk->ShowCPVideo();
       if (homeScreenProperties) homeScreenProperties->Declare();
       break;
     case CHARACTER_SELECTION_SCREEN:
       if (characterSelectionScreen) characterSelectionScreen->SetActive(true);
       if (characterSelectionScreenProperties) characterSelectionScreenProperties->Declare();
       ShowBanner(ads);
-      HideCrossPromotion();
+      if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
       break;
     case INGAME_SCREEN:
       if (fade) {
@@ -232,13 +236,13 @@ void UIManager::ChangeUIState(int source, int destination) {
       } else {
         if (ingameScreen) ingameScreen->SetActive(true);
         ShowBanner(ads);
-        HideCrossPromotion();
+        if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
       }
       if (ingameScreenProperties) ingameScreenProperties->Declare();
       break;
     case PAUSE_SCREEN:
       if (pauseScreen) pauseScreen->SetActive(true);
-      HideCrossPromotion();
+      if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
       ShowBanner(ads);
       time.timeScale = 0.0f;
       return;
@@ -250,7 +254,7 @@ void UIManager::ChangeUIState(int source, int destination) {
         resultScreenProperties->TotalCoinsGet(gm ? gm->GetCoinFromGame() : 0);
       }
       ShowBanner(ads);
-      ShowCrossPromotion();
+      if (SDKController* sdk = SDKController::Instance()) sdk->ShowCPVideo();
       break;
     case LANGUAGE_SCREEN:
       if (languageScreen) languageScreen->SetActive(true);
@@ -266,7 +270,7 @@ Task UIManager::Fade(int dest) {
   AdsManager* ads = gm ? gm->adsManager : nullptr;
   if (fadeIn) fadeIn->SetActive(true);
   HideBanner(ads);
-  HideCrossPromotion();
+  if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
   co_await RealSeconds{0.45};
 
   if (fadeIn) fadeIn->SetActive(false);

@@ -16,6 +16,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
 #include "screens/UIManager.h"
+#include "services/SDKController.h"
 #include "services/uiAdsConsent.h"
 #include "world/StageController.h"
 
@@ -160,7 +161,7 @@ void uiHomeScreen::GetCoin() {
 }
 
 void uiHomeScreen::GoToLeaveConfirmation() {
-  HideCrossPromotion();
+  if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
   if (uiMaster != nullptr) uiMaster->LeavingConfirmationEnabler(true);
   if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
   for (Button* b : {exitButton.Get(), playButton.Get(), characterSelectionButton.Get()})
@@ -202,7 +203,7 @@ void uiLeaveConfirmation::No() {
     if (uiHomeScreen* home = uiMaster->GetUIHomeScreen()) home->ActivateAllButton();
     uiMaster->LeavingConfirmationEnabler(false);
   }
-  ShowCrossPromotion();
+  if (SDKController* sdk = SDKController::Instance()) sdk->ShowCPVideo();
 }
 
 void uiLeaveConfirmation::Yes() {

@@ -2,7 +2,11 @@
 
 #include "platform/ComponentRegistry.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+#include "platform/video/VideoPlayer.h"
 #include "services/AdsManager.h"
+#include "services/CPVideo.h"
+#include "services/SDKController.h"
 #include "services/uiAdsConsent.h"
 
 namespace upward {
@@ -23,6 +27,16 @@ void RegisterServicesComponents(ComponentRegistry& r) {
       .Field("nonPersonalised", &uiAdsConsent::nonPersonalised)
       .Field("settingsButton", &uiAdsConsent::settingsButton)
       .Operation("Back", &uiAdsConsent::Back);
+  r.Register<SDKController>("SDKController")
+      .Field("cpVideo", &SDKController::cpVideo)
+      .Field("packageApp", &SDKController::packageApp)
+      .Field("ATTRIBUTION_SDK_KEY", &SDKController::ATTRIBUTION_SDK_KEY)
+      .Field("ATTRIBUTION_APP_ID_ANDROID", &SDKController::ATTRIBUTION_APP_ID_ANDROID)
+      .Field("ATTRIBUTION_APP_ID_IOS", &SDKController::ATTRIBUTION_APP_ID_IOS);
+  r.Register<CPVideo>("CPVideo")
+      .Field("videoPlayer", &CPVideo::videoPlayer)
+      .Field("gameTitle", &CPVideo::gameTitle)
+      .Operation("Clicked", &CPVideo::Clicked);
 }
 
 }  // namespace upward

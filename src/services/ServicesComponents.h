@@ -1,5 +1,5 @@
 #pragma once
-// Registers the services' components (advertising) with the registry.
+// Registers the services' components (advertising, SDK controller, cross-promotion panel).
 namespace upward {
 
 class ComponentRegistry;

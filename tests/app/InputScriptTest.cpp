@@ -56,5 +56,14 @@ TEST(InputScriptTest, PlayerHandsOutEventsAsTimeReachesThem) {
   EXPECT_TRUE(player.finished());
 }
 
+TEST(InputScriptTest, TheSocialSdkCoversAndUncoversTheGame) {
+  const ParsedScript s = ParseInputScript("1 social-hide\n2 social-show");
+  ASSERT_TRUE(s.ok()) << s.error;
+  ASSERT_EQ(s.events.size(), 2u);
+  EXPECT_EQ(s.events[0].kind, ScriptEventKind::SocialHide);
+  EXPECT_EQ(s.events[1].kind, ScriptEventKind::SocialShow);
+  EXPECT_FALSE(ParseInputScript("1 social-hide 0.5 0.5").ok());
+}
+
 }  // namespace
 }  // namespace upward

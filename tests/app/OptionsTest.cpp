@@ -79,5 +79,44 @@ TEST(OptionsTest, APrefValueOutsideTheIntRangeIsAString) {
   EXPECT_FALSE(p.options.prefs[0].isInt);
 }
 
+TEST(OptionsTest, ThePromotionServerAndTheSocialOutcome) {
+  const ParsedOptions p = ParseOptions(
+      {"--promo-host", "127.0.0.1:8443", "--promo-ca", "ca.pem", "--social", "already"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.promoHost, "127.0.0.1:8443");
+  EXPECT_EQ(p.options.promoCa, "ca.pem");
+  EXPECT_EQ(p.options.social, "already");
+  EXPECT_EQ(ParseOptions({}).options.social, "ok");
+}
+
+TEST(OptionsTest, APromotionHostIsAHostAndAPortAndNothingMore) {
+  const struct {
+    const char* text;
+    bool ok;
+  } cases[] = {
+      {"localhost", true},
+      {"promo.example.org:443", true},
+      {"127.0.0.1:8443", true},
+      {"[::1]:8443", true},
+      {"", false},
+      {"localhost:", false},
+      {"localhost:0", false},
+      {"localhost:65536", false},
+      {"evil.org/path", false},
+      {"evil.org?x=1", false},
+      {"user@evil.org", false},
+      {"https://evil.org", false},
+      {"evil.org#frag", false},
+      {"-x", false},
+      {"[::1", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsHostAndPort(c.text), c.ok) << c.text;
+    const ParsedOptions p = ParseOptions({"--promo-host", c.text});
+    EXPECT_EQ(p.error.empty(), c.ok) << c.text;
+  }
+  EXPECT_NE(ParseOptions({"--social", "maybe"}).error.find("--social"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace upward

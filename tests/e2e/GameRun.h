@@ -42,6 +42,10 @@ class GameRun {
   explicit GameRun(const std::string& prefDir = "", const std::string& locale = "en_GB",
                    std::vector<PrefSetting> prefs = {}, const std::string& dataDir = "",
                    const std::function<void(GameConfig&)>& configure = {}, AdsSetup ads = {});
+  // A fresh launch in English with configure given the last say (promotion server, social SDK).
+  explicit GameRun(const std::function<void(GameConfig&)>& configure,
+                   const std::string& prefDir = "", std::vector<PrefSetting> prefs = {})
+      : GameRun(prefDir, "en_GB", std::move(prefs), "", configure) {}
 
   GameApp& app() { return *app_; }
   Scene& scene() { return app_->scene(); }
@@ -73,6 +77,12 @@ class GameRun {
 
  private:
   ScriptedInput& input();
+
+ public:
+  // The headless input, to push events and read the addresses the game opened.
+  ScriptedInput& scriptedInput() { return input(); }
+
+ private:
   TempDir ownPrefs_;
   std::string prefDir_;
   std::unique_ptr<GameApp> app_;

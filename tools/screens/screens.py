@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the ten screen templates (content/Prefabs/UI/*.json) and their art
+"""Writes the ten screen templates and the cross-promotion panel (content/Prefabs/UI/*.json) and their art
 (content/Sprites/UI/*.svg).
 
 The screens are laid out on the 1080 x 1920 reference canvas. Everything is built from a few
@@ -797,6 +797,42 @@ def character_screen():
                                                 "children": children})
 
 
+# ---------------------------------------------------------------------------------------------
+# The cross-promotion panel, shown over the home and result screens: the promoted app's title
+# above its video. Its still (drawn here) shows under the video surface until the video has a
+# picture, and whenever it cannot be fetched or decoded, so the panel is never a black box.
+
+PROMO_W, PROMO_H = 230, 290
+PROMO_VIDEO = 206
+
+
+def promo_still():
+    return svg(200, 200, f'''<defs><linearGradient id="p" x1="0" y1="0" x2="0" y2="1">
+<stop offset="0" stop-color="#2F3A78"/><stop offset="1" stop-color="#16205A"/></linearGradient></defs>
+<rect x="0" y="0" width="200" height="200" rx="26" fill="url(#p)"/>
+<circle cx="46" cy="44" r="4" fill="#FFF4C8"/><circle cx="160" cy="36" r="3" fill="#FFF4C8"/>
+<circle cx="172" cy="120" r="3" fill="#FFF4C8"/><circle cx="30" cy="130" r="3" fill="#FFF4C8"/>
+<circle cx="100" cy="100" r="52" fill="#FFC23D"/>
+<path d="M88 74 L128 100 L88 126 Z" fill="{BROWN_TEXT}" stroke="{BROWN_TEXT}" stroke-width="8" stroke-linejoin="round"/>''')
+
+
+def promo_panel():
+    write_sprite("promo_still", promo_still())
+    surface = rect((0.5, 0), (0, 12 + PROMO_VIDEO * 0.5), (PROMO_VIDEO, PROMO_VIDEO))
+    children = [
+        obj("Still", surface, [image("promo_still", preserve=True)]),
+        obj("Video", surface, [{"type": "RawImage"}, {"type": "VideoPlayer"}]),
+        number("Title", rect((0.5, 1), (0, -34), (PROMO_W - 20, 56)), 30, WHITE, "MiddleCenter", ""),
+    ]
+    # Top right, below the top bar and clear of the titles of both screens it is shown on.
+    comp = {"type": "CPVideo", "videoPlayer": "Video", "gameTitle": "Title"}
+    tap = {"type": "Button", "pressedColor": "#E6E6E6",
+           "onClick": [{"target": ".", "component": "CPVideo", "operation": "Clicked"}]}
+    root = obj("CPVideo", rect((1, 1), (-20 - PROMO_W * 0.5, -185 - PROMO_H * 0.5), (PROMO_W, PROMO_H)),
+               [image("panel", border=[44, 44, 44, 44], raycast=True), tap, comp], children, active=False)
+    write_template("CPVideo", root)
+
+
 def write_marks():
     """Small glyphs placed on the wide buttons, in the colour of the button's text."""
     for name, icon, colour in [("play_mark", "play", BROWN_TEXT), ("person_mark", "person", WHITE),
@@ -906,6 +942,7 @@ def main():
     language_screen()
     character_screen()
     ad_views()
+    promo_panel()
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 // The analytics kind: initialisation and progression events with a status and three names.
 #include <string>
 
+#include "platform/sdk/EventFile.h"
+
 namespace upward {
 
 enum class ProgressionStatus { Start, Complete, Fail };
@@ -17,20 +19,22 @@ class Analytics {
                                 const std::string& progression03) = 0;
 };
 
-// The local provider: appends each event as one JSON line to a file in the per-user folder.
+// The local provider: appends each event as one JSON line to a capped, rotated file in the
+// per-user folder.
 class LocalAnalytics final : public Analytics {
  public:
-  explicit LocalAnalytics(std::string filePath) : path_(std::move(filePath)) {}
+  explicit LocalAnalytics(std::string filePath, size_t maxBytes = EventFile::kDefaultMaxBytes)
+      : events_(std::move(filePath), maxBytes) {}
   void Initialize() override { initialized_ = true; }
   bool IsInitialized() const override { return initialized_; }
   // Events sent before Initialize are dropped, as an outside SDK would drop them.
   void ProgressionEvent(ProgressionStatus status, const std::string& progression01,
                         const std::string& progression02,
                         const std::string& progression03) override;
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return events_.path(); }
 
  private:
-  std::string path_;
+  EventFile events_;
   bool initialized_ = false;
   long long sequence_ = 0;
 };

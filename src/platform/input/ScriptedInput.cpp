@@ -4,6 +4,7 @@
 
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/sdk/Social.h"
 
 namespace upward {
 
@@ -107,6 +108,14 @@ bool ScriptedInput::Deliver(Scene& scene, const ScriptEvent& ev) {
       return true;
     case ScriptEventKind::Resume:
       scene.SendApplicationPause(false);
+      return true;
+    case ScriptEventKind::SocialHide:
+    case ScriptEventKind::SocialShow:
+      if (auto* social = dynamic_cast<LocalSocial*>(scene.GetSystem<Social>())) {
+        social->SetGameShown(ev.kind == ScriptEventKind::SocialShow);
+      } else {
+        Log("input script line ", ev.line, ": no local social SDK to cover the game");
+      }
       return true;
   }
   return true;

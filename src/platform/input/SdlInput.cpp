@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/sdk/Social.h"
 
 namespace upward {
 namespace {
@@ -107,6 +108,14 @@ void SdlInput::PushScriptEvent(const ScriptEvent& ev) {
       e.type = SDL_APP_DIDENTERFOREGROUND;
       SDL_PushEvent(&e);
       break;
+    case ScriptEventKind::SocialHide:
+    case ScriptEventKind::SocialShow: {
+      // No system event stands for the social SDK's screen: its local provider is told directly.
+      Scene* scene = Scene::Current();
+      if (auto* social = dynamic_cast<LocalSocial*>(scene ? scene->GetSystem<Social>() : nullptr))
+        social->SetGameShown(ev.kind == ScriptEventKind::SocialShow);
+      break;
+    }
   }
 }
 

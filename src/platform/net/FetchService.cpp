@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -23,6 +24,29 @@ void InitCurlOnce() {
     const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK) Log("fetch: libcurl did not start: ", curl_easy_strerror(code));
   });
+}
+
+// The "host[:port]" part of an address, in lower case.
+std::string Authority(const std::string& url) {
+  const size_t start = url.find("://");
+  if (start == std::string::npos) return {};
+  const size_t from = start + 3;
+  const size_t end = url.find_first_of("/?#", from);
+  std::string out = url.substr(from, end == std::string::npos ? std::string::npos : end - from);
+  if (const size_t at = out.rfind('@'); at != std::string::npos) out.erase(0, at + 1);
+  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+// True when the address's authority is the configured "host" (default port) or "host:port".
+bool IsCaHost(const std::string& url, const std::string& caHost) {
+  if (caHost.empty()) return false;
+  std::string want = caHost;
+  for (char& ch : want) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string have = Authority(url);
+  if (have == want) return true;
+  const bool wantHasPort = want.find(':') != std::string::npos && want.back() != ']';
+  return !wantHasPort && have == want + ":443";
 }
 
 long Millis(std::chrono::milliseconds ms) {
@@ -50,6 +74,9 @@ struct FetchService::Worker {
     SteadyClock::time_point started;
     char errorText[CURL_ERROR_SIZE] = {};
     bool finished = false;
+    // libcurl's own CA bundle, and whether the hop running now uses the configured one instead.
+    std::string defaultCaFile;
+    bool ownCaSet = false;
 
     // Keeps at most maxBytes of the body; a longer one aborts the transfer.
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -69,6 +96,7 @@ struct FetchService::Worker {
     std::uint64_t id = 0;
     AddressCheck hop;
     SteadyClock::time_point started;
+    size_t maxBytes = 0;
   };
 
   explicit Worker(const FetchOptions& o) : options(o) {
@@ -99,14 +127,15 @@ struct FetchService::Worker {
   }
 
   // Frame side: queues a request; without a multi handle it fails at the next poll.
-  void Start(std::uint64_t id, AddressCheck hop, SteadyClock::time_point started) {
+  void Start(std::uint64_t id, AddressCheck hop, SteadyClock::time_point started,
+             size_t maxBytes) {
     {
       std::lock_guard lock(mutex);
       if (multi == nullptr) {
         finished.emplace_back(id, FetchResult{{}, "network fetch unavailable"});
         return;
       }
-      requests.push_back({id, std::move(hop), started});
+      requests.push_back({id, std::move(hop), started, maxBytes});
     }
     curl_multi_wakeup(multi);
   }
@@ -184,12 +213,15 @@ struct FetchService::Worker {
     auto transfer = std::make_unique<Transfer>();
     transfer->id = request.id;
     transfer->hop = std::move(request.hop);
-    transfer->maxBytes = options.maxBytes;
+    transfer->maxBytes = request.maxBytes != 0 ? request.maxBytes : options.maxBytes;
     transfer->started = request.started;
     transfer->easy = curl_easy_init();
     Transfer& t = *transfer;
     transfers.push_back(std::move(transfer));
     if (t.easy == nullptr) return Post(t, {{}, "network fetch unavailable"});
+    char* defaultCa = nullptr;
+    if (curl_easy_getinfo(t.easy, CURLINFO_CAINFO, &defaultCa) == CURLE_OK && defaultCa != nullptr)
+      t.defaultCaFile = defaultCa;
 
     // libcurl never follows a redirect itself: each hop is checked here, against the same rules
     // as the first address, which its own protocol filter could not do for the host. A libcurl
@@ -207,7 +239,6 @@ struct FetchService::Worker {
       if (code != CURLE_OK)
         return Post(t, {{}, std::string("network fetch unavailable: ") + curl_easy_strerror(code)});
     }
-    if (!options.caFile.empty()) curl_easy_setopt(t.easy, CURLOPT_CAINFO, options.caFile.c_str());
     curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(t.easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
@@ -230,6 +261,19 @@ struct FetchService::Worker {
     t.overCap = false;
     t.errorText[0] = '\0';
     curl_easy_setopt(t.easy, CURLOPT_URL, t.hop.url.c_str());
+    // Decided per hop, so a redirect away from the configured host is checked against the
+    // system's authorities.
+    const bool ownCa = !options.caFile.empty() &&
+                       (options.caHost.empty() || IsCaHost(t.hop.url, options.caHost));
+    if (ownCa) {
+      curl_easy_setopt(t.easy, CURLOPT_CAINFO, options.caFile.c_str());
+      t.ownCaSet = true;
+    } else if (t.ownCaSet) {
+      // Back to libcurl's own authorities (NULL would mean none at all).
+      if (!t.defaultCaFile.empty())
+        curl_easy_setopt(t.easy, CURLOPT_CAINFO, t.defaultCaFile.c_str());
+      t.ownCaSet = false;
+    }
     curl_easy_setopt(t.easy, CURLOPT_TIMEOUT_MS, Millis(left));
     const CURLMcode code = curl_multi_add_handle(multi, t.easy);
     if (code != CURLM_OK)
@@ -302,7 +346,7 @@ FetchService::~FetchService() {
   worker_.reset();
 }
 
-std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
+std::shared_ptr<FetchOperation> FetchService::Get(std::string url, size_t maxBytes) {
   auto operation = std::make_shared<FetchOperation>(url);
   AddressCheck check = CheckAddress(url, options_.allowLoopbackHttp);
   if (!check.allowed()) {
@@ -312,7 +356,7 @@ std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
   if (!worker_) worker_ = std::make_unique<Worker>(options_);
   const std::uint64_t id = nextId_++;
   running_.push_back({id, operation});
-  worker_->Start(id, std::move(check), SteadyClock::now());
+  worker_->Start(id, std::move(check), SteadyClock::now(), maxBytes);
   return operation;
 }
 

@@ -47,8 +47,11 @@ struct FetchOptions {
   bool allowLoopbackHttp = false;
   // The largest data-folder file ReadData returns.
   size_t maxDataBytes = 64u << 20;
-  // A CA bundle to trust instead of the system's (tests and benches against a local server with
-  // a certificate of their own); empty for the system's.
+  // A CA bundle to trust instead of the system's: a server of our own with a certificate it made
+  // (tests, benches, demos); empty for the system's. With caHost set ("host" or "host:port") it
+  // is trusted for that host alone, and every other host, and every redirect away from it, keeps
+  // the system's authorities.
+  std::string caHost;
   std::string caFile;
 };
 
@@ -64,7 +67,8 @@ class FetchService final : public EngineSystem {
 
   // Starts a GET of url. A refused or malformed address fails at once, without network. The
   // fetch runs while someone holds the operation; once nobody does, the next poll drops it.
-  std::shared_ptr<FetchOperation> Get(std::string url);
+  // maxBytes, when not 0, is this fetch's own reply cap instead of the options' one.
+  std::shared_ptr<FetchOperation> Get(std::string url, size_t maxBytes = 0);
   // The text of a file in the data folder, done at once; a missing file or a path that leaves
   // the folder is an error.
   std::shared_ptr<FetchOperation> ReadData(std::string relativePath);

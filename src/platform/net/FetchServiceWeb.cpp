@@ -89,7 +89,7 @@ FetchService::~FetchService() {
   running_.clear();
 }
 
-std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
+std::shared_ptr<FetchOperation> FetchService::Get(std::string url, size_t maxBytes) {
   auto operation = std::make_shared<FetchOperation>(url);
   AddressCheck check = CheckAddress(url, options_.allowLoopbackHttp);
   if (!check.allowed()) {
@@ -98,7 +98,7 @@ std::shared_ptr<FetchOperation> FetchService::Get(std::string url) {
   }
   if (worker_ == nullptr) worker_ = std::make_unique<Worker>();
   auto transfer = std::make_unique<WebTransfer>();
-  transfer->maxBytes = options_.maxBytes;
+  transfer->maxBytes = maxBytes != 0 ? maxBytes : options_.maxBytes;
 
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);

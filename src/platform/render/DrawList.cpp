@@ -33,6 +33,9 @@ void DrawList::ReleaseLabels() {
   for (auto& [owner, entry] : labels_)
     if (entry.texture != nullptr) SDL_DestroyTexture(entry.texture);
   labels_.clear();
+  for (auto& [owner, entry] : pictures_)
+    if (entry.texture != nullptr) SDL_DestroyTexture(entry.texture);
+  pictures_.clear();
 }
 
 void DrawList::Begin(Scene& scene, int outputW, int outputH) {
@@ -117,9 +120,56 @@ bool DrawList::AddLabel(Component& owner, const TextSettings& settings, const SD
   return true;
 }
 
+namespace {
+// A picture's bytes are red, green, blue, unused, whatever the machine's byte order.
+#if SDL_BYTEORDER == SDL_BIG_ENDIAN
+constexpr Uint32 kPictureFormat = SDL_PIXELFORMAT_RGBX8888;
+#else
+constexpr Uint32 kPictureFormat = SDL_PIXELFORMAT_XBGR8888;
+#endif
+}  // namespace
+
+bool DrawList::AddPicture(Component& owner, const std::uint8_t* pixels, int width, int height,
+                          std::uint64_t serial, const SDL_FRect& dst, int clip) {
+  if (pixels == nullptr || width <= 0 || height <= 0 || dst.w <= 0.0f || dst.h <= 0.0f)
+    return false;
+  PictureEntry& entry = pictures_[&owner];
+  if (entry.owner.Get() != &owner || entry.w != width || entry.h != height) {
+    if (entry.texture != nullptr) SDL_DestroyTexture(entry.texture);
+    entry = PictureEntry{};
+    entry.owner = &owner;
+    entry.texture =
+        SDL_CreateTexture(renderer_, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+    entry.w = width;
+    entry.h = height;
+    entry.serial = serial - 1;
+  }
+  entry.lastUsed = frame_;
+  if (entry.texture == nullptr) return false;
+  if (entry.serial != serial) {
+    SDL_UpdateTexture(entry.texture, nullptr, pixels, width * 4);
+    entry.serial = serial;
+  }
+  DrawItem item;
+  item.texture = entry.texture;
+  item.dst = dst;
+  item.clip = clip;
+  screen_.push_back(item);
+  ++stats_.imagesDrawn;
+  return true;
+}
+
 void DrawList::EndFrame() {
   ++frame_;
   if (frame_ % 60 != 0) return;
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (!it->second.owner || frame_ - it->second.lastUsed > KEEP_LABEL_FRAMES) {
+      if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto it = labels_.begin(); it != labels_.end();) {
     if (!it->second.owner || frame_ - it->second.lastUsed > KEEP_LABEL_FRAMES) {
       if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);

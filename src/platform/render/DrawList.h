@@ -82,6 +82,11 @@ class DrawList {
   // (output pixels) by align (0, 0.5 or 1 across and down). False when it draws nothing.
   bool AddLabel(Component& owner, const TextSettings& settings, const SDL_FRect& box, Vec2 align,
                 int clip);
+  // A picture of owner given as bytes (red, green, blue, unused; rows of width * 4), kept in a
+  // texture that is updated only when serial changes, drawn into dst. False when it draws
+  // nothing.
+  bool AddPicture(Component& owner, const std::uint8_t* pixels, int width, int height,
+                  std::uint64_t serial, const SDL_FRect& dst, int clip);
 
  private:
   friend class RenderSystem;
@@ -91,6 +96,15 @@ class DrawList {
     SDL_Texture* texture = nullptr;
     int w = 0;
     int h = 0;
+    std::uint64_t lastUsed = 0;
+  };
+
+  struct PictureEntry {
+    Ref<Component> owner;
+    SDL_Texture* texture = nullptr;
+    int w = 0;
+    int h = 0;
+    std::uint64_t serial = 0;
     std::uint64_t lastUsed = 0;
   };
 
@@ -104,6 +118,7 @@ class DrawList {
   FontLibrary* fonts_;
   Scene* scene_ = nullptr;
   std::unordered_map<const Component*, LabelEntry> labels_;
+  std::unordered_map<const Component*, PictureEntry> pictures_;
   std::vector<DrawItem> world_;
   std::vector<DrawItem> screen_;
   std::vector<SDL_Rect> clips_;

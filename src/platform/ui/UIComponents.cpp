@@ -4,6 +4,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask2D.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
@@ -25,6 +26,7 @@ void RegisterUIComponents(ComponentRegistry& registry) {
       .Field("sizeDelta", &RectTransform::sizeDelta)
       .Field("fillScreen", &RectTransform::fillScreen);
 
+  registry.Register<RawImage>("RawImage");
   registry.Register<Image>("Image")
       .Field("sprite", &Image::sprite)
       .Field("color", &Image::color)

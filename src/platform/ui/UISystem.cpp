@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
@@ -244,6 +245,8 @@ void UISystem::AddDrawItems(DrawList& list) {
     }
     if (Image* img = e.object->GetComponent<Image>(); img != nullptr && img->enabled())
       img->Draw(list, e, clip);
+    if (RawImage* raw = e.object->GetComponent<RawImage>(); raw != nullptr && raw->enabled())
+      raw->Draw(list, e, clip);
     if (Text* txt = e.object->GetComponent<Text>(); txt != nullptr && txt->enabled())
       txt->Draw(list, e, clip);
   }

@@ -1,0 +1,106 @@
+#include "platform/video/VideoCache.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace upward {
+
+namespace fs = std::filesystem;
+
+VideoCache::VideoCache(std::string folder, size_t maxBytes, size_t maxFileBytes)
+    : folder_(std::move(folder)),
+      maxBytes_(maxBytes),
+      maxFileBytes_(std::min(maxFileBytes, maxBytes)) {}
+
+std::string VideoCache::FileName(std::string_view url) {
+  // FNV-1a: stable across builds and runs, unlike std::hash, so a cache outlives an update.
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char ch : url) {
+    h ^= ch;
+    h *= 1099511628211ull;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.video", static_cast<unsigned long long>(h));
+  return name;
+}
+
+std::optional<std::string> VideoCache::Find(std::string_view url) {
+  if (folder_.empty()) return std::nullopt;
+  const fs::path path = fs::path(folder_) / FileName(url);
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec || size == 0) return std::nullopt;
+  if (size > maxFileBytes_) {
+    Log("video cache: ", path.filename().string(), " is over the file cap; dropped");
+    fs::remove(path, ec);
+    return std::nullopt;
+  }
+  fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
+  return path.string();
+}
+
+std::optional<std::string> VideoCache::Store(std::string_view url, std::string_view bytes) {
+  if (folder_.empty() || bytes.empty()) return std::nullopt;
+  if (bytes.size() > maxFileBytes_) {
+    Log("video cache: a video of ", bytes.size(), " bytes is over the cap of ", maxFileBytes_);
+    return std::nullopt;
+  }
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  const fs::path path = fs::path(folder_) / FileName(url);
+  const fs::path part = fs::path(folder_) / (FileName(url) + ".part");
+  std::FILE* f = std::fopen(part.string().c_str(), "wb");
+  if (f == nullptr) {
+    Log("video cache: cannot write in ", folder_);
+    return std::nullopt;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !written) {
+    Log("video cache: cannot write ", part.filename().string());
+    fs::remove(part, ec);
+    return std::nullopt;
+  }
+  // A rename replaces the old file whole, so a reader never sees half a video.
+  fs::rename(part, path, ec);
+  if (ec) {
+    Log("video cache: cannot keep ", path.filename().string(), ": ", ec.message());
+    fs::remove(part, ec);
+    return std::nullopt;
+  }
+  Trim(path.filename().string());
+  return path.string();
+}
+
+void VideoCache::Trim(const std::string& keep) {
+  struct Entry {
+    fs::path path;
+    fs::file_time_type used;
+    std::uintmax_t size;
+  };
+  std::vector<Entry> entries;
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder_, ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    const auto size = e.file_size(ec);
+    if (ec) continue;
+    entries.push_back({e.path(), e.last_write_time(ec), size});
+    total += size;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.used < b.used; });
+  for (const Entry& e : entries) {
+    if (total <= maxBytes_) break;
+    if (e.path.filename() == keep) continue;
+    fs::remove(e.path, ec);
+    if (!ec) total -= e.size;
+  }
+}
+
+}  // namespace upward

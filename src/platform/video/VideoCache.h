@@ -1,0 +1,41 @@
+#pragma once
+// Downloaded videos kept in a folder of the per-user folder, named by their address, the folder
+// held under a byte cap by dropping the least recently used files first.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace upward {
+
+class VideoCache {
+ public:
+  // Largest total the folder is kept to.
+  static constexpr size_t kDefaultMaxBytes = 32u << 20;
+  // Largest single video taken into it (and so fetched at all).
+  static constexpr size_t kDefaultMaxFileBytes = 8u << 20;
+
+  explicit VideoCache(std::string folder, size_t maxBytes = kDefaultMaxBytes,
+                      size_t maxFileBytes = kDefaultMaxFileBytes);
+
+  // The cached file of url, when there is one; marks it recently used.
+  std::optional<std::string> Find(std::string_view url);
+  // Writes bytes as url's file (whole or not at all) and trims the folder to the cap; the
+  // file's path, or nothing (logged) when it cannot be written or is over the file cap.
+  std::optional<std::string> Store(std::string_view url, std::string_view bytes);
+
+  const std::string& folder() const { return folder_; }
+  size_t maxBytes() const { return maxBytes_; }
+  size_t maxFileBytes() const { return maxFileBytes_; }
+  // The file name url is kept under.
+  static std::string FileName(std::string_view url);
+
+ private:
+  void Trim(const std::string& keep);
+
+  std::string folder_;
+  size_t maxBytes_;
+  size_t maxFileBytes_;
+};
+
+}  // namespace upward

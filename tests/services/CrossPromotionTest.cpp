@@ -1,0 +1,313 @@
+// The cross-promotion list and panel through the real game, headless, against the promotion
+// server of tools/promoserver on loopback (HTTPS with its own certificate authority).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "e2e/GameRun.h"
+#include "platform/net/FetchService.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/video/VideoPlayer.h"
+#include "services/CPVideo.h"
+#include "services/SDKController.h"
+#include "support/PromoServer.h"
+
+namespace upward::test {
+namespace {
+
+constexpr const char* kList = "/crosspromotion/serve_ads_video.php";
+
+nlohmann::json App(const std::string& package, const std::string& title,
+                   const std::string& video = "{ORIGIN}/videos/promo.mp4") {
+  return {{"Platform", 1},
+          {"Package", package},
+          {"Title", title},
+          {"Description", "d"},
+          {"URL", "https://play.example/" + package},
+          {"VideoURL", video}};
+}
+
+// Answers: the list path with a body (the apps), and the committed promotion video.
+nlohmann::json Routes(const nlohmann::json& list, int status = 200) {
+  return {{kList, {{"status", status}, {"body", list.dump()}}},
+          {"/videos/promo.mp4",
+           {{"bodyFile", UPWARD_TEST_SOURCE_DIR "/../tools/promoserver/promo.mp4"}}}};
+}
+
+std::function<void(GameConfig&)> Against(const PromoServer& server) {
+  return [&server](GameConfig& c) {
+    c.promoHost = server.host();
+    c.promoCa = server.caFile();
+  };
+}
+
+SDKController& Sdk() { return *SDKController::Instance(); }
+
+// Runs frames until done() holds, for at most wallSeconds of the machine's clock: what is waited
+// for here is another process (the server, libmpv's threads), which the simulated clock does not
+// drive. Headless frames run far faster than real time, so the game's clock runs on meanwhile.
+bool RunUntilWall(GameRun& run, const std::function<bool()>& done, double wallSeconds = 20) {
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<int>(wallSeconds * 1000));
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    run.Frames(1);
+  }
+  return done();
+}
+
+// True once the server has had the start-up's two fetches and none is still running.
+bool FetchesSettled(GameRun& run, const PromoServer& server) {
+  return server.count(kList) >= 2 && run.scene().GetSystem<FetchService>()->activeCount() == 0;
+}
+
+// Leaves the home screen for the character screen and comes back: one more showing.
+void ShowAgain(GameRun& run) {
+  ASSERT_TRUE(run.Press("HomeScreen/CharactersButton"));
+  ASSERT_TRUE(run.Press("CharacterSelectionScreen/ExitButton") || run.Press("ExitButton"));
+  run.Frames(5);
+}
+
+TEST(CrossPromotionTest, FirstRunWithoutNetworkShowsNothingAndFetchesAtEveryShowing) {
+  PromoServer server(Routes(nlohmann::json::array(), 503));
+  ASSERT_TRUE(server.ok());
+  GameRun run(Against(server));
+  ASSERT_TRUE(run.StartUp());
+  // The fetch from the start-up and the one of the first showing.
+  ASSERT_TRUE(RunUntilWall(run, [&] { return server.count(kList) >= 2; }));
+  EXPECT_FALSE(Sdk().panelShown());
+  EXPECT_FALSE(Sdk().isLoaded);
+  ShowAgain(run);
+  EXPECT_TRUE(RunUntilWall(run, [&] { return server.count(kList) >= 3; }));
+  EXPECT_FALSE(Sdk().panelShown());
+  EXPECT_EQ(run.Dump()["store"].value("cpvideo", ""), "");
+}
+
+TEST(CrossPromotionTest, TheRequestNamesThisAppAndPlatformOne) {
+  PromoServer server(Routes(nlohmann::json::array({App("a.one", "One")})));
+  ASSERT_TRUE(server.ok());
+  GameRun run(Against(server));
+  ASSERT_TRUE(RunUntilWall(run, [&] { return server.count(kList) >= 1; }));
+  const std::string first = server.requests().front();
+  EXPECT_EQ(first, std::string(kList) + "?pkg=org.upward.game&plt=1");
+}
+
+TEST(CrossPromotionTest, QueryValuesAreEncoded) {
+  PromoServer server(Routes(nlohmann::json::array()));
+  ASSERT_TRUE(server.ok());
+  GameRun run(Against(server));
+  Sdk().packageApp = "a b&plt=9#x";
+  EXPECT_EQ(Sdk().RequestAddress(),
+            "https://" + server.host() + kList + "?pkg=a%20b%26plt%3D9%23x&plt=1");
+}
+
+TEST(CrossPromotionTest, SecondRunWithoutNetworkShowsTheCachedListAtOnce) {
+  TempDir prefs;
+  {
+    PromoServer server(Routes(nlohmann::json::array({App("a.one", "One"), App("a.two", "Two")})));
+    ASSERT_TRUE(server.ok());
+    GameRun run(Against(server), prefs.str());
+    ASSERT_TRUE(run.StartUp());
+    ASSERT_TRUE(RunUntilWall(run, [&] { return Sdk().isLoaded; }));
+  }
+  PromoServer down(Routes(nlohmann::json::array(), 500));
+  ASSERT_TRUE(down.ok());
+  GameRun run(Against(down), prefs.str());
+  ASSERT_TRUE(run.StartUp());
+  const nlohmann::json promo = run.Dump()["promo"];
+  EXPECT_TRUE(promo["panelShown"]);
+  EXPECT_EQ(promo["apps"], 2);
+  EXPECT_FALSE(promo["listLoaded"]);
+  EXPECT_EQ(promo["roll"], 1);
+  EXPECT_TRUE(promo["current"] == "a.one" || promo["current"] == "a.two");
+}
+
+TEST(CrossPromotionTest, EachDrawIsShownTwiceThenDrawnAgain) {
+  nlohmann::json apps = nlohmann::json::array();
+  for (int i = 0; i < 40; ++i)
+    apps.push_back(App("app." + std::to_string(i), "App " + std::to_string(i)));
+  PromoServer server(Routes(apps));
+  ASSERT_TRUE(server.ok());
+  GameRun run(Against(server));
+  ASSERT_TRUE(run.StartUp());
+  ASSERT_TRUE(RunUntilWall(run, [&] { return Sdk().isLoaded; }));
+  // The showing at the end of the start-up was the first.
+  ASSERT_EQ(Sdk().roll, 1);
+  std::vector<std::string> shown = {Sdk().currentCpApp.AppPackage()};
+  for (int showing = 1; showing < 8; ++showing) {
+    Sdk().ShowCPVideo();
+    shown.push_back(Sdk().currentCpApp.AppPackage());
+    EXPECT_TRUE(Sdk().panelShown());
+  }
+  int newDraws = 0;
+  for (size_t i = 1; i < shown.size(); i += 2) EXPECT_EQ(shown[i], shown[i - 1]) << i;
+  for (size_t i = 2; i < shown.size(); i += 2) newDraws += shown[i] != shown[i - 1];
+  // Forty apps: the draws after a pair are new draws, not the same app kept.
+  EXPECT_GE(newDraws, 2);
+  // The title of the shown app is on the panel.
+  EXPECT_EQ(Sdk().cpVideo->gameTitle->text(), Sdk().currentCpApp.AppTitle());
+}
+
+TEST(CrossPromotionTest, AnEmptyListKeepsThePanelHiddenAndStopsFetching) {
+  PromoServer server(Routes(nlohmann::json::array()));
+  ASSERT_TRUE(server.ok());
+  GameRun run(Against(server));
+  ASSERT_TRUE(run.StartUp());
+  ASSERT_TRUE(RunUntilWall(run, [&] {
+    return Sdk().isLoaded && run.scene().GetSystem<FetchService>()->activeCount() == 0;
+  }));
+  const int fetched = server.count(kList);
+  ShowAgain(run);
+  ShowAgain(run);
+  run.RunFor(2.0);
+  EXPECT_EQ(server.count(kList), fetched);
+  EXPECT_FALSE(Sdk().panelShown());
+  EXPECT_TRUE(Sdk().isLoaded);
+  EXPECT_EQ(run.Dump()["promo"]["apps"], 0);
+}
+
+// A reply the game must not take changes nothing: the cached list, the cache and isLoaded stay.
+TEST(CrossPromotionTest, ABadReplyChangesNothing) {
+  const std::string cached =
+      "{\"apps\":[" + App("cached.app", "Cached", "https://127.0.0.1:9/v.mp4").dump() + "]}";
+  const struct {
+    const char* name;
+    nlohmann::json list;
+  } cases[] = {
+      {"an object", {{"status", 200}, {"body", "{\"apps\":[]}"}}},
+      {"not JSON", {{"status", 200}, {"body", "[{\"Title\": "}}},
+      {"an array of numbers", {{"status", 200}, {"body", "[1, 2]"}}},
+      {"a member of the wrong type", {{"status", 200}, {"body", "[{\"Title\": 7}]"}}},
+      {"text around the array", {{"status", 200}, {"body", "[], \"apps\": [{}]"}}},
+      {"over the size cap", {{"status", 200}, {"body", "[" + std::string(300 * 1024, ' ') + "]"}}},
+      {"a redirect off https", {{"status", 302}, {"location", "http://127.0.0.1:9/list"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json routes = {{kList, c.list}};
+    PromoServer server(routes);
+    ASSERT_TRUE(server.ok());
+    GameRun run(Against(server), "", {PrefSetting{"cpvideo", cached}});
+    ASSERT_TRUE(run.StartUp());
+    ASSERT_TRUE(RunUntilWall(run, [&] { return FetchesSettled(run, server); }));
+    const nlohmann::json dump = run.Dump();
+    EXPECT_EQ(dump["store"]["cpvideo"], cached);
+    EXPECT_FALSE(dump["promo"]["listLoaded"]);
+    EXPECT_EQ(dump["promo"]["apps"], 1);
+    EXPECT_EQ(dump["promo"]["current"], "cached.app");
+  }
+}
+
+TEST(CrossPromotionTest, ASlowServerNeverHoldsUpTheFrames) {
+  TempDir gate;
+  const std::string release = (gate.path() / "release").string();
+  nlohmann::json routes = Routes(nlohmann::json::array({App("slow.app", "Slow")}));
+  routes[kList]["holdUntil"] = release;
+  PromoServer server(routes);
+  ASSERT_TRUE(server.ok());
+  GameRun run(Against(server));
+  // The whole start-up and a minute on the home screen run while every reply is held.
+  ASSERT_TRUE(run.StartUp());
+  run.RunFor(60.0);
+  EXPECT_TRUE(run.ui().startUpDone);
+  EXPECT_FALSE(Sdk().isLoaded);
+  EXPECT_FALSE(Sdk().panelShown());
+  gate.Write("release", "");
+  EXPECT_TRUE(RunUntilWall(run, [&] { return Sdk().isLoaded; }));
+}
+
+TEST(CrossPromotionTest, TheVideoPlaysInThePanel) {
+  PromoServer server(Routes(nlohmann::json::array({App("a.one", "One")})));
+  ASSERT_TRUE(server.ok());
+  TempDir prefs;
+  GameRun run(Against(server), prefs.str());
+  ASSERT_TRUE(run.StartUp());
+  ASSERT_TRUE(RunUntilWall(run, [&] { return Sdk().isLoaded; }));
+  ShowAgain(run);
+  VideoPlayer& video = *Sdk().cpVideo->videoPlayer;
+  ASSERT_TRUE(RunUntilWall(run, [&] { return video.framesDrawn() > 3; }));
+  EXPECT_TRUE(video.hasPicture());
+  EXPECT_FALSE(video.failed());
+  EXPECT_EQ(video.pictureWidth(), 240);
+  EXPECT_TRUE(run.Dump()["promo"]["videoPlaying"]);
+  // The video came through the game's fetch into the cache of the per-user folder: showing it
+  // again plays the cached file without another download.
+  EXPECT_TRUE(std::filesystem::exists(prefs.path() / "videos"));
+  const int downloads = server.count("/videos/promo.mp4");
+  ShowAgain(run);
+  ASSERT_TRUE(RunUntilWall(run, [&] { return video.framesDrawn() > 6 && video.hasPicture(); }));
+  EXPECT_EQ(server.count("/videos/promo.mp4"), downloads);
+  // Hidden with the screen: the player stops.
+  ASSERT_TRUE(run.Press("HomeScreen/PlayButton"));
+  EXPECT_FALSE(Sdk().panelShown());
+  EXPECT_FALSE(video.isPlaying());
+}
+
+// A video that cannot be fetched or decoded leaves the title over the panel's still.
+TEST(CrossPromotionTest, AVideoThatFailsLeavesTitleAndStill) {
+  const struct {
+    const char* name;
+    nlohmann::json video;
+  } cases[] = {
+      {"missing", {{"status", 404}, {"body", "no"}}},
+      {"not a video", {{"status", 200}, {"body", std::string(4000, 'z')}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json routes =
+        Routes(nlohmann::json::array({App("a.one", "One", "{ORIGIN}/videos/bad.mp4")}));
+    routes["/videos/bad.mp4"] = c.video;
+    PromoServer server(routes);
+    ASSERT_TRUE(server.ok());
+    GameRun run(Against(server));
+    ASSERT_TRUE(run.StartUp());
+    ASSERT_TRUE(RunUntilWall(run, [&] { return Sdk().isLoaded; }));
+    ShowAgain(run);
+    VideoPlayer& video = *Sdk().cpVideo->videoPlayer;
+    ASSERT_TRUE(RunUntilWall(run, [&] { return video.failed(); }));
+    EXPECT_TRUE(Sdk().panelShown());
+    EXPECT_EQ(run.Label("CPVideo/Title"), "One");
+    GameObject* still = run.scene().FindObject("/Scene/Canvas/CPVideo/Still");
+    ASSERT_NE(still, nullptr);
+    EXPECT_TRUE(still->activeInHierarchy());
+    EXPECT_FALSE(still->GetComponent<Image>()->sprite.empty());
+    EXPECT_FALSE(video.hasPicture());
+    EXPECT_EQ(video.framesDrawn(), 0u);
+  }
+}
+
+TEST(CrossPromotionTest, ATapOpensTheClickAddressOnlyWhenTheRuleLetsIt) {
+  const struct {
+    std::string url;
+    bool opened;
+  } cases[] = {
+      {"https://play.example/details?id=a.one", true},
+      {"http://play.example/plain", false},
+      {"javascript:alert(1)", false},
+      {"https://play.example/with space", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    nlohmann::json app = App("a.one", "One");
+    app["URL"] = c.url;
+    PromoServer server(Routes(nlohmann::json::array({app})));
+    ASSERT_TRUE(server.ok());
+    GameRun run(Against(server));
+    ASSERT_TRUE(run.StartUp());
+    ASSERT_TRUE(RunUntilWall(run, [&] { return Sdk().isLoaded; }));
+    ShowAgain(run);
+    ASSERT_TRUE(run.Press("Canvas/CPVideo"));
+    const auto& opened = run.scriptedInput().openedUrls();
+    EXPECT_EQ(!opened.empty(), c.opened);
+    if (c.opened && !opened.empty()) {
+      EXPECT_EQ(opened.back(), c.url);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace upward::test
