@@ -273,7 +273,6 @@ bool GameApp::Build(std::string* error) {
     GameObject* views = templates_->Instantiate(AD_VIEWS_TEMPLATE, scene, nullptr, &viewsError);
     if (views == nullptr) Log("advertising: no views, nothing will show: ", viewsError);
     adNetwork->SetViews(views);
-    ConnectAdsManager(scene);
   }
   // Labels relabel from tasks on the game controller, which outlives every hidden screen.
   if (DatabaseManager* db = DatabaseManager::Instance())

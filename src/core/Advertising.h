@@ -1,5 +1,6 @@
 #pragma once
-// The game's side of the advertising wrapper. Without a wrapper (a scene without advertising) every call acts as "no advertisement loaded" and does nothing.
+// The game's side of the advertising wrapper. Without a wrapper (a scene without advertising) every
+// call acts as "no advertisement loaded" and does nothing.
 #include <functional>
 
 namespace upward {

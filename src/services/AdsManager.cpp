@@ -200,10 +200,4 @@ void AdsManager::HandleRewardedOnAdFailedToShow(const std::string& /*message*/) 
   RequestRewardedVideo();
 }
 
-void ConnectAdsManager(Scene& scene) {
-  GameManager* gm = GameManager::Instance();
-  std::vector<AdsManager*> found = scene.FindComponents<AdsManager>(true);
-  if (gm != nullptr && !found.empty()) gm->adsManager = found.front();
-}
-
 }  // namespace upward

@@ -16,7 +16,6 @@ class AdNetwork;
 class BannerAd;
 class InterstitialAd;
 class RewardedAd;
-class Scene;
 
 class AdsManager : public Component {
  public:
@@ -97,9 +96,5 @@ class AdsManager : public Component {
   double lastTapTime_ = -1e9;
   bool interstitialWaiting_ = false;
 };
-
-// Gives the scene's advertising wrapper to the game controller, which reaches it from then on
-// as its adsManager. The one place the wrapper is connected to the game.
-void ConnectAdsManager(Scene& scene);
 
 }  // namespace upward

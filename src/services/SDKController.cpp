@@ -10,10 +10,12 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
+#include "platform/ads/AdNetwork.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/net/FetchService.h"
 #include "platform/sdk/Attribution.h"
 #include "platform/sdk/Social.h"
+#include "services/AdsManager.h"
 #include "services/CPVideo.h"
 #include "services/PromoSettings.h"
 
@@ -87,9 +89,10 @@ void SDKController::Awake() {
 
   Init();
   gameObject().MarkSurvivesSceneChange();
-  // Until the advertising wrapper is part of the scene this hands over none, and the game
-  // controller's advertising calls do nothing.
-  if (GameManager* game = GameManager::Instance()) game->adsManager = adsManager;
+  // A scene without an advertising network (advertising switched off, a stage test) hands over
+  // no wrapper, so the game controller makes no advertising call at all.
+  if (GameManager* game = GameManager::Instance())
+    game->adsManager = scene().GetSystem<AdNetwork>() != nullptr ? adsManager.Get() : nullptr;
   scene().time().targetFrameRate = 30;
 
   Social* social = scene().GetSystem<Social>();

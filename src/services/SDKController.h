@@ -23,7 +23,7 @@ class SDKController : public Component {
   // Largest list reply taken; a longer one fails and changes nothing.
   static constexpr size_t MAX_LIST_BYTES = 256u * 1024u;
 
-  AdsManager* adsManager = nullptr;
+  Ref<AdsManager> adsManager;
   Ref<CPVideo> cpVideo;
   std::string urlAds;
   std::string packageApp;

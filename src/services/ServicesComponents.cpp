@@ -28,6 +28,7 @@ void RegisterServicesComponents(ComponentRegistry& r) {
       .Field("settingsButton", &uiAdsConsent::settingsButton)
       .Operation("Back", &uiAdsConsent::Back);
   r.Register<SDKController>("SDKController")
+      .Field("adsManager", &SDKController::adsManager)
       .Field("cpVideo", &SDKController::cpVideo)
       .Field("packageApp", &SDKController::packageApp)
       .Field("ATTRIBUTION_SDK_KEY", &SDKController::ATTRIBUTION_SDK_KEY)

@@ -9,6 +9,7 @@
 #include "e2e/GameRun.h"
 #include "platform/net/FetchService.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "platform/video/VideoPlayer.h"
 #include "services/CPVideo.h"
@@ -244,6 +245,33 @@ TEST(CrossPromotionTest, TheVideoPlaysInThePanel) {
   ASSERT_TRUE(run.Press("HomeScreen/PlayButton"));
   EXPECT_FALSE(Sdk().panelShown());
   EXPECT_FALSE(video.isPlaying());
+}
+
+// Headless, each game frame takes exactly the next picture of the video: the promotion video's
+// 30 pictures loop, so the picture of a frame comes back 30 frames later and only then.
+TEST(CrossPromotionTest, HeadlessVideoStepsOnePictureAGameFrame) {
+  PromoServer server(Routes(nlohmann::json::array({App("a.one", "One")})));
+  ASSERT_TRUE(server.ok());
+  GameRun run(Against(server));
+  ASSERT_TRUE(run.StartUp());
+  ASSERT_TRUE(RunUntilWall(run, [&] { return Sdk().isLoaded; }));
+  ShowAgain(run);
+  VideoPlayer& video = *Sdk().cpVideo->videoPlayer;
+  ASSERT_TRUE(RunUntilWall(run, [&] { return video.hasPicture(); }));
+  const RawImage& surface = *video.gameObject().GetComponent<RawImage>();
+  constexpr int kLoop = 30;
+  std::vector<std::vector<std::uint8_t>> pictures;
+  const std::uint64_t drawnBefore = video.framesDrawn();
+  for (int frame = 0; frame < 2 * kLoop + 2; ++frame) {
+    pictures.push_back(surface.pixels());
+    run.Frames(1);
+  }
+  EXPECT_EQ(video.framesDrawn() - drawnBefore, static_cast<std::uint64_t>(2 * kLoop + 2));
+  for (int i = 0; i + kLoop < static_cast<int>(pictures.size()); ++i) {
+    EXPECT_TRUE(pictures[i] == pictures[i + kLoop]) << "picture " << i;
+    EXPECT_FALSE(pictures[i] == pictures[i + 1]) << "picture " << i;
+  }
+  EXPECT_EQ(run.Dump()["promo"]["videoFrames"], video.framesDrawn());
 }
 
 // A video that cannot be fetched or decoded leaves the title over the panel's still.

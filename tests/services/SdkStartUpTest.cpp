@@ -13,6 +13,7 @@
 #include "platform/sdk/Attribution.h"
 #include "platform/sdk/Social.h"
 #include "platform/store/LogCapture.h"
+#include "services/AdsManager.h"
 #include "services/SDKController.h"
 
 namespace upward::test {
@@ -45,6 +46,11 @@ TEST(SdkStartUpTest, CreationRunsItsStepsBeforeTheFirstFrameAndActivationTheRest
   EXPECT_EQ(sdk->gameObject().name(), "SDK");
   EXPECT_EQ(run.scene().time().targetFrameRate, 30);
   EXPECT_EQ(sdk->platform, 1);
+  // The scene's advertising wrapper, handed to the game controller by the SDK controller.
+  ASSERT_TRUE(sdk->adsManager);
+  EXPECT_EQ(run.game().adsManager, sdk->adsManager.Get());
+  EXPECT_EQ(run.scene().FindComponents<AdsManager>(true),
+            (std::vector<AdsManager*>{sdk->adsManager.Get()}));
   EXPECT_EQ(SocialOf(run).initRequests(), 1);
   EXPECT_FALSE(run.scene().Service<Attribution>()->IsInitialized());
   EXPECT_FALSE(run.scene().Service<Analytics>()->IsInitialized());

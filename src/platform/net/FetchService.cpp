@@ -127,8 +127,7 @@ struct FetchService::Worker {
   }
 
   // Frame side: queues a request; without a multi handle it fails at the next poll.
-  void Start(std::uint64_t id, AddressCheck hop, SteadyClock::time_point started,
-             size_t maxBytes) {
+  void Start(std::uint64_t id, AddressCheck hop, SteadyClock::time_point started, size_t maxBytes) {
     {
       std::lock_guard lock(mutex);
       if (multi == nullptr) {
@@ -263,8 +262,8 @@ struct FetchService::Worker {
     curl_easy_setopt(t.easy, CURLOPT_URL, t.hop.url.c_str());
     // Decided per hop, so a redirect away from the configured host is checked against the
     // system's authorities.
-    const bool ownCa = !options.caFile.empty() &&
-                       (options.caHost.empty() || IsCaHost(t.hop.url, options.caHost));
+    const bool ownCa =
+        !options.caFile.empty() && (options.caHost.empty() || IsCaHost(t.hop.url, options.caHost));
     if (ownCa) {
       curl_easy_setopt(t.easy, CURLOPT_CAINFO, options.caFile.c_str());
       t.ownCaSet = true;

@@ -6,7 +6,10 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -22,24 +25,55 @@ namespace upward {
 namespace {
 // Pictures are scaled by libmpv to fit this box; the panel is small.
 constexpr int kMaxPictureSide = 480;
+// Stepped, the longest a frame waits for libmpv's next picture before it shows the last one.
+constexpr auto kStepWait = std::chrono::seconds(2);
 }  // namespace
 
 struct VideoPlayer::Mpv {
   mpv_handle* handle = nullptr;
   mpv_render_context* render = nullptr;
-  std::atomic<bool> newFrame{false};
   long long width = 0;
   long long height = 0;
+  bool stepped = false;
+  // Stepped: a picture is owed to the game (after a load or a frame step).
+  bool awaiting = false;
+  // libmpv said a new picture is ready, and it has not been drawn yet (its size may come later).
+  bool frameDue = false;
+  // libmpv's threads only signal here that something is ready; the game's thread does the rest.
+  std::mutex mutex;
+  std::condition_variable ready;
+  bool signalled = false;
 
   ~Mpv() {
     if (render != nullptr) mpv_render_context_free(render);
     if (handle != nullptr) mpv_terminate_destroy(handle);
   }
 
-  static void OnUpdate(void* self) { static_cast<Mpv*>(self)->newFrame.store(true); }
+  // Called on libmpv's threads, for a new picture or new events.
+  static void OnSignal(void* self) {
+    auto& mpv = *static_cast<Mpv*>(self);
+    {
+      std::lock_guard lock(mpv.mutex);
+      mpv.signalled = true;
+    }
+    mpv.ready.notify_one();
+  }
+
+  // Stepped: waits until libmpv signals or the deadline passes; false at the deadline.
+  bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex);
+    const bool woke = ready.wait_until(lock, deadline, [this] { return signalled; });
+    signalled = false;
+    return woke;
+  }
+  void ClearSignal() {
+    std::lock_guard lock(mutex);
+    signalled = false;
+  }
 
   // A player for local files only, muted, without a window, a terminal, scripts or config.
-  bool Create(bool looping, bool stepped, std::string* why) {
+  bool Create(bool looping, bool step, std::string* why) {
+    stepped = step;
     handle = mpv_create();
     if (handle == nullptr) return *why = "libmpv could not start", false;
     const std::pair<const char*, const char*> options[] = {
@@ -62,8 +96,9 @@ struct VideoPlayer::Mpv {
         {"demuxer-lavf-o", "protocol_whitelist=file"},
         {"keep-open", "yes"},
         {"loop-file", looping ? "inf" : "no"},
-        // Stepped: no waiting for display times, so libmpv hands over its next picture as soon as
-        // the game has taken the last one, one a game frame.
+        // Stepped: paused, and moved on by one picture for each game frame (a frame step), with
+        // no waiting for display times.
+        {"pause", stepped ? "yes" : "no"},
         {"untimed", stepped ? "yes" : "no"},
     };
     for (const auto& [name, value] : options) {
@@ -82,7 +117,8 @@ struct VideoPlayer::Mpv {
       render = nullptr;
       return *why = "libmpv has no software renderer", false;
     }
-    mpv_render_context_set_update_callback(render, &Mpv::OnUpdate, this);
+    mpv_set_wakeup_callback(handle, &Mpv::OnSignal, this);
+    mpv_render_context_set_update_callback(render, &Mpv::OnSignal, this);
     return true;
   }
 
@@ -189,6 +225,8 @@ void VideoPlayer::Load(const std::string& file) {
   // A path that could read as an option or a protocol is given as an absolute path.
   const std::string path = std::filesystem::absolute(file).string();
   mpv_->Command({"loadfile", path.c_str(), "replace"});
+  mpv_->frameDue = false;
+  mpv_->awaiting = true;
   loaded_ = true;
 #else
   Fail("this build plays no videos (" + file.substr(0, 200) + ")");
@@ -198,6 +236,46 @@ void VideoPlayer::Load(const std::string& file) {
 void VideoPlayer::Advance() {
   if (!mpv_) return;
 #ifdef UPWARD_HAVE_MPV
+  Mpv& mpv = *mpv_;
+  // Stepped, the picture a frame step owes is waited for, so each game frame takes exactly one;
+  // otherwise the frame takes what is ready and never waits.
+  const auto deadline = std::chrono::steady_clock::now() + kStepWait;
+  for (;;) {
+    // Cleared before looking, so a signal that comes while looking ends the next wait at once.
+    mpv.ClearSignal();
+    TakeEvents();
+    if (!loaded_ || mpv.render == nullptr || !surface_) return;
+    if ((mpv_render_context_update(mpv.render) & MPV_RENDER_UPDATE_FRAME) != 0) mpv.frameDue = true;
+    if (mpv.frameDue && mpv.width > 0 && mpv.height > 0) {
+      mpv.frameDue = false;
+      // A redraw of the picture already shown (pausing after a frame step asks for one), or an
+      // update with no new picture behind it, is drawn but is not the step's picture.
+      mpv_render_frame_info info{};
+      const mpv_render_param query{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
+      const bool redraw =
+          mpv_render_context_get_info(mpv.render, query) >= 0 &&
+          ((info.flags & MPV_RENDER_FRAME_INFO_PRESENT) == 0 ||
+           (info.flags & (MPV_RENDER_FRAME_INFO_REDRAW | MPV_RENDER_FRAME_INFO_REPEAT)) != 0);
+      if (DrawPicture() && !redraw) ++framesDrawn_;
+      if (mpv.stepped && redraw) continue;
+      if (mpv.stepped) {
+        mpv.Command({"frame-step"});
+        mpv.awaiting = true;
+      }
+      return;
+    }
+    if (!mpv.stepped || !mpv.awaiting) return;
+    if (!mpv.WaitUntil(deadline)) {
+      if (!warnedSlow_) Log("video: no picture from libmpv in time; the last one stays");
+      warnedSlow_ = true;
+      return;
+    }
+  }
+#endif
+}
+
+#ifdef UPWARD_HAVE_MPV
+void VideoPlayer::TakeEvents() {
   while (true) {
     mpv_event* event = mpv_wait_event(mpv_->handle, 0);
     if (event == nullptr || event->event_id == MPV_EVENT_NONE) break;
@@ -216,11 +294,9 @@ void VideoPlayer::Advance() {
       }
     }
   }
-  if (!loaded_ || mpv_->render == nullptr || !surface_) return;
-  const uint64_t flags = mpv_render_context_update(mpv_->render);
-  mpv_->newFrame.store(false);
-  if ((flags & MPV_RENDER_UPDATE_FRAME) == 0 || mpv_->width <= 0 || mpv_->height <= 0) return;
+}
 
+bool VideoPlayer::DrawPicture() {
   const double k = std::min(1.0, static_cast<double>(kMaxPictureSide) /
                                      static_cast<double>(std::max(mpv_->width, mpv_->height)));
   const int w = std::max(1, static_cast<int>(static_cast<double>(mpv_->width) * k));
@@ -240,12 +316,15 @@ void VideoPlayer::Advance() {
   };
   if (mpv_render_context_render(mpv_->render, params) < 0) {
     surface_->Clear();
-    return;
+    return false;
   }
   surface_->Commit(w, h);
-  ++framesDrawn_;
-#endif
+  return true;
 }
+#else
+void VideoPlayer::TakeEvents() {}
+bool VideoPlayer::DrawPicture() { return false; }
+#endif
 
 void VideoSystem::Animate(Scene& /*scene*/, float /*dt*/) {
   players_.ForEach([](VideoPlayer& player) { player.Advance(); });

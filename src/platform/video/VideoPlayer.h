@@ -1,9 +1,9 @@
 #pragma once
 // A video in the interface: an https address (downloaded through the game's fetch service into
 // the video cache) or a data-folder file, played by libmpv into the RawImage on the same object,
-// muted and looping. libmpv decodes on its own threads and
-// never touches the network; the frame only takes the newest decoded picture, if there is one,
-// so a slow decoder shows the last picture instead of holding up the game.
+// muted and looping. libmpv decodes on its own threads and never touches the network. In a
+// window a frame only takes the newest decoded picture, if there is one, so a slow decoder shows
+// the last picture instead of holding up the game; headless, see VideoSystem.
 //
 // Until the first picture, and after a download or decode fails, the player draws nothing, so
 // whatever lies under it (the panel's still) shows.
@@ -43,7 +43,7 @@ class VideoPlayer : public Component {
   bool isPlaying() const { return playing_; }
   // True when the last Play could not download or decode its video.
   bool failed() const { return failed_; }
-  // Pictures taken from the decoder since the game started.
+  // Pictures taken from the decoder since the game started (redraws of a shown one not counted).
   std::uint64_t framesDrawn() const { return framesDrawn_; }
 
   // The newest picture is in the RawImage beside the player.
@@ -60,21 +60,27 @@ class VideoPlayer : public Component {
   Task _Open(std::string source);
   // Starts libmpv on a local file.
   void Load(const std::string& file);
-  // One frame's work: libmpv's events, and the newest picture when one is ready.
+  // One frame's work: libmpv's events, and the newest picture when one is ready (stepped: the
+  // next picture, waited for).
   void Advance();
+  void TakeEvents();
+  // Renders libmpv's picture into the RawImage; false when libmpv could not.
+  bool DrawPicture();
   void Fail(const std::string& why);
 
   std::unique_ptr<Mpv> mpv_;
   bool playing_ = false;
   bool failed_ = false;
   bool loaded_ = false;
+  bool warnedSlow_ = false;
   std::uint64_t framesDrawn_ = 0;
   Ref<RawImage> surface_;
 };
 
 // Advances every playing video once a frame, after the frame's tasks. Stepped (headless runs),
-// each video moves on by at most one picture a game frame, so a run's pictures follow its frames
-// rather than the wall clock.
+// each video moves on by exactly one picture a game frame, waiting for libmpv to decode it, so a
+// run's pictures follow its frames rather than the wall clock; in a window a frame takes the
+// newest picture ready and never waits.
 class VideoSystem final : public EngineSystem {
  public:
   explicit VideoSystem(bool stepped) : stepped_(stepped) {}
