@@ -116,9 +116,9 @@ void SDKController::Start() {
   if (Analytics* analytics = scene().Service<Analytics>()) analytics->Initialize();
   Attribution* attribution = scene().Service<Attribution>();
   if (attribution != nullptr) attribution->SetKey(ATTRIBUTION_SDK_KEY);
-  SetLogOutput(kLogEnabled);
+  SetLogOutput(LOG_ENABLED);
   if (attribution != nullptr) {
-    attribution->SetDebugLogging(kLogEnabled);
+    attribution->SetDebugLogging(LOG_ENABLED);
     attribution->SetAppId(ATTRIBUTION_APP_ID_ANDROID);
     attribution->Initialize(ATTRIBUTION_SDK_KEY, "AttributionCallbacks");
   }

@@ -61,8 +61,8 @@ TEST(SdkStartUpTest, CreationRunsItsStepsBeforeTheFirstFrameAndActivationTheRest
   auto& attribution = static_cast<LocalAttribution&>(*run.scene().Service<Attribution>());
   EXPECT_TRUE(attribution.IsInitialized());
   EXPECT_EQ(attribution.callbackObject(), "AttributionCallbacks");
-  EXPECT_EQ(attribution.debugLogging(), kLogEnabled);
-  EXPECT_EQ(LogOutput(), kLogEnabled);
+  EXPECT_EQ(attribution.debugLogging(), LOG_ENABLED);
+  EXPECT_EQ(LogOutput(), LOG_ENABLED);
   std::vector<std::string> order;
   for (const auto& e : Events(std::filesystem::path(run.prefDir()) / "attribution.jsonl"))
     order.push_back(e["event"]);
@@ -98,7 +98,7 @@ TEST(SdkStartUpTest, TheSocialSdkEndsItsInitialisationInThreeWays) {
     int failures = 0;
     for (const std::string& line : log.lines())
       failures += line.find("social SDK: initialisation failed") != std::string::npos;
-    EXPECT_EQ(failures, kLogEnabled && c.failureLogged ? 1 : 0);
+    EXPECT_EQ(failures, LOG_ENABLED && c.failureLogged ? 1 : 0);
     EXPECT_EQ(run.Dump()["sdk"]["socialInitialised"], std::string(c.outcome) != "fail");
   }
 }

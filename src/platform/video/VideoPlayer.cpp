@@ -35,8 +35,10 @@ struct VideoPlayer::Mpv {
   long long width = 0;
   long long height = 0;
   bool stepped = false;
-  // Stepped: a picture is owed to the game (after a load or a frame step).
-  bool awaiting = false;
+  // Stepped: playback has started since the last load (before that libmpv drops frame steps),
+  // and the next picture is still to be asked for.
+  bool restarted = false;
+  bool stepOwed = false;
   // libmpv said a new picture is ready, and it has not been drawn yet (its size may come later).
   bool frameDue = false;
   // libmpv's threads only signal here that something is ready; the game's thread does the rest.
@@ -226,7 +228,8 @@ void VideoPlayer::Load(const std::string& file) {
   const std::string path = std::filesystem::absolute(file).string();
   mpv_->Command({"loadfile", path.c_str(), "replace"});
   mpv_->frameDue = false;
-  mpv_->awaiting = true;
+  mpv_->restarted = false;
+  mpv_->stepOwed = false;
   loaded_ = true;
 #else
   Fail("this build plays no videos (" + file.substr(0, 200) + ")");
@@ -237,37 +240,48 @@ void VideoPlayer::Advance() {
   if (!mpv_) return;
 #ifdef UPWARD_HAVE_MPV
   Mpv& mpv = *mpv_;
-  // Stepped, the picture a frame step owes is waited for, so each game frame takes exactly one;
-  // otherwise the frame takes what is ready and never waits.
+  // Stepped, each game frame waits for one new picture (the first after a load, then the one a
+  // frame step brings) and asks for the next; otherwise the frame takes what is ready and never
+  // waits.
   const auto deadline = std::chrono::steady_clock::now() + kStepWait;
+  bool taken = false;
   for (;;) {
     // Cleared before looking, so a signal that comes while looking ends the next wait at once.
     mpv.ClearSignal();
     TakeEvents();
     if (!loaded_ || mpv.render == nullptr || !surface_) return;
+    // libmpv drops a frame step asked for before playback has started after a load.
+    if (mpv.stepOwed && mpv.restarted) {
+      mpv.Command({"frame-step"});
+      mpv.stepOwed = false;
+    }
+    if (taken) return;
     if ((mpv_render_context_update(mpv.render) & MPV_RENDER_UPDATE_FRAME) != 0) mpv.frameDue = true;
     if (mpv.frameDue && mpv.width > 0 && mpv.height > 0) {
       mpv.frameDue = false;
       // A redraw of the picture already shown (pausing after a frame step asks for one), or an
-      // update with no new picture behind it, is drawn but is not the step's picture.
+      // update with no new picture behind it, is drawn but is not a new picture.
       mpv_render_frame_info info{};
       const mpv_render_param query{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
       const bool redraw =
           mpv_render_context_get_info(mpv.render, query) >= 0 &&
           ((info.flags & MPV_RENDER_FRAME_INFO_PRESENT) == 0 ||
            (info.flags & (MPV_RENDER_FRAME_INFO_REDRAW | MPV_RENDER_FRAME_INFO_REPEAT)) != 0);
-      if (DrawPicture() && !redraw) ++framesDrawn_;
-      if (mpv.stepped && redraw) continue;
-      if (mpv.stepped) {
-        mpv.Command({"frame-step"});
-        mpv.awaiting = true;
+      if (DrawPicture() && !redraw) {
+        ++framesDrawn_;
+        if (!mpv.stepped) return;
+        // This frame's picture is taken; the next frame's is asked for at once.
+        taken = true;
+        mpv.stepOwed = true;
+        continue;
       }
-      return;
     }
-    if (!mpv.stepped || !mpv.awaiting) return;
+    if (!mpv.stepped) return;
     if (!mpv.WaitUntil(deadline)) {
       if (!warnedSlow_) Log("video: no picture from libmpv in time; the last one stays");
       warnedSlow_ = true;
+      // A step libmpv lost would hold the video for good: ask again.
+      if (mpv.restarted) mpv.stepOwed = true;
       return;
     }
   }
@@ -286,6 +300,8 @@ void VideoPlayer::TakeEvents() {
         if (event->reply_userdata == 1) mpv_->width = v;
         if (event->reply_userdata == 2) mpv_->height = v;
       }
+    } else if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) {
+      mpv_->restarted = true;
     } else if (event->event_id == MPV_EVENT_END_FILE) {
       auto* end = static_cast<mpv_event_end_file*>(event->data);
       if (loaded_ && end->reason == MPV_END_FILE_REASON_ERROR) {
