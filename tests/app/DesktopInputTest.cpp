@@ -25,6 +25,7 @@
 #include "screens/UIManager.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiPauseScreen.h"
+#include "services/AdsManager.h"
 #include "support/TestScene.h"
 #include "world/PlayerController.h"
 
@@ -223,6 +224,76 @@ TEST(DesktopInput, ArrowsMoveTheFocusAmongPressableButtons) {
   run.Key(SDLK_UP);
   run.Frames(1);
   EXPECT_EQ(run.uiSystem().focus(), play);
+}
+
+// Every screen and panel opens with the focus on its first choice, shown; closing a panel gives the
+// focus back; a full-screen advertisement takes the focus to its close button and keeps it there,
+// and Enter closes it.
+TEST(DesktopInput, EachScreenOpensWithItsFirstChoiceFocusedAndAnAdvertisementKeepsItsOwn) {
+  WindowRun run;
+  ASSERT_TRUE(run.built());
+  ASSERT_TRUE(run.RunUntil([&] { return run.ui().startUpDone; }, 30));
+  UIManager& ui = run.ui();
+  auto focusEndsWith = [&](const std::string& suffix) {
+    Button* b = run.uiSystem().focus();
+    const std::string path = b != nullptr ? b->gameObject().Path() : "(none)";
+    UIRect ring;
+    return path.size() >= suffix.size() &&
+                   path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                   run.uiSystem().FocusScreenRect(ring)
+               ? testing::AssertionSuccess()
+               : testing::AssertionFailure() << "the focus is on " << path;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> open;
+    const char* focused;
+  };
+  const Step steps[] = {
+      {"leave panel", [&] { run.Key(SDLK_ESCAPE); }, "LeaveConfirmationPanel/Card/NoButton"},
+      {"leave panel closed", [&] { run.Key(SDLK_RETURN); }, "HomeScreen/PlayButton"},
+      {"language", [&] { ui.GetUIHomeScreen()->GoToSelectLanguage(); }, "List/Lang0"},
+      {"home again", [&] { run.Key(SDLK_ESCAPE); }, "HomeScreen/PlayButton"},
+      {"characters", [&] { ui.GetUIHomeScreen()->GoToCharacterSelection(); },
+       "ScrollView/Content/Page0"},
+      {"home from the characters", [&] { run.Key(SDLK_ESCAPE); }, "HomeScreen/PlayButton"},
+      {"pause",
+       [&] {
+         run.Key(SDLK_RETURN);
+         run.Frames(3);
+         run.Key(SDLK_ESCAPE);
+       },
+       "PauseScreen/Card/ResumeButton"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.open();
+    run.Frames(3);
+    EXPECT_TRUE(focusEndsWith(step.focused));
+  }
+  // Home through the pause screen's own button, then the house advertisement for coins.
+  ASSERT_TRUE(ui.pauseScreen.Get() != nullptr);
+  run.Key(SDLK_DOWN);
+  run.Frames(1);
+  EXPECT_TRUE(focusEndsWith("PauseScreen/Card/HomeButton"));
+  run.Key(SDLK_RETURN);
+  // Once the fade has uncovered it.
+  EXPECT_TRUE(run.RunUntil([&] { return bool(focusEndsWith("HomeScreen/PlayButton")); }, 3.0));
+  ASSERT_TRUE(run.RunUntil([&] { return run.game().adsManager->IsRewardedVideoReady(); }));
+  run.game().adsManager->ShowRewardedVideo([] {}, [] {});
+  run.Frames(3);
+  EXPECT_TRUE(focusEndsWith("Rewarded/CloseButton"));
+  for (SDL_Keycode arrow : {SDLK_DOWN, SDLK_UP, SDLK_LEFT, SDLK_RIGHT}) {
+    run.Key(arrow);
+    run.Frames(1);
+    EXPECT_TRUE(focusEndsWith("Rewarded/CloseButton")) << "nothing behind the view";
+  }
+  run.Key(SDLK_RETURN);
+  run.Frames(3);
+  GameObject* view = run.app().scene().FindObject("/AdViews/Rewarded");
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->activeInHierarchy()) << "Enter closed the advertisement";
+  EXPECT_TRUE(focusEndsWith("HomeScreen/PlayButton"));
 }
 
 // In play each device's tap climbs, Back and Start pause; a gamepad works once plugged in.

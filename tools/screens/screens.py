@@ -454,6 +454,11 @@ def pill_obj(name, rt, icon, value_name, value, size=56, color=WHITE, caption_ke
     return obj(name, rt, [image("pill", border=[48, 48, 48, 48], preserve=False)], kids)
 
 
+def first_focus(*paths):
+    """Where a keyboard or gamepad player's focus starts when the object opens."""
+    return {"type": "FirstFocus", "buttons": list(paths)}
+
+
 def dim(color="#070B22B8", raycast=True):
     return obj("Dim", fill(), [image(color=color, raycast=raycast)])
 
@@ -578,7 +583,8 @@ def leave_panel():
         wide_button_obj("NoButton", rect((0.5, 0), (200, 130), (340, 160)), "green", "lbl_no", 60),
     ])
     root = {"name": "LeaveConfirmationPanel",
-            "components": [stretch(), {"type": "uiLeaveConfirmation", "no": "Card/NoButton", "yes": "Card/YesButton"}],
+            "components": [stretch(), {"type": "uiLeaveConfirmation", "no": "Card/NoButton", "yes": "Card/YesButton"},
+                           first_focus("Card/NoButton")],
             "children": [dim("#070B22C8"), card_obj]}
     write_template("LeaveConfirmationPanel", root)
 
@@ -624,7 +630,8 @@ def pause_screen():
                         icon="home_mark", icon_size=76),
     ])
     root = {"name": "PauseScreen",
-            "components": [stretch(), {"type": "uiPauseScreen", "resume": "Card/ResumeButton", "back": "Card/HomeButton"}],
+            "components": [stretch(), {"type": "uiPauseScreen", "resume": "Card/ResumeButton", "back": "Card/HomeButton"},
+                           first_focus("Card/ResumeButton")],
             "children": [dim("#070B22C0"), card_obj]}
     write_template("PauseScreen", root)
 
@@ -670,7 +677,7 @@ def result_screen():
             "retry": "RetryButton", "back": "HomeButton", "watchAds": "AdsButton",
             "scoreBasicText": "Card/lbl_your_score", "scoreHighText": "Card/lbl_new_best",
             "adsText": "lbl_double_coins", "adsButton": "AdsButton"}
-    write_template("ResultScreen", {"name": "ResultScreen", "components": [stretch(), comp],
+    write_template("ResultScreen", {"name": "ResultScreen", "components": [stretch(), comp, first_focus("RetryButton")],
                                     "children": [dim("#070B22B0"), confetti_obj, title, card_obj, coins, ads_text,
                                                  ads_button, retry, home]})
 
@@ -716,7 +723,8 @@ def language_screen():
         label("lbl_choose_language", rect((0.5, 1), (0, -290), (960, 120)), 78),
         obj("List", stretch(), [], buttons),
     ]
-    write_template("LanguageSelection", {"name": "LanguageSelection", "components": [stretch(), comp],
+    write_template("LanguageSelection", {"name": "LanguageSelection", "components": [stretch(), comp,
+                                                                                     first_focus(*paths)],
                                          "children": children})
 
 
@@ -793,7 +801,10 @@ def character_screen():
             "labelPrice": "BuyButton/Price", "exitButton": "ExitButton", "confirmButton": "ConfirmButton",
             "buyButton": "BuyButton", "prevButton": "PrevButton", "nextButton": "NextButton",
             "coinText": "CoinPill/Coins"}
-    write_template("CharacterSelectionScreen", {"name": "CharacterSelectionScreen", "components": [stretch(), comp],
+    # The chosen character's card (the only one that reacts) starts a run, as a tap on it does.
+    focus = first_focus(*[f"ScrollView/Content/Page{i}" for i in range(5)], "ConfirmButton", "BuyButton",
+                        "ExitButton")
+    write_template("CharacterSelectionScreen", {"name": "CharacterSelectionScreen", "components": [stretch(), comp, focus],
                                                 "children": children})
 
 
@@ -872,7 +883,9 @@ def ads_consent_panel():
         wide_button_obj("PersonalisedButton", rect((0.5, 0), (0, 250), (840, 150)), "green", "lbl_ads_consent_yes", 46),
         wide_button_obj("NonPersonalisedButton", rect((0.5, 0), (0, 80), (840, 150)), "violet", "lbl_ads_consent_no", 46),
     ])
-    panel_obj = obj("Panel", stretch(), [], [dim("#070B22C8"), card_obj], active=False)
+    # Neither answer is pressed for the player: the focus starts on the one that shares less.
+    panel_obj = obj("Panel", stretch(), [first_focus("Card/NonPersonalisedButton", "Card/PersonalisedButton")],
+                    [dim("#070B22C8"), card_obj], active=False)
     return obj("AdsConsent", stretch(), [{"type": "uiAdsConsent", "panel": "Panel",
                                            "personalised": "Panel/Card/PersonalisedButton",
                                            "nonPersonalised": "Panel/Card/NonPersonalisedButton",
@@ -907,7 +920,8 @@ def ad_full_screen(name, rewarded):
         # The label's object is named by its key, so the network shows it through its parent.
         kids.append(obj("Earned", rect((0.5, 0), (0, 300), (960, 120)), [], [
             label("lbl_ad_reward_earned", stretch(), 58, GOLD_TEXT)], active=False))
-    return obj(name, stretch(), [], kids, active=False)
+    # The view takes every press while it is up: the focus waits for its close button.
+    return obj(name, stretch(), [first_focus("CloseButton")], kids, active=False)
 
 
 def ad_views():

@@ -3,6 +3,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/FirstFocus.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectMask2D.h"
@@ -73,6 +74,7 @@ void RegisterUIComponents(ComponentRegistry& registry) {
       .Field("decelerationRate", &ScrollRect::decelerationRate);
 
   registry.Register<RectMask2D>("RectMask2D");
+  registry.Register<FirstFocus>("FirstFocus").Field("buttons", &FirstFocus::buttons);
 }
 
 }  // namespace upward

@@ -106,32 +106,75 @@ std::vector<Button*> UISystem::PressableButtons() const {
   return out;
 }
 
-void UISystem::SetFocus(Button* button) { focus_ = button; }
+void UISystem::SetFocus(Button* button) {
+  offerFrom_ = nullptr;
+  offer_.clear();
+  if (button == nullptr) {
+    focusHistory_.clear();
+    return;
+  }
+  std::erase_if(focusHistory_, [&](const Ref<Button>& r) { return r.Get() == button || !r; });
+  focusHistory_.emplace_back(button);
+  constexpr size_t KEPT = 8;
+  if (focusHistory_.size() > KEPT)
+    focusHistory_.erase(focusHistory_.begin(),
+                        focusHistory_.begin() + static_cast<long>(focusHistory_.size() - KEPT));
+}
+
+Button* UISystem::focus() const {
+  for (auto it = focusHistory_.rbegin(); it != focusHistory_.rend(); ++it)
+    if (Button* b = it->Get(); b != nullptr && Pressable(*b)) return b;
+  return nullptr;
+}
+
+Button* UISystem::TopmostPressable() const {
+  Button* first = nullptr;
+  UIRect best;
+  for (Button* b : PressableButtons()) {
+    UIRect r;
+    if (!ScreenRectOf(*b, r)) continue;
+    if (first == nullptr || r.center().y > best.center().y + 1.0f ||
+        (std::abs(r.center().y - best.center().y) <= 1.0f && r.center().x < best.center().x)) {
+      first = b;
+      best = r;
+    }
+  }
+  return first;
+}
+
+void UISystem::OfferFocus(const Component* from, const std::vector<Ref<Button>>& buttons) {
+  offerFrom_ = from;
+  offer_ = buttons;
+}
+
+void UISystem::WithdrawFocusOffer(const Component* from) {
+  if (offerFrom_ != from) return;
+  offerFrom_ = nullptr;
+  offer_.clear();
+}
+
+void UISystem::TakeOffer() {
+  if (offerFrom_ == nullptr) return;
+  for (const Ref<Button>& r : offer_)
+    if (Button* b = r.Get(); b != nullptr && Pressable(*b)) {
+      SetFocus(b);
+      return;
+    }
+}
 
 bool UISystem::FocusScreenRect(UIRect& out) const {
-  Button* b = focus_.Get();
+  Button* b = focus();
   return menuNavigation && b != nullptr && Pressable(*b) && ScreenRectOf(*b, out);
 }
 
 void UISystem::Navigate(Vec2 d) {
   const std::vector<Button*> buttons = PressableButtons();
   if (buttons.empty()) return;
-  Button* from = focus_.Get();
+  Button* from = focus();
   UIRect fromRect;
-  if (from == nullptr || !Pressable(*from) || !ScreenRectOf(*from, fromRect)) {
-    // No focus yet: the first press of an arrow shows it on the topmost, then leftmost, button.
-    Button* first = nullptr;
-    UIRect best;
-    for (Button* b : buttons) {
-      UIRect r;
-      if (!ScreenRectOf(*b, r)) continue;
-      if (first == nullptr || r.center().y > best.center().y + 1.0f ||
-          (std::abs(r.center().y - best.center().y) <= 1.0f && r.center().x < best.center().x)) {
-        first = b;
-        best = r;
-      }
-    }
-    focus_ = first;
+  if (from == nullptr || !ScreenRectOf(*from, fromRect)) {
+    // No focus a press can reach: the first key shows it on the topmost, then leftmost, button.
+    SetFocus(TopmostPressable());
     return;
   }
   // The nearest button whose centre lies that way, distance across the direction counting
@@ -152,21 +195,21 @@ void UISystem::Navigate(Vec2 d) {
       bestScore = score;
     }
   }
-  if (next != nullptr) focus_ = next;
+  if (next != nullptr) SetFocus(next);
 }
 
 void UISystem::BeginFrame(Scene& scene) {
   Input* input = scene.GetSystem<Input>();
   if (input == nullptr) return;
   Layout(scene, input->screenWidth(), input->screenHeight());
+  TakeOffer();
   const Vec2 pos = input->pointerPosition();
 
   if (menuNavigation) {
     const Vec2 nav = input->GetNavigateDown();
     if (nav.x != 0.0f || nav.y != 0.0f) Navigate(nav);
     if (input->GetSubmitDown()) {
-      Button* b = focus_.Get();
-      if (b != nullptr && Pressable(*b)) {
+      if (Button* b = focus()) {
         b->Click();
       } else {
         Navigate({});

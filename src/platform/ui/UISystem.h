@@ -59,7 +59,15 @@ class UISystem : public EngineSystem, public Drawable {
   bool menuNavigation = true;
   // Puts the focus on a button (a screen's first choice); null clears it.
   void SetFocus(Button* button);
-  Button* focus() const { return focus_.Get(); }
+  // The button the focus is on: the latest chosen one a press can reach (one that is hidden or
+  // covered, as by a full-screen advertisement, gives way to the one chosen before it); null
+  // when none of them can be pressed.
+  Button* focus() const;
+  // A first choice offered by an object that opens: after the next layout the focus goes to the
+  // first of the buttons a press can reach (retried each frame until one can); withdrawn when the
+  // object closes before that.
+  void OfferFocus(const Component* from, const std::vector<Ref<Button>>& buttons);
+  void WithdrawFocusOffer(const Component* from);
   // The focused button's screen rectangle (pixels from the bottom-left) when the focus is shown.
   bool FocusScreenRect(UIRect& out) const;
   // The buttons a press can reach now, in draw order.
@@ -82,7 +90,12 @@ class UISystem : public EngineSystem, public Drawable {
   Vec2 lastPosition_{};
   Ref<Button> pressButton_;
   Ref<ScrollRect> dragTarget_;
-  Ref<Button> focus_;
+  // Chosen focus, latest last; a few are kept so that a closed panel gives the focus back.
+  std::vector<Ref<Button>> focusHistory_;
+  const Component* offerFrom_ = nullptr;
+  std::vector<Ref<Button>> offer_;
+  void TakeOffer();
+  Button* TopmostPressable() const;
 
   bool Pressable(Button& b) const;
   // The menu focus, drawn over the interface.
