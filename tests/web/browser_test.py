@@ -5,13 +5,20 @@ against the page served on loopback.
     tests/web/browser_test.py BUILD_FOLDER
 
 Checks that the home screen comes up, that a tap on Play starts a run, that a screenshot is not
-blank, that "Mute" changed and the page reloaded at once keeps the change, and that a hidden tab
-pauses the run. Exits non-zero on the first failure, with the page's console.
+blank, that "Mute" changed and the page reloaded at once keeps the change, that a hidden tab
+pauses the run, and that the cross-promotion panel plays its video from the promotion server
+(tools/promoserver, started here on the build's default promotion host, localhost:8443; the
+browser trusts that server's key alone). Exits non-zero on the first failure, with the page's
+console.
 """
+import base64
+import hashlib
 import os
+import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import zlib
@@ -25,12 +32,34 @@ BUILD = None
 
 # The screen ids of the game's screen manager, as the dump gives them.
 HOME, IN_GAME, PAUSE = 1, 3, 4
+# The build's default promotion host (UPWARD_PROMO_HOST): the page asks it for the app list.
+PROMO_PORT = 8443
 
 
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def start_promo_server(folder):
+    """The promotion server on the page's promotion host, and the base64 SHA-256 of its public
+    key, for Chromium to trust that key and no other."""
+    server = subprocess.Popen(
+        [sys.executable, os.path.join(ROOT, "tools", "promoserver", "promo_server.py"),
+         "--dir", folder, "--port", str(PROMO_PORT)],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    first = server.stdout.readline()
+    if not first.startswith("port "):
+        server.kill()
+        raise SystemExit(f"the promotion server did not start on port {PROMO_PORT} (taken?): "
+                         f"{server.stderr.read().strip()}")
+    server.stdout.readline()  # the certificate authority's file
+    key = subprocess.run(["openssl", "x509", "-in", os.path.join(folder, "server.pem"),
+                          "-pubkey", "-noout"], capture_output=True, check=True).stdout
+    der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "der"], input=key,
+                         capture_output=True, check=True).stdout
+    return server, base64.b64encode(hashlib.sha256(der).digest()).decode()
 
 
 def png_is_blank(png):
@@ -83,13 +112,18 @@ class WebGameTest(unittest.TestCase):
             [sys.executable, os.path.join(ROOT, "tools", "web", "serve.py"), BUILD,
              "--port", str(port)], stdout=subprocess.PIPE, text=True)
         cls.url = cls.server.stdout.readline().strip()
-        cls.browser = Browser(WIDTH, HEIGHT)
+        cls.promo_folder = tempfile.mkdtemp(prefix="upward-promo-")
+        cls.promo, key = start_promo_server(cls.promo_folder)
+        cls.browser = Browser(WIDTH, HEIGHT,
+                              extra_args=[f"--ignore-certificate-errors-spki-list={key}"])
 
     @classmethod
     def tearDownClass(cls):
         cls.browser.close()
-        cls.server.terminate()
-        cls.server.wait()
+        for server in (cls.server, cls.promo):
+            server.terminate()
+            server.wait()
+        shutil.rmtree(cls.promo_folder, ignore_errors=True)
 
     def state(self):
         return self.browser.evaluate("upwardState()")
@@ -156,6 +190,16 @@ class WebGameTest(unittest.TestCase):
             "document.dispatchEvent(new Event('visibilitychange'));")
         time.sleep(1)
         self.assertEqual(self.state()["game"]["screen"], PAUSE, "came back unpaused")
+
+    def test_4_the_promotion_panel_plays_its_video(self):
+        self.open_home()
+        # The list comes from the promotion server, the video is downloaded through the game's
+        # fetch service and decoded by the page: new pictures keep reaching the panel.
+        self.browser.wait_for("upwardState().promo.panelShown === true", timeout=30)
+        self.browser.wait_for("upwardState().promo.videoFrames > 3", timeout=30)
+        first = self.state()["promo"]["videoFrames"]
+        self.browser.wait_for(f"upwardState().promo.videoFrames > {first}", timeout=10)
+        self.assertTrue(self.state()["promo"]["videoPlaying"])
 
 
 if __name__ == "__main__":

@@ -106,7 +106,7 @@ def find_chromium():
 class Browser:
     """A headless Chromium with one page, driven through the page's protocol socket."""
 
-    def __init__(self, width=540, height=960, timeout=60):
+    def __init__(self, width=540, height=960, timeout=60, extra_args=()):
         self.timeout = timeout
         self.profile = tempfile.mkdtemp(prefix="upward-chromium-")
         args = [find_chromium(), "--headless=new", "--remote-debugging-port=0",
@@ -115,7 +115,7 @@ class Browser:
                 "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--autoplay-policy=no-user-gesture-required",
                 "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-                f"--window-size={width},{height}", "about:blank"]
+                f"--window-size={width},{height}", *extra_args, "about:blank"]
         # Chromium's own sandbox cannot start for root; an ordinary user keeps it.
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.insert(1, "--no-sandbox")

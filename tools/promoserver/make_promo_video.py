@@ -79,8 +79,10 @@ def main():
             with open(os.path.join(work, f"f{i:03d}.svg"), "w", encoding="utf-8") as f:
                 f.write(frame(i, climb_a, climb_b, emblem))
         subprocess.run([ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-framerate", str(FPS),
-                        "-i", os.path.join(work, "f%03d.svg"), "-c:v", "mpeg4", "-q:v", "4",
-                        "-pix_fmt", "yuv420p", "-an", "-map_metadata", "-1", "-fflags", "+bitexact",
+                        "-i", os.path.join(work, "f%03d.svg"),
+                        # H.264's baseline profile: what libmpv and every browser's <video> play.
+                        "-c:v", "libx264", "-profile:v", "baseline", "-crf", "26", "-threads", "1",
+                        "-movflags", "+faststart", "-pix_fmt", "yuv420p", "-an", "-map_metadata", "-1", "-fflags", "+bitexact",
                         "-flags", "+bitexact", OUT], check=True)
     print(f"{OUT}: {os.path.getsize(OUT)} bytes")
 

@@ -99,6 +99,8 @@ def main():
             self.send_response(status)
             self.send_header("Content-Type", ctype)
             self.send_header("Content-Length", str(len(body)))
+            # The browser build fetches from the page's own origin, another than this server's.
+            self.send_header("Access-Control-Allow-Origin", "*")
             if location:
                 self.send_header("Location", location)
             self.end_headers()

@@ -18,6 +18,9 @@
 #include "platform/net/FetchService.h"
 #include "platform/ui/RawImage.h"
 #include "platform/video/VideoCache.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/video/WebVideo.h"
+#endif
 
 namespace upward {
 
@@ -131,8 +134,19 @@ struct VideoPlayer::Mpv {
     mpv_command_async(handle, 0, args.data());
   }
 };
+#elif defined(__EMSCRIPTEN__)
+namespace {
+// Pictures are scaled to fit this box as they are copied from the page; the panel is small.
+constexpr int kMaxPictureSide = 480;
+}  // namespace
+
+// In the browser the page's own decoder stands in for libmpv.
+struct VideoPlayer::Mpv {
+  std::unique_ptr<WebVideo> video;
+  void Command(std::initializer_list<const char*> /*words*/) {}
+};
 #else
-// A build without libmpv (the browser's) plays nothing: every panel keeps its still.
+// A build without libmpv or a page plays nothing: every panel keeps its still.
 struct VideoPlayer::Mpv {
   void Command(std::initializer_list<const char*> /*words*/) {}
 };
@@ -162,6 +176,9 @@ void VideoPlayer::Play() {
 void VideoPlayer::Stop() {
   StopAllTasks();
   if (mpv_ && loaded_) mpv_->Command({"stop"});
+#ifdef __EMSCRIPTEN__
+  if (mpv_) mpv_->video.reset();
+#endif
   loaded_ = false;
   playing_ = false;
   if (surface_) surface_->Clear();
@@ -174,7 +191,7 @@ void VideoPlayer::Fail(const std::string& why) {
 }
 
 Task VideoPlayer::_Open(std::string source) {
-#ifndef UPWARD_HAVE_MPV
+#if !defined(UPWARD_HAVE_MPV) && !defined(__EMSCRIPTEN__)
   // Nothing is downloaded that could not be played.
   Fail("this build plays no videos");
   co_return;
@@ -231,6 +248,10 @@ void VideoPlayer::Load(const std::string& file) {
   mpv_->restarted = false;
   mpv_->stepOwed = false;
   loaded_ = true;
+#elif defined(__EMSCRIPTEN__)
+  if (!mpv_) mpv_ = std::make_unique<Mpv>();
+  mpv_->video = std::make_unique<WebVideo>(file, isLooping);
+  loaded_ = true;
 #else
   Fail("this build plays no videos (" + file.substr(0, 200) + ")");
 #endif
@@ -284,6 +305,21 @@ void VideoPlayer::Advance() {
       if (mpv.restarted) mpv.stepOwed = true;
       return;
     }
+  }
+#elif defined(__EMSCRIPTEN__)
+  // The page decodes on its own time; a frame takes the picture it shows, if it moved on.
+  if (!loaded_ || !mpv_->video || !surface_) return;
+  if (mpv_->video->failed()) {
+    loaded_ = false;
+    mpv_->video.reset();
+    return Fail("the page cannot play the video");
+  }
+  std::vector<std::uint8_t> pixels;
+  int width = 0;
+  int height = 0;
+  if (mpv_->video->TakePicture(kMaxPictureSide, pixels, width, height)) {
+    surface_->SetPicture(std::move(pixels), width, height);
+    ++framesDrawn_;
   }
 #endif
 }

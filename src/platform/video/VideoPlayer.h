@@ -1,7 +1,8 @@
 #pragma once
 // A video in the interface: an https address (downloaded through the game's fetch service into
-// the video cache) or a data-folder file, played by libmpv into the RawImage on the same object,
-// muted and looping. libmpv decodes on its own threads and never touches the network. In a
+// the video cache) or a data-folder file, played by libmpv (in the browser, by the page's own
+// video element) into the RawImage on the same object, muted and looping. libmpv decodes on its
+// own threads and never touches the network. In a
 // window a frame only takes the newest decoded picture, if there is one, so a slow decoder shows
 // the last picture instead of holding up the game; headless, see VideoSystem.
 //
