@@ -7,6 +7,7 @@
 #include "screens/UIManager.h"
 #include "screens/uiHomeScreen.h"
 #include "services/AdsManager.h"
+#include "services/SDKController.h"
 
 namespace upward {
 
@@ -31,6 +32,17 @@ void uiAdsConsent::OnEnable() {
 
 bool uiAdsConsent::IsOpen() const { return panel && panel->activeSelf(); }
 
+void uiAdsConsent::Update() {
+  if (!IsOpen()) return;
+  // The start-up shows the promotion panel after this panel opened, so it is looked for every
+  // frame rather than once at opening.
+  SDKController* sdk = SDKController::Instance();
+  if (sdk != nullptr && sdk->panelShown()) {
+    sdk->HideCPVideo();
+    hidPromotion_ = true;
+  }
+}
+
 void uiAdsConsent::ConsentEnabler(bool act) {
   if (Ads() == nullptr) act = false;
   if (AudioManager* audio = AudioManager::Instance(); audio != nullptr && act && !IsOpen())
@@ -40,6 +52,10 @@ void uiAdsConsent::ConsentEnabler(bool act) {
   if (uiHomeScreen* home = ui != nullptr ? ui->GetUIHomeScreen() : nullptr)
     home->HomeButtonsEnabler(!act);
   if (settingsButton) settingsButton->SetInteractable(!act);
+  if (!act && hidPromotion_) {
+    hidPromotion_ = false;
+    if (SDKController* sdk = SDKController::Instance()) sdk->ShowCPVideo();
+  }
 }
 
 void uiAdsConsent::Answer(int consent) {

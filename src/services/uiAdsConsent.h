@@ -19,6 +19,9 @@ class uiAdsConsent : public Component {
   void Start() override;
   // Each time the home screen is shown: asks while the player has not answered.
   void OnEnable() override;
+  // While the panel is up the promotion panel stays hidden (it is put on top of the canvas
+  // whenever it shows), as it does under the leave confirmation.
+  void Update() override;
 
   void ConsentEnabler(bool act);
   bool IsOpen() const;
@@ -26,6 +29,10 @@ class uiAdsConsent : public Component {
   void Answer(int consent);
   // Back on the panel: closes it; unanswered, that counts as no to personalised advertising.
   void Back();
+
+ private:
+  // The promotion panel was hidden for this panel and comes back when it closes.
+  bool hidPromotion_ = false;
 };
 
 }  // namespace upward

@@ -12,8 +12,11 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "platform/video/VideoPlayer.h"
+#include "screens/UIManager.h"
+#include "screens/uiHomeScreen.h"
 #include "services/CPVideo.h"
 #include "services/SDKController.h"
+#include "services/uiAdsConsent.h"
 #include "support/PromoServer.h"
 
 namespace upward::test {
@@ -85,6 +88,27 @@ TEST(CrossPromotionTest, FirstRunWithoutNetworkShowsNothingAndFetchesAtEveryShow
   EXPECT_TRUE(RunUntilWall(run, [&] { return server.count(kList) >= 3; }));
   EXPECT_FALSE(Sdk().panelShown());
   EXPECT_EQ(run.Dump()["store"].value("cpvideo", ""), "");
+}
+
+TEST(CrossPromotionTest, TheConsentPanelKeepsThePromotionPanelHiddenUntilItIsAnswered) {
+  PromoServer server(Routes(nlohmann::json::array({App("a.one", "One")})));
+  ASSERT_TRUE(server.ok());
+  AdsSetup firstVisit;
+  firstVisit.consentAnswered = false;
+  GameRun run("", "en_GB", {}, "", Against(server), firstVisit);
+  ASSERT_TRUE(run.StartUp());
+  ASSERT_TRUE(RunUntilWall(run, [&] {
+    return Sdk().isLoaded && run.scene().GetSystem<FetchService>()->activeCount() == 0;
+  }));
+  run.Frames(5);
+  // The promotion panel lies on top of the canvas: shown under a modal panel it would draw over
+  // it and take its taps.
+  ASSERT_TRUE(run.ui().GetUIHomeScreen()->adsConsent->IsOpen());
+  EXPECT_FALSE(Sdk().panelShown());
+  ASSERT_TRUE(run.Press("NonPersonalisedButton"));
+  run.Frames(2);
+  EXPECT_FALSE(run.ui().GetUIHomeScreen()->adsConsent->IsOpen());
+  EXPECT_TRUE(Sdk().panelShown());
 }
 
 TEST(CrossPromotionTest, TheRequestNamesThisAppAndPlatformOne) {
