@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -30,6 +31,10 @@ namespace {
 constexpr int kMaxPictureSide = 480;
 // Stepped, the longest a frame waits for libmpv's next picture before it shows the last one.
 constexpr auto kStepWait = std::chrono::seconds(2);
+// Stepped, after a load: how long a picture drawn but not counted as new (libmpv sometimes shows
+// the first one that way and then never again while paused) waits for its counted twin before a
+// frame step asks for the next.
+constexpr auto kFirstPictureWait = std::chrono::milliseconds(250);
 }  // namespace
 
 struct VideoPlayer::Mpv {
@@ -44,6 +49,10 @@ struct VideoPlayer::Mpv {
   bool stepOwed = false;
   // libmpv said a new picture is ready, and it has not been drawn yet (its size may come later).
   bool frameDue = false;
+  // Since the last load: a picture was counted; one was drawn without being counted (and no
+  // step asked for because of it).
+  bool counted = false;
+  bool drawnUncounted = false;
   // libmpv's threads only signal here that something is ready; the game's thread does the rest.
   std::mutex mutex;
   std::condition_variable ready;
@@ -245,6 +254,8 @@ void VideoPlayer::Load(const std::string& file) {
   const std::string path = std::filesystem::absolute(file).string();
   mpv_->Command({"loadfile", path.c_str(), "replace"});
   mpv_->frameDue = false;
+  mpv_->counted = false;
+  mpv_->drawnUncounted = false;
   mpv_->restarted = false;
   mpv_->stepOwed = false;
   loaded_ = true;
@@ -266,6 +277,7 @@ void VideoPlayer::Advance() {
   // waits.
   const auto deadline = std::chrono::steady_clock::now() + kStepWait;
   bool taken = false;
+  std::optional<std::chrono::steady_clock::time_point> firstDeadline;
   for (;;) {
     // Cleared before looking, so a signal that comes while looking ends the next wait at once.
     mpv.ClearSignal();
@@ -288,8 +300,11 @@ void VideoPlayer::Advance() {
           mpv_render_context_get_info(mpv.render, query) >= 0 &&
           ((info.flags & MPV_RENDER_FRAME_INFO_PRESENT) == 0 ||
            (info.flags & (MPV_RENDER_FRAME_INFO_REDRAW | MPV_RENDER_FRAME_INFO_REPEAT)) != 0);
-      if (DrawPicture() && !redraw) {
+      const bool drew = DrawPicture();
+      if (drew && redraw) mpv.drawnUncounted = true;
+      if (drew && !redraw) {
         ++framesDrawn_;
+        mpv.counted = true;
         if (!mpv.stepped) return;
         // This frame's picture is taken; the next frame's is asked for at once.
         taken = true;
@@ -298,8 +313,20 @@ void VideoPlayer::Advance() {
       }
     }
     if (!mpv.stepped) return;
+    if (!mpv.counted && mpv.drawnUncounted && mpv.restarted && !mpv.stepOwed) {
+      if (!firstDeadline)
+        firstDeadline = std::min(deadline, std::chrono::steady_clock::now() + kFirstPictureWait);
+      if (!mpv.WaitUntil(*firstDeadline)) {
+        // Asked for once a load: the picture the step brings is the first counted.
+        mpv.drawnUncounted = false;
+        mpv.stepOwed = true;
+      }
+      continue;
+    }
     if (!mpv.WaitUntil(deadline)) {
-      if (!warnedSlow_) Log("video: no picture from libmpv in time; the last one stays");
+      if (!warnedSlow_)
+        Log("video: no picture from libmpv in time after picture ", framesDrawn_,
+            mpv.restarted ? "" : " (playback not started)", "; the last one stays");
       warnedSlow_ = true;
       // A step libmpv lost would hold the video for good: ask again.
       if (mpv.restarted) mpv.stepOwed = true;
