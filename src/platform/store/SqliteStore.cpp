@@ -26,8 +26,10 @@ constexpr int SCHEMA_VERSION = 1;
 constexpr int BUSY_TIMEOUT_MS = 100;
 
 // How long opening waits for another connection's lock: long enough for other launches that
-// create or check the same file at the same moment to finish, short enough not to stall a start.
-constexpr int OPEN_BUSY_TIMEOUT_MS = 1000;
+// create or check the same file at the same moment to finish on a loaded machine (six of them
+// have kept one waiting past a second, which then lost its session), short enough that a file
+// another program holds does not stall a start for long.
+constexpr int OPEN_BUSY_TIMEOUT_MS = 5000;
 // The pause between two tries of the switch to WAL while another connection holds the file.
 constexpr int JOURNAL_RETRY_MS = 5;
 // How often the open is tried before the store settles for memory: one I/O error while the file
