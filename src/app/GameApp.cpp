@@ -522,6 +522,10 @@ nlohmann::json GameApp::Dump() const {
   sdk["activations"] = controller != nullptr ? controller->socialActivations() : 0;
   sdk["attributionInitialised"] = attribution_ != nullptr && attribution_->IsInitialized();
   j["sdk"] = sdk;
+  // How many frames the renderer left as they were, or drew only in part, since the start.
+  if (render != nullptr)
+    j["render"] = {{"framesKept", render->framesKept()},
+                   {"framesPartlyDrawn", render->framesPartlyDrawn()}};
   return j;
 }
 

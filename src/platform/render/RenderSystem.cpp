@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Component.h"
 #include "platform/DataFolder.h"
@@ -54,6 +55,9 @@ RenderSystem::RenderSystem(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Win
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_GetRendererOutputSize(renderer_, &outputW_, &outputH_);
   SDL_AddEventWatch(&RenderSystem::WatchResets, this);
+  SDL_RendererInfo info{};
+  keepsPixels_ = surface_ != nullptr || (SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                                         (info.flags & SDL_RENDERER_SOFTWARE) != 0);
 }
 
 int RenderSystem::WatchResets(void* self, SDL_Event* event) {
@@ -87,6 +91,9 @@ void RenderSystem::RecreateAfterReset(bool device) {
     sprites_->SetRenderer(renderer_);
     list_->renderer_ = renderer_;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    keepsPixels_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
   ++textureResets_;
 }
@@ -131,6 +138,32 @@ bool RenderSystem::ResizeHeadless(int width, int height) {
   return true;
 }
 
+namespace {
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+bool SameItem(const DrawItem& a, const DrawItem& b) {
+  return a.texture == b.texture && a.hasSrc == b.hasSrc && (!a.hasSrc || SameRect(a.src, b.src)) &&
+         a.dst.x == b.dst.x && a.dst.y == b.dst.y && a.dst.w == b.dst.w && a.dst.h == b.dst.h &&
+         a.angle == b.angle && a.flip == b.flip && a.color.r == b.color.r &&
+         a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a &&
+         a.clip == b.clip;
+}
+bool SameItems(const std::vector<DrawItem>& a, const std::vector<DrawItem>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameItem);
+}
+// A texture whose pixels are written every frame (a video) changes under the same pointer.
+bool IsStreaming(const DrawItem& item) {
+  int access = 0;
+  return item.texture != nullptr &&
+         SDL_QueryTexture(item.texture, nullptr, &access, nullptr, nullptr) == 0 &&
+         access == SDL_TEXTUREACCESS_STREAMING;
+}
+bool AnyStreaming(const std::vector<DrawItem>& items) {
+  return std::any_of(items.begin(), items.end(), IsStreaming);
+}
+}  // namespace
+
 void RenderSystem::Draw(Scene& scene) {
   if (const int reset = resetPending_.exchange(0); reset != 0) {
     RecreateAfterReset(reset == 2);
@@ -153,37 +186,14 @@ void RenderSystem::Draw(Scene& scene) {
     list_->EndFrame();
     return;
   }
-  SubmitFrame();
+  // Only what changed is drawn again where the renderer keeps last frame's pixels.
+  SDL_Rect region;
+  const bool partial = !redraw && ChangedRegion(region);
+  SubmitFrame(partial ? &region : nullptr);
+  if (partial) ++framesPartly_;
   Present();
   RememberShown();
 }
-
-namespace {
-bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
-  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-bool SameItem(const DrawItem& a, const DrawItem& b) {
-  return a.texture == b.texture && a.hasSrc == b.hasSrc && (!a.hasSrc || SameRect(a.src, b.src)) &&
-         a.dst.x == b.dst.x && a.dst.y == b.dst.y && a.dst.w == b.dst.w && a.dst.h == b.dst.h &&
-         a.angle == b.angle && a.flip == b.flip && a.color.r == b.color.r &&
-         a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a &&
-         a.clip == b.clip;
-}
-bool SameItems(const std::vector<DrawItem>& a, const std::vector<DrawItem>& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameItem);
-}
-// A texture whose pixels are written every frame (a video) changes under the same pointer.
-bool AnyStreaming(const std::vector<DrawItem>& items) {
-  for (const DrawItem& item : items) {
-    int access = 0;
-    if (item.texture != nullptr &&
-        SDL_QueryTexture(item.texture, nullptr, &access, nullptr, nullptr) == 0 &&
-        access == SDL_TEXTUREACCESS_STREAMING)
-      return true;
-  }
-  return false;
-}
-}  // namespace
 
 bool RenderSystem::SameAsShown() const {
   if (!shownValid_ || shown_.w != outputW_ || shown_.h != outputH_ || shown_.camera != hadCamera_ ||
@@ -249,34 +259,72 @@ void RenderSystem::PrepareWorld() {
   list_->SortWorld();
 }
 
-void RenderSystem::SubmitFrame() {
-  SDL_RenderSetClipRect(renderer_, nullptr);
+namespace {
+// The pixels an item can touch: its rectangle, turned about its centre when it is rotated.
+SDL_Rect Bounds(const DrawItem& item) {
+  float w = item.dst.w;
+  float h = item.dst.h;
+  if (item.angle != 0.0) {
+    const double a = item.angle * 3.14159265358979323846 / 180.0;
+    const float c = static_cast<float>(std::abs(std::cos(a)));
+    const float s = static_cast<float>(std::abs(std::sin(a)));
+    const float rw = item.dst.w * c + item.dst.h * s;
+    const float rh = item.dst.w * s + item.dst.h * c;
+    w = rw;
+    h = rh;
+  }
+  const float cx = item.dst.x + item.dst.w * 0.5f;
+  const float cy = item.dst.y + item.dst.h * 0.5f;
+  // A pixel of margin for the renderer's rounding.
+  const int x0 = static_cast<int>(std::floor(cx - w * 0.5f)) - 1;
+  const int y0 = static_cast<int>(std::floor(cy - h * 0.5f)) - 1;
+  const int x1 = static_cast<int>(std::ceil(cx + w * 0.5f)) + 1;
+  const int y1 = static_cast<int>(std::ceil(cy + h * 0.5f)) + 1;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
+void RenderSystem::SubmitFrame() { SubmitFrame(nullptr); }
+
+void RenderSystem::SubmitFrame(const SDL_Rect* region) {
+  SDL_RenderSetClipRect(renderer_, region);
   const std::vector<SDL_Rect>& clips = list_->clips_;
   DrawStats& stats = list_->stats_;
-  const SDL_Rect& vp = clips[0];
-  const bool viewFillsOutput = vp.x == 0 && vp.y == 0 && vp.w == outputW_ && vp.h == outputH_;
-  if (hadCamera_ && viewFillsOutput) {
+  // The sky replaces what is there: no blending needed, and the software renderer's blended fill
+  // of a whole screen is slow.
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  if (hadCamera_) {
     SDL_SetRenderDrawColor(renderer_, background_.r, background_.g, background_.b, 255);
-    SDL_RenderClear(renderer_);
   } else {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (hadCamera_) {
-      // The sky replaces what is there: no blending needed, and the software renderer's
-      // blended fill of a whole screen is slow.
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(renderer_, background_.r, background_.g, background_.b, 255);
-      SDL_RenderFillRect(renderer_, &vp);
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    }
   }
+  if (region != nullptr) {
+    SDL_RenderFillRect(renderer_, region);
+  } else {
+    SDL_RenderClear(renderer_);
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   int currentClip = -1;
   auto setClip = [&](int clip) {
     if (clip == currentClip) return;
     currentClip = clip;
-    SDL_RenderSetClipRect(renderer_, &clips[static_cast<size_t>(clip)]);
+    const SDL_Rect& c = clips[static_cast<size_t>(clip)];
+    SDL_Rect inside;
+    if (region == nullptr) {
+      SDL_RenderSetClipRect(renderer_, &c);
+    } else if (SDL_IntersectRect(&c, region, &inside)) {
+      SDL_RenderSetClipRect(renderer_, &inside);
+    } else {
+      // Nothing of this clip lies in the region: a clip of no pixels.
+      const SDL_Rect empty{region->x, region->y, 0, 0};
+      SDL_RenderSetClipRect(renderer_, &empty);
+    }
   };
   auto issue = [&](const DrawItem& item) {
+    if (region != nullptr) {
+      const SDL_Rect b = Bounds(item);
+      if (!SDL_HasIntersection(&b, region)) return;
+    }
     setClip(item.clip);
     if (item.texture == nullptr) {
       SDL_SetRenderDrawColor(renderer_, item.color.r, item.color.g, item.color.b, item.color.a);
@@ -297,6 +345,81 @@ void RenderSystem::SubmitFrame() {
     for (const DrawItem& item : list_->world_) issue(item);
   for (const DrawItem& item : list_->screen_) issue(item);
   SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+bool RenderSystem::ChangedRegion(SDL_Rect& out) const {
+  if (!keepsPixels_ || !shownValid_ || shown_.w != outputW_ || shown_.h != outputH_ ||
+      shown_.camera != hadCamera_ || shown_.sprites != sprites_->rasterCount() ||
+      shown_.labels != list_->stats_.textRasterizations)
+    return false;
+  if (hadCamera_ && (shown_.background.r != background_.r || shown_.background.g != background_.g ||
+                     shown_.background.b != background_.b))
+    return false;
+  const std::vector<SDL_Rect>& clips = list_->clips_;
+  if (clips.size() != shown_.clips.size() ||
+      !std::equal(clips.begin(), clips.end(), shown_.clips.begin(), SameRect))
+    return false;
+  const std::vector<DrawItem> none;
+  const std::vector<DrawItem>& world = hadCamera_ ? list_->world_ : none;
+  if (world.size() != shown_.world.size() || list_->screen_.size() != shown_.screen.size())
+    return false;
+  bool any = false;
+  SDL_Rect region{};
+  auto add = [&](const DrawItem& item) {
+    SDL_Rect b = Bounds(item);
+    SDL_Rect inClip;
+    if (!SDL_IntersectRect(&b, &clips[static_cast<size_t>(item.clip)], &inClip)) return;
+    if (!any) {
+      region = inClip;
+      any = true;
+    } else {
+      SDL_UnionRect(&region, &inClip, &region);
+    }
+  };
+  auto compare = [&](const std::vector<DrawItem>& now, const std::vector<DrawItem>& before) {
+    for (size_t i = 0; i < now.size(); ++i)
+      // A streaming texture (a video) has new pixels under the same pointer.
+      if (!SameItem(now[i], before[i]) || IsStreaming(now[i])) {
+        add(now[i]);
+        add(before[i]);
+      }
+  };
+  compare(world, shown_.world);
+  compare(list_->screen_, shown_.screen);
+  if (!any) return false;
+  // The software renderer turns or mirrors a picture into a scratch surface placed from where
+  // its clip starts, so one cut by the region's edge could come out shifted against its uncut
+  // self: the region takes in every such item it touches, whole, until none is cut. (A scaled
+  // picture cut by the edge is sampled from the nearest source pixel to where it is cut, which
+  // can differ from the whole draw by one source pixel along that edge.)
+  auto whole = [](const DrawItem& item) {
+    return item.texture != nullptr && (item.angle != 0.0 || item.flip != SDL_FLIP_NONE);
+  };
+  for (bool grown = true; grown;) {
+    grown = false;
+    const std::vector<DrawItem>* lists[] = {&world, &list_->screen_};
+    for (const std::vector<DrawItem>* items : lists)
+      for (const DrawItem& item : *items) {
+        SDL_Rect b = Bounds(item);
+        SDL_Rect inClip;
+        if (!SDL_IntersectRect(&b, &clips[static_cast<size_t>(item.clip)], &inClip) ||
+            !SDL_HasIntersection(&inClip, &region) || !whole(item))
+          continue;
+        SDL_Rect both;
+        SDL_UnionRect(&region, &inClip, &both);
+        if (!SameRect(both, region)) {
+          region = both;
+          grown = true;
+        }
+      }
+    if (static_cast<long long>(region.w) * region.h * 2 >=
+        static_cast<long long>(outputW_) * outputH_)
+      return false;
+  }
+  const SDL_Rect screen{0, 0, outputW_, outputH_};
+  if (!SDL_IntersectRect(&region, &screen, &out)) return false;
+  // Past half the screen, drawing it all costs about the same and is simpler.
+  return static_cast<long long>(out.w) * out.h * 2 < static_cast<long long>(outputW_) * outputH_;
 }
 
 void RenderSystem::Present() {

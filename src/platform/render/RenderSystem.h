@@ -56,10 +56,14 @@ class RenderSystem : public EngineSystem {
   void Draw(Scene& scene) override;
   // Frames whose picture was already on the screen and so were not drawn again.
   std::uint64_t framesKept() const { return framesKept_; }
+  // Frames of which only the part that changed was drawn again.
+  std::uint64_t framesPartlyDrawn() const { return framesPartly_; }
   // Builds the frame's draw list from the world drawables and the screen layers, and sorts it.
   void PrepareFrame(Scene& scene);
-  // Issues the draw list to the renderer.
+  // Issues the draw list to the renderer; with a region, only what lies in it (the rest of the
+  // picture stays as it is).
   void SubmitFrame();
+  void SubmitFrame(const SDL_Rect* region);
   // Shows the frame (a window) and ends it for the caches.
   void Present();
 
@@ -101,6 +105,9 @@ class RenderSystem : public EngineSystem {
   static int WatchResets(void* self, SDL_Event* event);
   // True when the prepared frame is the picture last shown.
   bool SameAsShown() const;
+  // The screen rectangle that holds every change since the picture last shown, when there is
+  // one, it is well under the whole screen and the renderer keeps its pixels between frames.
+  bool ChangedRegion(SDL_Rect& out) const;
   void RememberShown();
 
   SDL_Renderer* renderer_ = nullptr;
@@ -138,6 +145,10 @@ class RenderSystem : public EngineSystem {
   // The window was uncovered, resized or moved to another display since the last drawn frame.
   std::atomic<bool> redrawPending_{false};
   std::uint64_t framesKept_ = 0;
+  std::uint64_t framesPartly_ = 0;
+  // The renderer draws into memory of its own that stays as it was between frames (a headless
+  // surface, SDL's software renderer in a window), so part of a frame can be drawn over the last.
+  bool keepsPixels_ = false;
 };
 
 }  // namespace upward

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -234,6 +235,46 @@ TEST(RenderSystem, DrawsAgainOnlyWhatWouldLookDifferent) {
   // What a kept frame leaves on the surface is the picture it would have drawn: the red square.
   SDL_Surface* s = render.surface();
   EXPECT_EQ(PixelAt(s, 45 + 5, 80), 0xFF0000u);
+}
+
+// Where only part of a frame changed, only that part is drawn again, and the picture is the one a
+// whole redraw gives: a sprite that moves, one that turns, one tinted, over a large background.
+TEST(RenderSystem, APartlyDrawnFrameIsThePictureAWholeDrawGives) {
+  TempDir dir;
+  ASSERT_TRUE(WriteRenderData(dir));
+  DataFolder data(dir.str());
+  TestWorld world;
+  auto& render = world.scene->AddSystem(RenderSystem::CreateHeadless(data, 180, 320));
+  world.scene->CreateObject("Camera").AddComponent<Camera>();
+  auto add = [&](Vec2 at, Vec2 size, Color color) -> GameObject& {
+    GameObject& o = world.scene->CreateObject("Sprite");
+    o.transform().SetPosition(at);
+    auto& sr = o.AddComponent<SpriteRenderer>();
+    sr.sprite = "Sprites/square";
+    sr.size = size;
+    sr.color = color;
+    return o;
+  };
+  add({0, 0}, {5.6f, 10}, {0.2f, 0.3f, 0.6f, 1});
+  GameObject& mover = add({-1, -2}, {0.6f, 0.6f}, {1, 1, 0, 1});
+  GameObject& rope = add({0.5f, 1}, {0.1f, 4}, {1, 1, 1, 0.8f});
+  GameObject& tinted = add({1, 3}, {0.8f, 0.8f}, {1, 0, 0, 1});
+  world.Frames(2);
+  SDL_Surface* s = render.surface();
+  const size_t bytes = static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h);
+  std::vector<unsigned char> partly(bytes);
+  for (int i = 1; i <= 6; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    mover.transform().SetPosition({-1.0f + 0.13f * static_cast<float>(i), -2.0f});
+    rope.transform().SetRotation(3.0f * static_cast<float>(i));
+    tinted.GetComponent<SpriteRenderer>()->color = {1, 0.1f * static_cast<float>(i), 0, 1};
+    const std::uint64_t before = render.framesPartlyDrawn();
+    world.Frames(1);
+    EXPECT_EQ(render.framesPartlyDrawn(), before + 1);
+    std::memcpy(partly.data(), s->pixels, bytes);
+    render.SubmitFrame();
+    EXPECT_EQ(std::memcmp(partly.data(), s->pixels, bytes), 0) << "the same picture";
+  }
 }
 
 }  // namespace
