@@ -26,15 +26,15 @@ namespace {
 // Query values are percent-encoded: a package name from the scene never changes the request's
 // shape.
 std::string UrlEncode(std::string_view text) {
-  static const char* kHex = "0123456789ABCDEF";
+  static const char* HEX = "0123456789ABCDEF";
   std::string out;
   for (unsigned char ch : text) {
     if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
       out += static_cast<char>(ch);
     } else {
       out += '%';
-      out += kHex[ch >> 4];
-      out += kHex[ch & 15];
+      out += HEX[ch >> 4];
+      out += HEX[ch & 15];
     }
   }
   return out;

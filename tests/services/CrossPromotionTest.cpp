@@ -22,7 +22,7 @@
 namespace upward::test {
 namespace {
 
-constexpr const char* kList = "/crosspromotion/serve_ads_video.php";
+constexpr const char* LIST = "/crosspromotion/serve_ads_video.php";
 
 nlohmann::json App(const std::string& package, const std::string& title,
                    const std::string& video = "{ORIGIN}/videos/promo.mp4") {
@@ -36,7 +36,7 @@ nlohmann::json App(const std::string& package, const std::string& title,
 
 // Answers: the list path with a body (the apps), and the committed promotion video.
 nlohmann::json Routes(const nlohmann::json& list, int status = 200) {
-  return {{kList, {{"status", status}, {"body", list.dump()}}},
+  return {{LIST, {{"status", status}, {"body", list.dump()}}},
           {"/videos/promo.mp4",
            {{"bodyFile", UPWARD_TEST_SOURCE_DIR "/../tools/promoserver/promo.mp4"}}}};
 }
@@ -65,7 +65,7 @@ bool RunUntilWall(GameRun& run, const std::function<bool()>& done, double wallSe
 
 // True once the server has had the start-up's two fetches and none is still running.
 bool FetchesSettled(GameRun& run, const PromoServer& server) {
-  return server.count(kList) >= 2 && run.scene().GetSystem<FetchService>()->activeCount() == 0;
+  return server.count(LIST) >= 2 && run.scene().GetSystem<FetchService>()->activeCount() == 0;
 }
 
 // Leaves the home screen for the character screen and comes back: one more showing.
@@ -81,11 +81,11 @@ TEST(CrossPromotionTest, FirstRunWithoutNetworkShowsNothingAndFetchesAtEveryShow
   GameRun run(Against(server));
   ASSERT_TRUE(run.StartUp());
   // The fetch from the start-up and the one of the first showing.
-  ASSERT_TRUE(RunUntilWall(run, [&] { return server.count(kList) >= 2; }));
+  ASSERT_TRUE(RunUntilWall(run, [&] { return server.count(LIST) >= 2; }));
   EXPECT_FALSE(Sdk().panelShown());
   EXPECT_FALSE(Sdk().isLoaded);
   ShowAgain(run);
-  EXPECT_TRUE(RunUntilWall(run, [&] { return server.count(kList) >= 3; }));
+  EXPECT_TRUE(RunUntilWall(run, [&] { return server.count(LIST) >= 3; }));
   EXPECT_FALSE(Sdk().panelShown());
   EXPECT_EQ(run.Dump()["store"].value("cpvideo", ""), "");
 }
@@ -115,9 +115,9 @@ TEST(CrossPromotionTest, TheRequestNamesThisAppAndPlatformOne) {
   PromoServer server(Routes(nlohmann::json::array({App("a.one", "One")})));
   ASSERT_TRUE(server.ok());
   GameRun run(Against(server));
-  ASSERT_TRUE(RunUntilWall(run, [&] { return server.count(kList) >= 1; }));
+  ASSERT_TRUE(RunUntilWall(run, [&] { return server.count(LIST) >= 1; }));
   const std::string first = server.requests().front();
-  EXPECT_EQ(first, std::string(kList) + "?pkg=org.upward.game&plt=1");
+  EXPECT_EQ(first, std::string(LIST) + "?pkg=org.upward.game&plt=1");
 }
 
 TEST(CrossPromotionTest, QueryValuesAreEncoded) {
@@ -126,7 +126,7 @@ TEST(CrossPromotionTest, QueryValuesAreEncoded) {
   GameRun run(Against(server));
   Sdk().packageApp = "a b&plt=9#x";
   EXPECT_EQ(Sdk().RequestAddress(),
-            "https://" + server.host() + kList + "?pkg=a%20b%26plt%3D9%23x&plt=1");
+            "https://" + server.host() + LIST + "?pkg=a%20b%26plt%3D9%23x&plt=1");
 }
 
 TEST(CrossPromotionTest, SecondRunWithoutNetworkShowsTheCachedListAtOnce) {
@@ -184,11 +184,11 @@ TEST(CrossPromotionTest, AnEmptyListKeepsThePanelHiddenAndStopsFetching) {
   ASSERT_TRUE(RunUntilWall(run, [&] {
     return Sdk().isLoaded && run.scene().GetSystem<FetchService>()->activeCount() == 0;
   }));
-  const int fetched = server.count(kList);
+  const int fetched = server.count(LIST);
   ShowAgain(run);
   ShowAgain(run);
   run.RunFor(2.0);
-  EXPECT_EQ(server.count(kList), fetched);
+  EXPECT_EQ(server.count(LIST), fetched);
   EXPECT_FALSE(Sdk().panelShown());
   EXPECT_TRUE(Sdk().isLoaded);
   EXPECT_EQ(run.Dump()["promo"]["apps"], 0);
@@ -212,7 +212,7 @@ TEST(CrossPromotionTest, ABadReplyChangesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    nlohmann::json routes = {{kList, c.list}};
+    nlohmann::json routes = {{LIST, c.list}};
     PromoServer server(routes);
     ASSERT_TRUE(server.ok());
     GameRun run(Against(server), "", {PrefSetting{"cpvideo", cached}});
@@ -230,7 +230,7 @@ TEST(CrossPromotionTest, ASlowServerNeverHoldsUpTheFrames) {
   TempDir gate;
   const std::string release = (gate.path() / "release").string();
   nlohmann::json routes = Routes(nlohmann::json::array({App("slow.app", "Slow")}));
-  routes[kList]["holdUntil"] = release;
+  routes[LIST]["holdUntil"] = release;
   PromoServer server(routes);
   ASSERT_TRUE(server.ok());
   GameRun run(Against(server));
@@ -283,16 +283,16 @@ TEST(CrossPromotionTest, HeadlessVideoStepsOnePictureAGameFrame) {
   VideoPlayer& video = *Sdk().cpVideo->videoPlayer;
   ASSERT_TRUE(RunUntilWall(run, [&] { return video.hasPicture(); }));
   const RawImage& surface = *video.gameObject().GetComponent<RawImage>();
-  constexpr int kLoop = 30;
+  constexpr int LOOP = 30;
   std::vector<std::vector<std::uint8_t>> pictures;
   const std::uint64_t drawnBefore = video.framesDrawn();
-  for (int frame = 0; frame < 2 * kLoop + 2; ++frame) {
+  for (int frame = 0; frame < 2 * LOOP + 2; ++frame) {
     pictures.push_back(surface.pixels());
     run.Frames(1);
   }
-  EXPECT_EQ(video.framesDrawn() - drawnBefore, static_cast<std::uint64_t>(2 * kLoop + 2));
-  for (int i = 0; i + kLoop < static_cast<int>(pictures.size()); ++i) {
-    EXPECT_TRUE(pictures[i] == pictures[i + kLoop]) << "picture " << i;
+  EXPECT_EQ(video.framesDrawn() - drawnBefore, static_cast<std::uint64_t>(2 * LOOP + 2));
+  for (int i = 0; i + LOOP < static_cast<int>(pictures.size()); ++i) {
+    EXPECT_TRUE(pictures[i] == pictures[i + LOOP]) << "picture " << i;
     EXPECT_FALSE(pictures[i] == pictures[i + 1]) << "picture " << i;
   }
   EXPECT_EQ(run.Dump()["promo"]["videoFrames"], video.framesDrawn());

@@ -12,11 +12,11 @@
 namespace upward::test {
 
 namespace {
-constexpr const char* kScript = UPWARD_TEST_SOURCE_DIR "/../tools/promoserver/promo_server.py";
+constexpr const char* SCRIPT = UPWARD_TEST_SOURCE_DIR "/../tools/promoserver/promo_server.py";
 }
 
 PromoServer::PromoServer(const nlohmann::json& routes) {
-  std::vector<std::string> args = {"python3", kScript, "--dir", dir_.str(), "--port", "0"};
+  std::vector<std::string> args = {"python3", SCRIPT, "--dir", dir_.str(), "--port", "0"};
   if (!routes.is_null()) {
     args.push_back("--routes");
     args.push_back(dir_.Write("routes.json", routes.dump()).string());

@@ -23,7 +23,7 @@ class Analytics {
 // per-user folder.
 class LocalAnalytics final : public Analytics {
  public:
-  explicit LocalAnalytics(std::string filePath, size_t maxBytes = EventFile::kDefaultMaxBytes)
+  explicit LocalAnalytics(std::string filePath, size_t maxBytes = EventFile::DEFAULT_MAX_BYTES)
       : events_(std::move(filePath), maxBytes) {}
   void Initialize() override { initialized_ = true; }
   bool IsInitialized() const override { return initialized_; }

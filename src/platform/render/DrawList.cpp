@@ -123,9 +123,9 @@ bool DrawList::AddLabel(Component& owner, const TextSettings& settings, const SD
 namespace {
 // A picture's bytes are red, green, blue, unused, whatever the machine's byte order.
 #if SDL_BYTEORDER == SDL_BIG_ENDIAN
-constexpr Uint32 kPictureFormat = SDL_PIXELFORMAT_RGBX8888;
+constexpr Uint32 PICTURE_FORMAT = SDL_PIXELFORMAT_RGBX8888;
 #else
-constexpr Uint32 kPictureFormat = SDL_PIXELFORMAT_XBGR8888;
+constexpr Uint32 PICTURE_FORMAT = SDL_PIXELFORMAT_XBGR8888;
 #endif
 }  // namespace
 
@@ -139,7 +139,7 @@ bool DrawList::AddPicture(Component& owner, const std::uint8_t* pixels, int widt
     entry = PictureEntry{};
     entry.owner = &owner;
     entry.texture =
-        SDL_CreateTexture(renderer_, kPictureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+        SDL_CreateTexture(renderer_, PICTURE_FORMAT, SDL_TEXTUREACCESS_STREAMING, width, height);
     entry.w = width;
     entry.h = height;
     entry.serial = serial - 1;

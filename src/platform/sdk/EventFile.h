@@ -12,9 +12,9 @@ namespace upward {
 class EventFile {
  public:
   // Bytes a file may reach before it is rotated.
-  static constexpr size_t kDefaultMaxBytes = 256u * 1024u;
+  static constexpr size_t DEFAULT_MAX_BYTES = 256u * 1024u;
 
-  explicit EventFile(std::string path, size_t maxBytes = kDefaultMaxBytes);
+  explicit EventFile(std::string path, size_t maxBytes = DEFAULT_MAX_BYTES);
 
   // Appends the event as one line; false (logged) when the file cannot be written.
   bool Append(const nlohmann::json& event);

@@ -11,12 +11,12 @@ namespace upward {
 class VideoCache {
  public:
   // Largest total the folder is kept to.
-  static constexpr size_t kDefaultMaxBytes = 32u << 20;
+  static constexpr size_t DEFAULT_MAX_BYTES = 32u << 20;
   // Largest single video taken into it (and so fetched at all).
-  static constexpr size_t kDefaultMaxFileBytes = 8u << 20;
+  static constexpr size_t DEFAULT_MAX_FILE_BYTES = 8u << 20;
 
-  explicit VideoCache(std::string folder, size_t maxBytes = kDefaultMaxBytes,
-                      size_t maxFileBytes = kDefaultMaxFileBytes);
+  explicit VideoCache(std::string folder, size_t maxBytes = DEFAULT_MAX_BYTES,
+                      size_t maxFileBytes = DEFAULT_MAX_FILE_BYTES);
 
   // The cached file of url, when there is one; marks it recently used.
   std::optional<std::string> Find(std::string_view url);

@@ -28,13 +28,13 @@ namespace upward {
 #ifdef UPWARD_HAVE_MPV
 namespace {
 // Pictures are scaled by libmpv to fit this box; the panel is small.
-constexpr int kMaxPictureSide = 480;
+constexpr int MAX_PICTURE_SIDE = 480;
 // Stepped, the longest a frame waits for libmpv's next picture before it shows the last one.
-constexpr auto kStepWait = std::chrono::seconds(2);
+constexpr auto STEP_WAIT = std::chrono::seconds(2);
 // Stepped, after a load: how long a picture drawn but not counted as new (libmpv sometimes shows
 // the first one that way and then never again while paused) waits for its counted twin before a
 // frame step asks for the next.
-constexpr auto kFirstPictureWait = std::chrono::milliseconds(250);
+constexpr auto FIRST_PICTURE_WAIT = std::chrono::milliseconds(250);
 }  // namespace
 
 struct VideoPlayer::Mpv {
@@ -146,7 +146,7 @@ struct VideoPlayer::Mpv {
 #elif defined(__EMSCRIPTEN__)
 namespace {
 // Pictures are scaled to fit this box as they are copied from the page; the panel is small.
-constexpr int kMaxPictureSide = 480;
+constexpr int MAX_PICTURE_SIDE = 480;
 }  // namespace
 
 // In the browser the page's own decoder stands in for libmpv.
@@ -275,7 +275,7 @@ void VideoPlayer::Advance() {
   // Stepped, each game frame waits for one new picture (the first after a load, then the one a
   // frame step brings) and asks for the next; otherwise the frame takes what is ready and never
   // waits.
-  const auto deadline = std::chrono::steady_clock::now() + kStepWait;
+  const auto deadline = std::chrono::steady_clock::now() + STEP_WAIT;
   bool taken = false;
   std::optional<std::chrono::steady_clock::time_point> firstDeadline;
   for (;;) {
@@ -315,7 +315,7 @@ void VideoPlayer::Advance() {
     if (!mpv.stepped) return;
     if (!mpv.counted && mpv.drawnUncounted && mpv.restarted && !mpv.stepOwed) {
       if (!firstDeadline)
-        firstDeadline = std::min(deadline, std::chrono::steady_clock::now() + kFirstPictureWait);
+        firstDeadline = std::min(deadline, std::chrono::steady_clock::now() + FIRST_PICTURE_WAIT);
       if (!mpv.WaitUntil(*firstDeadline)) {
         // Asked for once a load: the picture the step brings is the first counted.
         mpv.drawnUncounted = false;
@@ -344,7 +344,7 @@ void VideoPlayer::Advance() {
   std::vector<std::uint8_t> pixels;
   int width = 0;
   int height = 0;
-  if (mpv_->video->TakePicture(kMaxPictureSide, pixels, width, height)) {
+  if (mpv_->video->TakePicture(MAX_PICTURE_SIDE, pixels, width, height)) {
     surface_->SetPicture(std::move(pixels), width, height);
     ++framesDrawn_;
   }
@@ -376,7 +376,7 @@ void VideoPlayer::TakeEvents() {
 }
 
 bool VideoPlayer::DrawPicture() {
-  const double k = std::min(1.0, static_cast<double>(kMaxPictureSide) /
+  const double k = std::min(1.0, static_cast<double>(MAX_PICTURE_SIDE) /
                                      static_cast<double>(std::max(mpv_->width, mpv_->height)));
   const int w = std::max(1, static_cast<int>(static_cast<double>(mpv_->width) * k));
   const int h = std::max(1, static_cast<int>(static_cast<double>(mpv_->height) * k));
