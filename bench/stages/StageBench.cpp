@@ -45,8 +45,15 @@ BENCHMARK(BM_ReplayAllRecordings)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The model's search for one late stage's route at the slack it was recorded with.
 void BM_SearchLateStage(benchmark::State& state) {
-  const StageDesign design = DesignStage(static_cast<int>(state.range(0)));
-  const StageModel model(design, CharacterShape{}, PlaySetup{}, {2.0f / 30.0f, 0.05f});
+  const int n = static_cast<int>(state.range(0));
+  const StageDesign design = DesignStage(n);
+  const std::optional<Timeline> timeline =
+      SampleTimeline(Data(), n, 0, CharacterShape{}, 450, nullptr, nullptr);
+  if (!timeline) {
+    state.SkipWithError("the stage cannot be sampled");
+    return;
+  }
+  const StageModel model(design, *timeline, CharacterShape{}, PlaySetup{}, {2.0f / 30.0f, 0.05f});
   for (auto _ : state) benchmark::DoNotOptimize(model.Search(450, 4000));
 }
 BENCHMARK(BM_SearchLateStage)->Arg(150)->Arg(199)->Unit(benchmark::kMillisecond);

@@ -1,17 +1,21 @@
-// The 200 stages against the real game, headless: their recordings clear them, lazy and frantic
-// tapping does not, the generator writes exactly the committed files, and difficulty rises.
+// The 200 stages against the real game, headless: their recordings clear them at every phase,
+// lazy and frantic tapping does not, the generator writes exactly the committed files, each kind
+// of hazard comes in as it should, and the stages are fair to a person's timing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "Fairness.h"
 #include "StageProof.h"
 #include "app/StageTest.h"
 #include "hazards/TurnCollide.h"
@@ -47,18 +51,19 @@ std::vector<int> StagesToPlay(int from) {
   return out;
 }
 
-std::vector<double> RecordingTaps(int n) {
-  const auto text = ReadText(DataDir() + "/" + RecordingPathOf(n));
+std::vector<double> RecordingTaps(int n, int phase) {
+  const auto text = ReadText(DataDir() + "/" + RecordingPathOf(n, phase));
   if (!text) return {};
   const ParsedScript script = ParseInputScript(*text);
   EXPECT_TRUE(script.ok()) << "stage " << n << ": " << script.error;
   return JumpTapsOf(script.events);
 }
 
-StageTestResult Play(int n, std::vector<double> taps, double limit) {
+StageTestResult Play(int n, std::vector<double> taps, double limit, int phase = 0) {
   StageTestConfig config;
   config.dataDir = DataDir();
   config.stage = n;
+  config.phase = phase;
   config.taps = std::move(taps);
   config.timeLimit = limit;
   return RunStageTest(config);
@@ -145,14 +150,16 @@ TEST(StagesTest, APhaseStartsTheHazardsAQuarterPeriodApartAsIfARunWereUnderWay) 
   }
 }
 
-TEST(StagesTest, EveryRecordingClearsItsStage) {
+TEST(StagesTest, EveryRecordingClearsItsStageAtItsPhase) {
   for (int n : StagesToPlay(1)) {
-    const std::vector<double> taps = RecordingTaps(n);
-    ASSERT_FALSE(taps.empty()) << "stage " << n << " has no recording";
-    const StageTestResult r = Play(n, taps, 30.0);
-    ASSERT_TRUE(r.error.empty()) << r.error;
-    EXPECT_TRUE(r.cleared) << "stage " << n << " not cleared by its recording";
-    EXPECT_FALSE(r.died) << "stage " << n;
+    for (int phase = 0; phase < kPhases; ++phase) {
+      const std::vector<double> taps = RecordingTaps(n, phase);
+      ASSERT_FALSE(taps.empty()) << "stage " << n << " has no recording for phase " << phase;
+      const StageTestResult r = Play(n, taps, 30.0, phase);
+      ASSERT_TRUE(r.error.empty()) << r.error;
+      EXPECT_TRUE(r.cleared) << "stage " << n << " phase " << phase << " not cleared";
+      EXPECT_FALSE(r.died) << "stage " << n << " phase " << phase;
+    }
   }
 }
 
@@ -160,10 +167,14 @@ TEST(StagesTest, FromStageElevenNeverTappingAndTappingOnEveryFrameFail) {
   std::vector<double> everyFrame;
   for (int m = 1; m <= 30 * 30; ++m) everyFrame.push_back((m - 0.5) / 30.0);
   for (int n : StagesToPlay(kFirstGuardedStage)) {
-    EXPECT_FALSE(Play(n, {}, 20.0).cleared) << "stage " << n << " cleared without a tap";
-    const StageTestResult frantic = Play(n, everyFrame, 30.0);
-    EXPECT_FALSE(frantic.cleared) << "stage " << n << " cleared by tapping on every frame";
-    EXPECT_TRUE(frantic.died) << "stage " << n;
+    for (int phase = 0; phase < kPhases; ++phase) {
+      EXPECT_FALSE(Play(n, {}, 20.0, phase).cleared)
+          << "stage " << n << " phase " << phase << " cleared without a tap";
+      const StageTestResult frantic = Play(n, everyFrame, 30.0, phase);
+      EXPECT_FALSE(frantic.cleared)
+          << "stage " << n << " phase " << phase << " cleared by tapping on every frame";
+      EXPECT_TRUE(frantic.died) << "stage " << n << " phase " << phase;
+    }
   }
 }
 
@@ -253,6 +264,9 @@ TEST(StagesTest, EveryCommittedTemplateIsItsDesignAndEveryLayoutDiffers) {
   }
 }
 
+// Solving from the committed draw of a sample of stages gives the committed template and
+// recordings; the whole run, with every draw before it, is the generator's (about its time, see
+// the README).
 TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
   TempDir dir;
   const std::string data = ScratchData(dir);
@@ -261,42 +275,134 @@ TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
   ASSERT_TRUE(shape) << error;
   const auto setup = MeasurePlaySetup(data, &error);
   ASSERT_TRUE(setup) << error;
-  const SolveContext context = RealGameContext(data, *shape, *setup);
+  SolveContext context = RealGameContext(data, *shape, *setup, false);
   const nlohmann::json table = DifficultyFile();
-  for (int n : {2, 9, 11, 74, 163}) {
+  ASSERT_TRUE(table.contains("stages"));
+  for (int n : {9, 44}) {
+    const nlohmann::json& committed = table["stages"][static_cast<size_t>(n - 1)];
+    context.firstAttempt = committed["design"].get<int>();
     const StageSolution s = SolveStage(n, context);
     ASSERT_TRUE(s.solved) << "stage " << n << ": " << s.problem;
     const std::string name = "Stage" + std::to_string(n);
     EXPECT_EQ(StageTemplateText(s.design),
               ReadText(ContentFile("Prefabs/Stages/" + name + ".json")).value_or(""))
         << name;
-    EXPECT_EQ(RecordingText(s),
-              ReadText(ContentFile("Recordings/" + name + ".p0.txt")).value_or(""))
-        << name;
-    EXPECT_EQ(DifficultyEntry(s), table["stages"][static_cast<size_t>(n - 1)]) << name;
+    for (int k = 0; k < kPhases; ++k)
+      EXPECT_EQ(RecordingText(s, k),
+                ReadText(ContentFile("Recordings/" + name + ".p" + std::to_string(k) + ".txt"))
+                    .value_or(""))
+          << name << " phase " << k;
+    // The generator's part of the table's line; the fairness tool adds its figures to it.
+    const nlohmann::json entry = DifficultyEntry(s);
+    for (const char* key : {"stage", "idea", "design", "period"})
+      EXPECT_EQ(entry[key], committed[key]) << name << " " << key;
+    for (size_t k = 0; k < entry["phases"].size(); ++k)
+      for (auto it = entry["phases"][k].begin(); it != entry["phases"][k].end(); ++it)
+        EXPECT_EQ(it.value(), committed["phases"][k][it.key()]) << name << " " << it.key();
   }
 }
 
-TEST(StagesTest, TheDifficultyFigureFallsFromTheFirstStagesToTheLast) {
+// What the stages hold: each moving kind first alone on a stage of its own, then in at least 30
+// stages; neighbours never share their set of patterns.
+TEST(StagesTest, EachKindIsIntroducedAloneThenMixedAndNeighboursDiffer) {
+  struct Kind {
+    const char* name;
+    std::function<bool(const nlohmann::json& component)> is;
+  };
+  auto type = [](const char* t) {
+    return [t](const nlohmann::json& c) { return c.value("type", "") == t; };
+  };
+  const Kind kinds[] = {
+      {"sliding block", type("MovingCollide")},
+      {"switching collider", type("TurnCollide")},
+      {"pendulum", type("Pendulum")},
+      {"turret",
+       [](const nlohmann::json& c) {
+         return c.value("type", "") == "Turret" && !c.value("isIntervalRandom", false);
+       }},
+      {"random turret",
+       [](const nlohmann::json& c) {
+         return c.value("type", "") == "Turret" && c.value("isIntervalRandom", false);
+       }},
+      {"gravity cannon", type("GravCannon")},
+  };
+  std::function<void(const nlohmann::json&, std::vector<nlohmann::json>&)> components =
+      [&](const nlohmann::json& o, std::vector<nlohmann::json>& out) {
+        if (o.contains("components"))
+          for (const auto& c : o["components"]) out.push_back(c);
+        if (o.contains("children"))
+          for (const auto& c : o["children"]) components(c, out);
+      };
+  std::vector<std::set<int>> holds(std::size(kinds));
+  std::vector<int> hazardCount(kStageCount + 1, 0);
+  for (int n = 1; n <= kStageCount; ++n) {
+    const auto text = ReadText(ContentFile("Prefabs/Stages/Stage" + std::to_string(n) + ".json"));
+    ASSERT_TRUE(text);
+    std::vector<nlohmann::json> list;
+    components(nlohmann::json::parse(*text), list);
+    for (size_t k = 0; k < std::size(kinds); ++k)
+      for (const auto& c : list)
+        if (kinds[k].is(c)) {
+          holds[k].insert(n);
+          ++hazardCount[n];
+        }
+  }
+  int previousIntro = 10;
+  for (size_t k = 0; k < std::size(kinds); ++k) {
+    ASSERT_FALSE(holds[k].empty()) << kinds[k].name;
+    const int intro = *holds[k].begin();
+    EXPECT_GT(intro, previousIntro) << kinds[k].name << " comes in after the kind before it";
+    EXPECT_LE(intro, 60) << kinds[k].name;
+    previousIntro = intro;
+    // Alone: no other moving kind on its first stage.
+    for (size_t other = 0; other < std::size(kinds); ++other)
+      if (other != k) {
+        EXPECT_FALSE(holds[other].count(intro)) << kinds[k].name << " " << intro;
+      }
+    EXPECT_GE(holds[k].size(), 31u) << kinds[k].name << " in too few stages";
+  }
+  for (int n = kFirstGuardedStage + 1; n <= kStageCount; ++n) {
+    std::vector<std::string> a = StagePatterns(n - 1), b = StagePatterns(n);
+    EXPECT_NE(std::set<std::string>(a.begin(), a.end()), std::set<std::string>(b.begin(), b.end()))
+        << "stages " << n - 1 << " and " << n;
+  }
+}
+
+// The fairness figures the tool wrote for every stage and phase meet the goals: windows of at
+// least 8 frames on stages 1 to 10 and 5 after, 70 % of the noisy trials clearing, and a median
+// tightest window per 20 stages of at least 0.7 of the group before.
+TEST(StagesTest, TheCommittedFairnessFiguresMeetTheGoals) {
   const nlohmann::json table = DifficultyFile();
   ASSERT_TRUE(table.contains("stages"));
-  std::vector<double> first, last;
   for (const auto& e : table["stages"]) {
     const int n = e["stage"];
-    const double w = e["tightestWindow"];
-    EXPECT_GT(w, 0.0) << "stage " << n;
-    if (n <= 20) first.push_back(w);
-    if (n > kStageCount - 20) last.push_back(w);
+    ASSERT_EQ(e["phases"].size(), static_cast<size_t>(kPhases)) << "stage " << n;
+    for (const auto& p : e["phases"]) {
+      ASSERT_TRUE(p.contains("tightestWindow")) << "stage " << n << " not measured";
+      EXPECT_GE(p["tightestWindow"].get<int>(), MinWindowFrames(n))
+          << "stage " << n << " phase " << p["phase"];
+      EXPECT_GE(p["noisyClears"].get<int>(), 28) << "stage " << n << " phase " << p["phase"];
+      EXPECT_EQ(p["trials"].get<int>(), 40);
+    }
   }
-  ASSERT_EQ(first.size(), 20u);
-  ASSERT_EQ(last.size(), 20u);
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return 0.5 * (v[9] + v[10]);
-  };
-  EXPECT_GT(median(first), median(last));
-  EXPECT_GT(*std::min_element(first.begin(), first.end()),
-            *std::min_element(last.begin(), last.end()));
+  const nlohmann::json& groups = table["groups"];
+  ASSERT_EQ(groups.size(), 10u);
+  for (size_t g = 1; g < groups.size(); ++g)
+    EXPECT_GE(groups[g]["medianWindow"].get<double>(),
+              0.7 * groups[g - 1]["medianWindow"].get<double>())
+        << groups[g]["stages"];
+}
+
+// The same figures measured again here, through the game, on a sample of stage phases.
+TEST(StagesTest, ASampleOfStagesIsFairThroughTheGame) {
+  for (const auto& [n, phase] : {std::pair{7, 1}, std::pair{61, 2}, std::pair{188, 3}}) {
+    fairness::Settings settings;
+    settings.maxReach = 4;
+    const fairness::PhaseFigures f = fairness::MeasureRecording(DataDir(), n, phase, settings);
+    ASSERT_TRUE(f.clears) << "stage " << n;
+    EXPECT_GE(f.tightestWindow, MinWindowFrames(n)) << "stage " << n << " phase " << phase;
+    EXPECT_GE(f.clearRate(), kMinClearRate) << "stage " << n << " phase " << phase;
+  }
 }
 
 }  // namespace

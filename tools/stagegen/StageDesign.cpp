@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
+#include <string>
 
 namespace upward::stagegen {
 
@@ -25,7 +27,8 @@ constexpr float kCrossReach = 0.5f;
 struct Builder {
   StageDesign& d;
   DesignRandom& r;
-  float diff;  // 0 easy .. 1 hard
+  float diff;         // 0 easy .. 1 hard
+  float ease = 1.0f;  // above 1: slower and longer rests than the stage's difficulty asks
 
   // Seconds a gate stays open and deadly in its loop.
   float OpenTime() { return Lerp(1.5f, 0.55f, diff) * r.Range(0.9f, 1.1f); }
@@ -92,6 +95,83 @@ struct Builder {
       h.height = R3(height);
       d.hazards.push_back(h);
     }
+  }
+
+  Hazard& Push(Hazard h) {
+    d.hazards.push_back(h);
+    return d.hazards.back();
+  }
+
+  // A sliding block between two stops either side of the column.
+  Hazard& Block(float y) {
+    Hazard h;
+    h.kind = Hazard::Kind::Block;
+    const float reach = r.Range(1.25f, 1.75f);
+    const float centre = kColumnX + r.Range(-0.2f, 0.2f);
+    h.x = R3(centre - reach);
+    h.x2 = R3(centre + reach);
+    h.y = R3(y);
+    h.width = R3(Lerp(0.7f, 1.0f, diff) * r.Range(0.9f, 1.1f));
+    h.height = 0.24f;
+    h.speed = R3(std::clamp(Lerp(1.1f, 2.6f, diff) * r.Range(0.9f, 1.1f) / ease, 0.5f, 5.0f));
+    h.delay = R3(Lerp(1.0f, 0.35f, diff) * r.Range(0.85f, 1.15f) * ease);
+    h.goingLeft = r.Int(0, 1) == 1;
+    const float free = h.x2 - h.x - 0.1f - h.width;
+    h.start = R3(h.x + 0.05f + h.width * 0.5f + free * r.Range(0.0f, 1.0f));
+    return Push(h);
+  }
+
+  // A deadly bar switched on and off by its own timer.
+  Hazard& Switch(float y) {
+    Hazard h;
+    h.kind = Hazard::Kind::Switch;
+    const float offset = r.Range(-0.5f, 0.5f);
+    h.x = R3(kColumnX + offset);
+    h.width = R3(2.0f * (std::fabs(offset) + kCrossReach) + r.Range(0.2f, 0.8f));
+    h.y = R3(y);
+    h.height = 0.14f;
+    h.delay = R3(Lerp(1.3f, 0.8f, diff) * r.Range(0.9f, 1.1f) * ease);
+    h.onEnabled = r.Int(0, 1) == 1;
+    h.period = R3(2.0f * h.delay);
+    return Push(h);
+  }
+
+  // A pendulum whose bob swings through the column at height y.
+  Hazard& Pendulum(float y) {
+    Hazard h;
+    h.kind = Hazard::Kind::Pendulum;
+    h.length = R3(r.Range(0.9f, 1.3f));
+    h.x = R3(kColumnX + r.Range(-0.3f, 0.3f));
+    h.y = R3(y + h.length);
+    h.velocityThreshold = R3(Lerp(90.0f, 140.0f, diff) * r.Range(0.9f, 1.1f) / ease);
+    h.velocityOffset = R3(h.velocityThreshold * (r.Int(0, 1) == 1 ? 1.0f : -1.0f));
+    h.push = 0.26f;
+    return Push(h);
+  }
+
+  // A turret at one side shooting across the column at height y.
+  Hazard& Gun(float y, bool random) {
+    Hazard h;
+    h.kind = random ? Hazard::Kind::RandomTurret : Hazard::Kind::Turret;
+    h.facingLeft = r.Int(0, 1) == 1;
+    h.x = h.facingLeft ? 2.35f : -2.35f;
+    const float beyond = r.Range(0.5f, 1.2f);
+    h.x2 = R3(h.facingLeft ? kColumnX - 0.2f - beyond : kColumnX + 0.2f + beyond);
+    h.y = R3(y);
+    h.period = random ? 2.0f : 2.0f;
+    return Push(h);
+  }
+
+  // A cannon at one side whose shot arcs over the column about `cross` above the muzzle.
+  Hazard& Cannon(float y) {
+    Hazard h;
+    h.kind = Hazard::Kind::Cannon;
+    h.facingLeft = r.Int(0, 1) == 1;  // from the right side the shot goes left
+    h.x = h.facingLeft ? 2.3f : -2.3f;
+    h.y = R3(y);
+    h.period = R3(Lerp(2.8f, 1.9f, diff) * r.Range(0.9f, 1.1f) * ease);
+    h.shootAt = R3(h.period - 0.4f);
+    return Push(h);
   }
 
   void FloorAt(float y) {
@@ -168,22 +248,68 @@ float PatWalledRest(Builder& b, float base) {
   return 0.9f;
 }
 
+float PatBlock(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  b.Block(base + 0.05f + b.r.Range(0.8f, 0.95f));
+  return 1.3f;
+}
+float PatSwitch(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  b.Switch(base + 0.05f + b.r.Range(0.78f, 0.95f));
+  return 1.3f;
+}
+float PatPendulum(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  const Hazard& h = b.Pendulum(base + 0.05f + b.r.Range(0.85f, 1.0f));
+  return 1.0f + h.length * 0.7f;
+}
+float PatTurret(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  b.Gun(base + 0.05f + b.r.Range(0.8f, 0.95f), false);
+  return 1.3f;
+}
+float PatRandomTurret(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  b.Gun(base + 0.05f + b.r.Range(0.8f, 0.95f), true);
+  return 1.3f;
+}
+// The cannon sits low at the side; its shot passes over the column just above the floor.
+float PatCannon(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  Hazard& h = b.Cannon(0.0f);
+  const float rise = h.facingLeft ? 2.0f : 2.4f;
+  h.y = R3(std::max(base + 0.05f + b.r.Range(0.75f, 0.9f) - rise - 0.26f, 2.2f));
+  return 1.3f;
+}
+
 struct PatternEntry {
   const char* name;
   Pattern build;
   float weightEasy, weightHard;
+  int firstStage;   // the stage that introduces it; mixes use it after that
+  float maxHeight;  // the most height it takes
 };
 
+// The stages that introduce each moving kind alone, before any mix holds it.
+constexpr int kBlockIntro = 11, kSwitchIntro = 19, kPendulumIntro = 27, kTurretIntro = 35,
+              kRandomTurretIntro = 43, kCannonIntro = 51;
+
 const PatternEntry kPatterns[] = {
-    {"gate", PatGate, 3.0f, 1.0f},
-    {"slider", PatSlider, 3.0f, 1.0f},
-    {"floor-gate", PatFloorGate, 2.0f, 1.0f},
-    {"floor-slider", PatFloorSlider, 2.0f, 1.0f},
-    {"double-gate", PatDoubleGate, 0.5f, 3.0f},
-    {"hover", PatHover, 0.3f, 2.5f},
-    {"slider-pair", PatSliderPair, 0.5f, 3.0f},
-    {"walled-gate", PatWalledGate, 1.0f, 2.0f},
-    {"walled-rest", PatWalledRest, 1.0f, 0.5f},
+    {"gate", PatGate, 3.0f, 1.0f, 10, 0.9f},
+    {"slider", PatSlider, 3.0f, 1.0f, 10, 0.9f},
+    {"floor-gate", PatFloorGate, 2.0f, 1.0f, 10, 1.3f},
+    {"floor-slider", PatFloorSlider, 2.0f, 1.0f, 10, 1.3f},
+    {"double-gate", PatDoubleGate, 0.5f, 2.0f, 10, 1.35f},
+    {"hover", PatHover, 0.3f, 1.5f, 10, 2.0f},
+    {"slider-pair", PatSliderPair, 0.5f, 2.0f, 10, 1.2f},
+    {"walled-gate", PatWalledGate, 1.0f, 1.5f, 10, 1.0f},
+    {"walled-rest", PatWalledRest, 1.0f, 0.5f, 10, 0.9f},
+    {"block", PatBlock, 3.0f, 3.0f, kBlockIntro, 1.3f},
+    {"switch", PatSwitch, 3.0f, 3.0f, kSwitchIntro, 1.3f},
+    {"pendulum", PatPendulum, 3.0f, 3.0f, kPendulumIntro, 1.95f},
+    {"turret", PatTurret, 3.0f, 3.0f, kTurretIntro, 1.3f},
+    {"random-turret", PatRandomTurret, 3.0f, 3.0f, kRandomTurretIntro, 1.3f},
+    {"cannon", PatCannon, 3.0f, 3.5f, kCannonIntro, 1.3f},
 };
 
 // The first stages each teach one idea with generous timing.
@@ -288,43 +414,96 @@ std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float colu
   return out;
 }
 
+namespace {
+
+float Difficulty(int n) {
+  return n <= 10 ? 0.0f : static_cast<float>(n - 11) / static_cast<float>(kStageCount - 11);
+}
+
+// The patterns of stage n, bottom to top: the same for every draw of the stage, so that its
+// neighbours can be told apart before either is solved.
+std::vector<const PatternEntry*> PatternsOfStage(int n) {
+  for (const PatternEntry& p : kPatterns)
+    if (p.firstStage == n && n > 10) return {&p};
+  const float diff = Difficulty(n);
+  DesignRandom r(static_cast<std::uint64_t>(n) * 15485863u + 17u);
+  // Longer climbs with more patterns as the stages go on: two at first, up to six.
+  const int wanted =
+      n < 21
+          ? 2
+          : std::clamp(static_cast<int>(std::lround(Lerp(2.0f, 5.4f, diff))) + r.Int(0, 1), 2, 6);
+  std::vector<const PatternEntry*> out;
+  float height = 0.0f;
+  const float room = kContentTop - kContentBottom;
+  for (int guard = 0; guard < 40 && static_cast<int>(out.size()) < wanted; ++guard) {
+    float total = 0.0f;
+    for (const PatternEntry& p : kPatterns)
+      if (p.firstStage < n) total += Lerp(p.weightEasy, p.weightHard, diff);
+    float pick = r.Range(0.0f, total);
+    const PatternEntry* chosen = nullptr;
+    for (const PatternEntry& p : kPatterns) {
+      if (p.firstStage >= n) continue;
+      chosen = &p;
+      pick -= Lerp(p.weightEasy, p.weightHard, diff);
+      if (pick < 0.0f) break;
+    }
+    // The room each takes at most, with the widest gap after it.
+    if (height + chosen->maxHeight + 0.6f > room) continue;
+    height += chosen->maxHeight + 0.6f;
+    out.push_back(chosen);
+  }
+  return out;
+}
+
+std::set<std::string> NamesOf(const std::vector<const PatternEntry*>& patterns) {
+  std::set<std::string> names;
+  for (const PatternEntry* p : patterns) names.insert(p->name);
+  return names;
+}
+
+// The drawn patterns, less what would repeat the previous stage's set: neighbours never share one.
+std::vector<const PatternEntry*> FinalPatterns(int n) {
+  std::vector<const PatternEntry*> patterns = PatternsOfStage(n);
+  if (n <= 11) return patterns;
+  const std::set<std::string> before = NamesOf(FinalPatterns(n - 1));
+  while (patterns.size() > 1 && NamesOf(patterns) == before) patterns.pop_back();
+  return patterns;
+}
+
+}  // namespace
+
+std::vector<std::string> StagePatterns(int n) {
+  if (n <= 10) return {};
+  std::vector<const PatternEntry*> patterns = FinalPatterns(n);
+  std::vector<std::string> out;
+  for (const PatternEntry* p : patterns) out.push_back(p->name);
+  return out;
+}
+
 StageDesign DesignStage(int n, int attempt) {
   StageDesign d;
   d.number = n;
   DesignRandom r(static_cast<std::uint64_t>(n) * 7919u +
                  static_cast<std::uint64_t>(attempt) * 104729u);
-  const float diff =
-      n <= 10 ? 0.0f : static_cast<float>(n - 11) / static_cast<float>(kStageCount - 11);
+  const float diff = Difficulty(n);
   d.difficulty = diff;
   Builder b{d, r, diff};
   if (n <= 10) {
     TeachingStage(b, n);
     return d;
   }
+  const std::vector<const PatternEntry*> patterns = FinalPatterns(n);
+  const bool intro = patterns.size() == 1 && patterns.front()->firstStage == n;
+  // A kind's first stage gives it room: slower, with longer rests.
+  if (intro) b.ease = 1.35f;
   std::string idea;
-  float cursor = kContentBottom;
-  for (int guard = 0; guard < 12; ++guard) {
-    float total = 0.0f;
-    for (const PatternEntry& p : kPatterns) total += Lerp(p.weightEasy, p.weightHard, diff);
-    float pick = r.Range(0.0f, total);
-    const PatternEntry* chosen = &kPatterns[0];
-    for (const PatternEntry& p : kPatterns) {
-      pick -= Lerp(p.weightEasy, p.weightHard, diff);
-      if (pick < 0.0f) {
-        chosen = &p;
-        break;
-      }
-    }
-    // Heights a pattern may take; stop once the next one would not fit under the finish line.
-    const float before = cursor;
-    StageDesign trial = d;
-    Builder tb{trial, r, diff};
-    const float used = chosen->build(tb, cursor);
-    if (cursor + used > kContentTop) break;
-    d = std::move(trial);
-    cursor = before + used + r.Range(0.05f, Lerp(0.6f, 0.15f, diff));
-    idea += idea.empty() ? chosen->name : std::string(" + ") + chosen->name;
+  float cursor = kContentBottom + (intro ? 1.2f : 0.0f);
+  for (const PatternEntry* p : patterns) {
+    const float used = p->build(b, cursor);
+    cursor += used + r.Range(0.05f, Lerp(0.6f, 0.15f, diff));
+    idea += idea.empty() ? p->name : std::string(" + ") + p->name;
   }
+  if (intro) idea += " (introduced)";
   d.idea = idea;
   return d;
 }
@@ -409,6 +588,217 @@ nlohmann::json WallObject(const Hazard& h, const std::string& name) {
                 Sprite("Sprites/Stages/Wall", h.width, h.height)})}};
 }
 
+nlohmann::json Component(const std::string& type,
+                         nlohmann::json fields = nlohmann::json::object()) {
+  fields["type"] = type;
+  return fields;
+}
+
+nlohmann::json HazardSprite(const std::string& name, float w, float h, int order = 0) {
+  nlohmann::json j = Sprite("Sprites/Hazards/" + name, w, h);
+  if (order != 0) j["sortingOrder"] = order;
+  return j;
+}
+
+// A sliding block: deadly by its tag, solid so that it stops at its stops, which are deadly too.
+nlohmann::json BlockObject(const Hazard& h, const std::string& name) {
+  const float mid = R3((h.x + h.x2) * 0.5f);
+  auto stop = [&](const char* stopName, float x) {
+    return nlohmann::json{
+        {"name", stopName},
+        {"tag", "Danger"},
+        {"position", Vec(R3(x - mid), 0.0f)},
+        {"components",
+         nlohmann::json::array({Component("BoxCollider2D", {{"size", Vec(0.1f, 0.3f)}}),
+                                Sprite("Sprites/Stages/Wall", 0.1f, 0.3f)})}};
+  };
+  nlohmann::json block = {
+      {"name", "Block"},
+      {"tag", "Danger"},
+      {"position", Vec(R3(h.start - mid), 0.0f)},
+      {"components",
+       nlohmann::json::array(
+           {Component("Rigidbody2D", {{"bodyType", "Dynamic"},
+                                      {"gravityScale", 0},
+                                      {"mass", 4},
+                                      {"freezePositionY", true},
+                                      {"freezeRotation", true}}),
+            Component("BoxCollider2D", {{"size", Vec(h.width, h.height)}}),
+            Component("MovingCollide",
+                      {{"speed", h.speed}, {"delay", h.delay}, {"isGoingLeft", h.goingLeft}}),
+            HazardSprite("Block", h.width, h.height)})}};
+  return {
+      {"name", name},
+      {"position", Vec(mid, h.y)},
+      {"children", nlohmann::json::array({block, stop("StopLeft", h.x), stop("StopRight", h.x2)})}};
+}
+
+// A deadly bar on its own timer, which shows off, a warning and on after its collider.
+nlohmann::json SwitchObject(const Hazard& h, const std::string& name) {
+  return {{"name", name},
+          {"position", Vec(h.x, h.y)},
+          {"components",
+           nlohmann::json::array(
+               {Component("BoxCollider2D", {{"size", Vec(h.width, h.height)},
+                                            {"isTrigger", true},
+                                            {"enabled", h.onEnabled}}),
+                Component("DangerCollide"),
+                Component("TurnCollide",
+                          {{"box", "."}, {"onEnabled", h.onEnabled}, {"delay", h.delay}}),
+                Component("SpriteRenderer",
+                          {{"sprite", "Sprites/Hazards/SwitchOn"},
+                           {"size", Vec(h.width, 0.16f)},
+                           {"frames",
+                            {"Sprites/Hazards/SwitchOff", "Sprites/Hazards/SwitchWarn",
+                             "Sprites/Hazards/SwitchOn"}},
+                           {"frame", h.onEnabled ? 2 : 0},
+                           {"sortingLayer", 10}}),
+                Component("SwitchLook", {{"turn", "."}, {"sprite", "."}, {"warning", 0.3f}})})}};
+}
+
+// A pendulum on a hinge at its pivot; only its bob is deadly.
+nlohmann::json PendulumObject(const Hazard& h, const std::string& name) {
+  const float L = h.length;
+  return {
+      {"name", name},
+      {"position", Vec(h.x, h.y)},
+      {"components",
+       nlohmann::json::array(
+           {Component("Rigidbody2D", {{"bodyType", "Dynamic"}, {"gravityScale", 1}, {"mass", 1}}),
+            Component("HingeJoint2D", {{"anchor", Vec(0.0f, 0.0f)}}),
+            Component("Pendulum", {{"leftPush", -h.push},
+                                   {"rightPush", h.push},
+                                   {"velocityThreshold", h.velocityThreshold},
+                                   {"velocityOffset", h.velocityOffset}})})},
+      {"children",
+       nlohmann::json::array(
+           {{{"name", "Arm"},
+             {"position", Vec(0.0f, R3(-L * 0.5f))},
+             {"components", nlohmann::json::array({HazardSprite("PendulumArm", 0.07f, L)})}},
+            {{"name", "Bob"},
+             {"position", Vec(0.0f, -L)},
+             {"components",
+              nlohmann::json::array(
+                  {Component("CircleCollider2D", {{"radius", 0.22f}, {"isTrigger", true}}),
+                   Component("DangerCollide"), HazardSprite("PendulumBob", 0.5f, 0.5f, 1)})}},
+            {{"name", "Pivot"},
+             {"components",
+              nlohmann::json::array({HazardSprite("PendulumPivot", 0.22f, 0.22f, 2)})}}})}};
+}
+
+// A turret at the side, turned to face the column, its sight reaching the aim point.
+nlohmann::json TurretObject(const Hazard& h, const std::string& name) {
+  const float reach = R3(std::fabs(h.x2 - h.x));
+  const float sight = R3(reach - 0.4f);
+  nlohmann::json controller = {
+      {"parameters", {{"IsShooting", false}}},
+      {"clips",
+       {{"Aim", {{"length", 1.0}, {"loop", true}, {"curves", nlohmann::json::array()}}},
+        {"Fire",
+         {{"length", 0.2},
+          {"curves", nlohmann::json::array(
+                         {{{"property", "position"},
+                           {"path", "Barrel"},
+                           {"keys", nlohmann::json::array(
+                                        {{{"time", 0}, {"value", Vec(0.2f, 0.02f)}},
+                                         {{"time", 0.05}, {"value", Vec(0.13f, 0.02f)}},
+                                         {{"time", 0.2}, {"value", Vec(0.2f, 0.02f)}}})}}})}}}}},
+      {"states",
+       nlohmann::json::array(
+           {{{"name", "Aim"},
+             {"clip", "Aim"},
+             {"transitions",
+              nlohmann::json::array(
+                  {{{"to", "Fire"},
+                    {"conditions",
+                     nlohmann::json::array({{{"parameter", "IsShooting"}, {"mode", "True"}}})}}})}},
+            {{"name", "Fire"},
+             {"clip", "Fire"},
+             {"transitions", nlohmann::json::array({{{"to", "Aim"}, {"exitTime", 1}}})}}})}};
+  nlohmann::json sightController = {
+      {"clips",
+       {{"Sight",
+         {{"length", 1.0},
+          {"loop", true},
+          {"curves",
+           nlohmann::json::array(
+               {{{"property", "color"},
+                 {"keys", nlohmann::json::array({{{"time", 0}, {"value", "#FFFFFFFF"}},
+                                                 {{"time", 0.5}, {"value", "#FFFFFF80"}},
+                                                 {{"time", 1.0}, {"value", "#FFFFFFFF"}}})}}})},
+          {"events", nlohmann::json::array({{{"time", 0}, {"operation", "PlayLaserSound"}}})}}}}},
+      {"states", nlohmann::json::array({{{"name", "Sight"}, {"clip", "Sight"}}})}};
+  nlohmann::json turret = {
+      {"name", name},
+      {"tag", "Danger"},
+      {"position", Vec(h.x, h.y)},
+      {"components",
+       nlohmann::json::array(
+           {Component("BoxCollider2D", {{"size", Vec(0.42f, 0.42f)}}),
+            Component("Turret", {{"barrel", "Barrel/Muzzle"},
+                                 {"direction", "Aim"},
+                                 {"laserPoint", "Laser"},
+                                 {"isIntervalRandom", h.kind == Hazard::Kind::RandomTurret}}),
+            Component("Animator", {{"controller", controller}})})},
+      {"children",
+       nlohmann::json::array(
+           {{{"name", "Barrel"},
+             {"position", Vec(0.2f, 0.02f)},
+             {"components", nlohmann::json::array({HazardSprite("TurretBarrel", 0.36f, 0.11f, 1)})},
+             {"children",
+              nlohmann::json::array({{{"name", "Muzzle"}, {"position", Vec(0.2f, 0.0f)}}})}},
+            {{"name", "Base"},
+             {"components", nlohmann::json::array({HazardSprite("TurretBase", 0.46f, 0.46f, 2)})}},
+            {{"name", "Laser"},
+             {"position", Vec(R3(0.4f + sight * 0.5f), 0.02f)},
+             {"components",
+              nlohmann::json::array({HazardSprite("LaserSight", sight, 0.05f),
+                                     Component("AnimationEvent"),
+                                     Component("Animator", {{"controller", sightController}})})}},
+            {{"name", "Aim"}, {"position", Vec(reach, 0.02f)}}})}};
+  if (h.facingLeft) turret["rotation"] = 180;
+  return turret;
+}
+
+// A gravity cannon whose firing loop calls Shoot; deadly by its tag, and so is its shot.
+nlohmann::json CannonObject(const Hazard& h, const std::string& name) {
+  const float p = h.period, at = h.shootAt;
+  nlohmann::json clip = {
+      {"length", p},
+      {"loop", true},
+      {"curves", nlohmann::json::array(
+                     {{{"property", "scale"},
+                       {"path", "Tube"},
+                       {"keys", nlohmann::json::array(
+                                    {{{"time", 0}, {"value", Vec(1.0f, 1.0f)}},
+                                     {{"time", R3(at - 0.4f)}, {"value", Vec(1.0f, 1.0f)}},
+                                     {{"time", R3(at - 0.1f)}, {"value", Vec(1.12f, 0.92f)}},
+                                     {{"time", at}, {"value", Vec(0.9f, 1.1f)}},
+                                     {{"time", p}, {"value", Vec(1.0f, 1.0f)}}})}}})},
+      {"events",
+       nlohmann::json::array({{{"time", R3(at - 0.4f)}, {"operation", "PlayElectricSound"}},
+                              {{"time", at}, {"operation", "Shoot"}}})}};
+  return {
+      {"name", name},
+      {"tag", "Danger"},
+      {"position", Vec(h.x, h.y)},
+      {"components",
+       nlohmann::json::array(
+           {Component("BoxCollider2D",
+                      {{"size", Vec(0.36f, 0.44f)}, {"offset", Vec(0.0f, -0.02f)}}),
+            Component("GravCannon", {{"barrel", "Tube/Muzzle"}}), Component("AnimationEvent"),
+            Component("Animator", {{"controller",
+                                    {{"clips", {{"Fire", clip}}},
+                                     {"states", nlohmann::json::array(
+                                                    {{{"name", "Fire"}, {"clip", "Fire"}}})}}}})})},
+      {"children",
+       nlohmann::json::array(
+           {{{"name", "Tube"},
+             {"components", nlohmann::json::array({HazardSprite("Cannon", 0.4f, 0.48f, 1)})},
+             {"children",
+              nlohmann::json::array({{{"name", "Muzzle"}, {"position", Vec(0.0f, 0.26f)}}})}}})}};
+}
+
 nlohmann::json FloorObject(const Floor& f, const std::string& name) {
   constexpr float kThickness = 0.1f;
   return {{"name", name},
@@ -443,7 +833,8 @@ void RoundNumbers(nlohmann::json& j) {
 
 nlohmann::json StageTemplate(const StageDesign& design) {
   nlohmann::json children = nlohmann::json::array();
-  int gates = 0, sliders = 0, walls = 0, floors = 0;
+  int gates = 0, sliders = 0, walls = 0, floors = 0, blocks = 0, switches = 0, pendulums = 0,
+      turrets = 0, cannons = 0;
   for (const Floor& f : design.floors)
     children.push_back(FloorObject(f, "Floor" + std::to_string(++floors)));
   for (const Hazard& h : design.hazards) {
@@ -456,6 +847,22 @@ nlohmann::json StageTemplate(const StageDesign& design) {
         break;
       case Hazard::Kind::Wall:
         children.push_back(WallObject(h, "Wall" + std::to_string(++walls)));
+        break;
+      case Hazard::Kind::Block:
+        children.push_back(BlockObject(h, "Block" + std::to_string(++blocks)));
+        break;
+      case Hazard::Kind::Switch:
+        children.push_back(SwitchObject(h, "Switch" + std::to_string(++switches)));
+        break;
+      case Hazard::Kind::Pendulum:
+        children.push_back(PendulumObject(h, "Pendulum" + std::to_string(++pendulums)));
+        break;
+      case Hazard::Kind::Turret:
+      case Hazard::Kind::RandomTurret:
+        children.push_back(TurretObject(h, "Turret" + std::to_string(++turrets)));
+        break;
+      case Hazard::Kind::Cannon:
+        children.push_back(CannonObject(h, "Cannon" + std::to_string(++cannons)));
         break;
     }
   }

@@ -22,11 +22,14 @@ constexpr float kFinishHeight = 0.3f;
 constexpr float kFloorTriggerReach = 0.25f;
 constexpr int kStageCount = STAGE_COUNT;
 
-// A deadly bar. A gate crosses the column and is switched on and off by its animation, with a
+// A hazard. A gate crosses the column and is switched on and off by its animation, with a
 // warning before it turns deadly; a slider runs across the column and back; a wall frames the
-// column from one side and never reaches it.
+// column from one side and never reaches it. The rest move by their own components: a sliding
+// block shuttles between two stops, a switch turns a deadly bar on and off on its timer, a
+// pendulum swings its bob through the column, a turret shoots straight across it (on fixed or
+// random intervals) and a cannon lobs a gravity shot over it.
 struct Hazard {
-  enum class Kind { Gate, Slider, Wall };
+  enum class Kind { Gate, Slider, Wall, Block, Switch, Pendulum, Turret, RandomTurret, Cannon };
   Kind kind = Kind::Gate;
   float x = 0.0f;   // centre (gate, wall); for a slider, where it starts
   float x2 = 0.0f;  // slider: the far end of its run
@@ -38,6 +41,22 @@ struct Hazard {
   float warn = 0.35f;                  // gate: warning shown before it turns deadly
   float hold1 = 0.5f, hold2 = 0.5f;    // slider: rests at its start and at its far end
   float travel = 1.0f;                 // slider: seconds of one run across
+  // Block: x and x2 are its two stops, start where the block begins; speed, delay and the first
+  // direction as its component has them. Switch: delay and the first state.
+  float start = 0.0f;
+  float speed = 1.5f;
+  float delay = 0.5f;
+  bool goingLeft = false;
+  bool onEnabled = true;
+  // Pendulum: x, y is the pivot, length the arm, and the boost its component gives.
+  float length = 1.2f;
+  float velocityOffset = 110.0f;
+  float velocityThreshold = 110.0f;
+  float push = 0.26f;
+  // Turret: facing left (from the right side); x2 is the aim point's x. Cannon: period is its
+  // firing loop and shootAt the moment of the shot within it.
+  bool facingLeft = false;
+  float shootAt = 2.0f;
 };
 
 // A one-way floor: its surface height, centre and width.
@@ -66,6 +85,9 @@ std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float colu
 // The design of stage n (1 to 200): the same every time. attempt picks another draw of the same
 // patterns when an earlier one was unsolvable or too lenient.
 StageDesign DesignStage(int n, int attempt = 0);
+
+// The names of the patterns stage n is built from, bottom to top (none for stages 1 to 10).
+std::vector<std::string> StagePatterns(int n);
 
 // The object template of a design, and its text as written to the content folder.
 nlohmann::json StageTemplate(const StageDesign& design);

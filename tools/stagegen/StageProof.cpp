@@ -1,11 +1,19 @@
 #include "StageProof.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "Fairness.h"
 #include "app/StageTest.h"
+#include "hazards/DangerCollide.h"
+#include "hazards/GravCannon.h"
+#include "hazards/Turret.h"
+#include "platform/GameObject.h"
+#include "platform/physics/Collider2D.h"
 
 namespace upward::stagegen {
 
@@ -82,61 +90,187 @@ std::vector<double> TapTimes(const std::vector<int>& tapFrames) {
   return out;
 }
 
-SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, PlaySetup setup) {
+namespace {
+
+// The heights of the character's centre, in its column, at which it overlaps the shape.
+std::optional<YSpan> SpanOf(const ColliderShape2D& shape, float columnX, float hw, float hh) {
+  if (shape.kind == ColliderShape2D::Kind::Circle) {
+    const float dx = std::max(0.0f, std::fabs(shape.center.x - columnX) - hw);
+    if (dx >= shape.radius) return std::nullopt;
+    const float half = std::sqrt(shape.radius * shape.radius - dx * dx);
+    return YSpan{shape.center.y - hh - half, shape.center.y + hh + half};
+  }
+  // Separating axes of the character's box and a turned box: each gives an interval of heights.
+  const float c = std::cos(shape.angle), s = std::sin(shape.angle);
+  const float ex = shape.halfExtents.x, ey = shape.halfExtents.y;
+  float lo = -1e9f, hi = 1e9f;
+  auto axis = [&](float ax, float ay, float boxReach) {
+    // Projection of the character's centre (columnX, y) minus the box's centre on (ax, ay).
+    const float reach = hw * std::fabs(ax) + hh * std::fabs(ay) + boxReach;
+    const float fixed = (columnX - shape.center.x) * ax;
+    if (std::fabs(ay) < 1e-6f) {
+      if (std::fabs(fixed) >= reach) hi = lo - 1.0f;
+      return;
+    }
+    float a = (-reach - fixed) / ay + shape.center.y, b = (reach - fixed) / ay + shape.center.y;
+    if (a > b) std::swap(a, b);
+    lo = std::max(lo, a);
+    hi = std::min(hi, b);
+  };
+  axis(1.0f, 0.0f, ex * std::fabs(c) + ey * std::fabs(s));
+  axis(0.0f, 1.0f, ex * std::fabs(s) + ey * std::fabs(c));
+  axis(c, s, ex);
+  axis(-s, c, ey);
+  if (!(hi > lo)) return std::nullopt;
+  return YSpan{lo, hi};
+}
+
+void AddColliders(GameObject& object, float columnX, float hw, float hh, StepSpans& out) {
+  std::vector<Collider2D*> colliders;
+  object.GetComponentsInChildren<Collider2D>(colliders);
+  for (Collider2D* c : colliders) {
+    if (!c->isActiveAndEnabled() || !c->IsInWorld()) continue;
+    GameObject& o = c->gameObject();
+    const bool deadly =
+        c->isTrigger ? o.GetComponent<DangerCollide>() != nullptr : o.CompareTag("Danger");
+    // Triggers that do not kill (finish line, floors' detection) hold nothing either.
+    if (c->isTrigger && !deadly) continue;
+    const std::optional<YSpan> span = SpanOf(c->WorldShape(), columnX, hw, hh);
+    if (!span) continue;
+    (deadly ? out.deadly : out.solid).push_back(*span);
+  }
+}
+
+}  // namespace
+
+std::optional<Timeline> SampleTimeline(const std::string& dataDir, int stage, int phase,
+                                       CharacterShape shape, int maxFrames, double* period,
+                                       std::string* error) {
+  std::map<std::uint64_t, std::vector<StepSpans>> seen;
+  StageTestConfig config;
+  config.dataDir = dataDir;
+  config.stage = stage;
+  config.phase = phase;
+  config.characterCollides = false;
+  config.timeLimit = (maxFrames + 1) / static_cast<double>(StageModel::kFramesPerSecond);
+  config.afterStep = [&](std::uint64_t frame, int step, GameObject& stageObject) {
+    std::vector<StepSpans>& steps = seen[frame];
+    steps.resize(static_cast<size_t>(std::max<int>(static_cast<int>(steps.size()), step + 1)));
+    StepSpans& spans = steps[static_cast<size_t>(step)];
+    AddColliders(stageObject, kColumnX, shape.halfWidth, shape.halfHeight, spans);
+    // Shots live at the scene root, outside their stage.
+    std::vector<Turret*> turrets;
+    stageObject.GetComponentsInChildren<Turret>(turrets);
+    for (Turret* t : turrets)
+      if (GameObject* shot = t->GetBullet(); shot != nullptr && shot->activeInHierarchy())
+        AddColliders(*shot, kColumnX, shape.halfWidth, shape.halfHeight, spans);
+    std::vector<GravCannon*> cannons;
+    stageObject.GetComponentsInChildren<GravCannon>(cannons);
+    for (GravCannon* g : cannons)
+      if (GameObject* shot = g->GetGravBullet(); shot != nullptr && shot->activeInHierarchy())
+        AddColliders(*shot, kColumnX, shape.halfWidth, shape.halfHeight, spans);
+  };
+  const StageTestResult r = RunStageTest(config);
+  if (!r.error.empty()) {
+    if (error) *error = r.error;
+    return std::nullopt;
+  }
+  if (period) *period = r.period;
+  Timeline t;
+  for (int m = 1; m <= maxFrames; ++m) {
+    auto it = seen.find(r.firstPlayFrame + static_cast<std::uint64_t>(m - 1));
+    for (int k = 0; k < StageModel::kStepsPerFrame; ++k)
+      t.steps.push_back(it != seen.end() && k < static_cast<int>(it->second.size())
+                            ? it->second[static_cast<size_t>(k)]
+                            : StepSpans{});
+  }
+  return t;
+}
+
+int MinWindowFrames(int n) { return n <= 10 ? 8 : 5; }
+
+SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, PlaySetup setup,
+                             bool measureFairness) {
   SolveContext c;
   c.shape = shape;
   c.setup = setup;
-  c.prove = [dataDir](const StageDesign& design,
-                      const std::vector<int>& taps) -> std::optional<std::pair<bool, double>> {
-    const std::string path =
-        dataDir + "/Prefabs/Stages/Stage" + std::to_string(design.number) + ".json";
-    if (!WriteText(path, StageTemplateText(design))) return std::make_pair(false, 0.0);
+  const int maxFrames = c.maxFrames;
+  c.write = [dataDir](const StageDesign& design) {
+    return WriteText(dataDir + "/Prefabs/Stages/Stage" + std::to_string(design.number) + ".json",
+                     StageTemplateText(design));
+  };
+  c.sample = [dataDir, shape, maxFrames](const StageDesign& design, int phase,
+                                         double* period) -> std::optional<Timeline> {
+    return SampleTimeline(dataDir, design.number, phase, shape, maxFrames, period, nullptr);
+  };
+  c.prove = [dataDir](const StageDesign& design, int phase,
+                      const std::vector<int>& taps) -> std::pair<bool, double> {
     StageTestConfig config;
     config.dataDir = dataDir;
     config.stage = design.number;
+    config.phase = phase;
     config.taps = TapTimes(taps);
     config.timeLimit = 30.0;
     const StageTestResult r = RunStageTest(config);
-    return std::make_pair(r.error.empty() && r.cleared, r.time);
+    return {r.error.empty() && r.cleared, r.time};
   };
+  if (measureFairness) {
+    c.measure = [dataDir](const StageDesign& design, int phase,
+                          const std::vector<int>& taps) -> std::optional<nlohmann::json> {
+      fairness::Settings settings;
+      settings.requiredWindow = MinWindowFrames(design.number);
+      settings.requiredClears = static_cast<int>(std::ceil(kMinClearRate * settings.trials - 1e-9));
+      const fairness::PhaseFigures f =
+          fairness::Measure(dataDir, design.number, phase, TapTimes(taps), settings);
+      if (!f.clears || f.belowGoal) return std::nullopt;
+      nlohmann::json j = fairness::ToJson(f);
+      j.erase("stage");
+      j.erase("phase");
+      j.erase("recorded");
+      j.erase("clears");
+      return j;
+    };
+  }
   return c;
 }
 
 nlohmann::json DifficultyEntry(const StageSolution& s) {
-  auto ms = [](double v) {
-    return static_cast<double>(static_cast<long long>(v * 1000.0 + 0.5)) / 1000.0;
-  };
+  nlohmann::json phases = nlohmann::json::array();
+  for (const PhaseSolution& p : s.phases) {
+    nlohmann::json j = {{"phase", p.phase},
+                        {"taps", p.tapFrames.size()},
+                        {"slackFrames", p.marginFrames},
+                        {"playTime", std::round(p.playTime * 1000.0) / 1000.0},
+                        {"modelWindow", p.modelWindow},
+                        {"modelNoisyClears", p.modelNoisyClears}};
+    for (auto it = p.fairness.begin(); it != p.fairness.end(); ++it) j[it.key()] = it.value();
+    phases.push_back(j);
+  }
   return {{"stage", s.design.number},
           {"idea", s.design.idea},
-          {"tightestWindow", ms(s.tightestWindow)},
-          {"taps", s.tapFrames.size()},
-          {"playTime", ms(s.playTime)},
           {"design", s.attempt},
-          {"slackFrames", s.marginFrames}};
+          {"period", std::round(s.period * 1000.0) / 1000.0},
+          {"phases", phases}};
 }
 
 nlohmann::json DifficultyTable(const std::vector<nlohmann::json>& entries) {
-  nlohmann::json groups = nlohmann::json::array();
-  for (int first = 1; first <= kStageCount; first += 20) {
-    std::vector<double> w;
-    for (const auto& e : entries) {
-      const int n = e.value("stage", 0);
-      if (n >= first && n < first + 20) w.push_back(e.value("tightestWindow", 0.0));
+  std::vector<fairness::PhaseFigures> figures;
+  for (const auto& e : entries) {
+    if (!e.contains("phases")) continue;
+    for (const auto& p : e["phases"]) {
+      fairness::PhaseFigures f = fairness::FromJson(p);
+      f.stage = e.value("stage", 0);
+      f.recorded = f.clears = p.contains("tightestWindow");
+      figures.push_back(f);
     }
-    if (w.empty()) continue;
-    std::sort(w.begin(), w.end());
-    const double median =
-        w.size() % 2 == 1 ? w[w.size() / 2] : 0.5 * (w[w.size() / 2 - 1] + w[w.size() / 2]);
-    groups.push_back({{"stages", std::to_string(first) + "-" + std::to_string(first + 19)},
-                      {"min", w.front()},
-                      {"median", std::round(median * 1000.0) / 1000.0}});
   }
-  return {
-      {"figure",
-       "tightestWindow: seconds that the recording's least forgiving tap may move, one frame at a "
-       "time, while the climb still clears"},
-      {"groups", groups},
-      {"stages", entries}};
+  return {{"figures",
+           "per stage and phase, measured through the game headless: windows, each tap's count "
+           "of consecutive frame offsets (0 included, at most 25) at which moving that tap alone "
+           "still clears; tightestWindow, the smallest; noisyClears of trials, climbs that "
+           "cleared with every tap shifted by a Gaussian of 30 ms"},
+          {"groups", fairness::GroupSummary(figures)},
+          {"stages", entries}};
 }
 
 }  // namespace upward::stagegen

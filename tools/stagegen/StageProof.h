@@ -18,17 +18,31 @@ std::optional<CharacterShape> ReadCharacterShape(const std::string& dataDir, std
 // character stands and how long after the stage is shown play begins.
 std::optional<PlaySetup> MeasurePlaySetup(const std::string& dataDir, std::string* error);
 
-// Solving that proves each recording on the real game: the design's template is written into the
-// data folder and played there by the stage test.
-SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, PlaySetup setup);
+// The stage at a phase as a run without the character shows it after every physics step, for
+// maxFrames frames of play; its period through `period`.
+std::optional<Timeline> SampleTimeline(const std::string& dataDir, int stage, int phase,
+                                       CharacterShape shape, int maxFrames, double* period,
+                                       std::string* error);
+
+// Solving on the real game: the design's template is written into the data folder, sampled,
+// its recordings played there by the stage test and, when `measureFairness`, measured through
+// the game against the fairness goals (at least minWindow(n) frames for every tap and 70 % of
+// the noisy trials clearing).
+SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, PlaySetup setup,
+                             bool measureFairness);
+
+// The narrowest tap window stage n may have, in frames.
+int MinWindowFrames(int n);
+// The share of noisy trials that must clear.
+constexpr double kMinClearRate = 0.7;
 
 // The tap times a recording holds for the given frames.
 std::vector<double> TapTimes(const std::vector<int>& tapFrames);
 
-// One stage's line of the difficulty table.
+// One stage's line of the difficulty table: its design and, per phase, its recording's figures.
 nlohmann::json DifficultyEntry(const StageSolution& solution);
-// The table: every stage's line, then per group of 20 stages the smallest and the median
-// tightest window.
+// The table: per group of 20 stages the smallest and the median tightest window and the lowest
+// clear rate, then every stage's line.
 nlohmann::json DifficultyTable(const std::vector<nlohmann::json>& entries);
 
 // Writes text to a file, creating its folder; false when it cannot.

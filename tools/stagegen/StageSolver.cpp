@@ -14,50 +14,59 @@ constexpr float kGravity = -9.81f;
 constexpr float kStep = 1.0f / (StageModel::kFramesPerSecond * StageModel::kStepsPerFrame);
 constexpr float kFinishBottom = kFinishY - kFinishHeight * 0.5f;
 constexpr float kFrame = 1.0f / StageModel::kFramesPerSecond;
+constexpr double kFramesPerSecondD = StageModel::kFramesPerSecond;
 // Recordings tap as a quick player can, at most six times a second, not on every frame.
 constexpr int kMinTapGap = 5;
 
-// The search widens every deadly part of a loop by up to this many frames each side, and every
-// deadly band by this much, so that what it finds survives the model's small errors.
+// The search widens every deadly part of the stage by up to this many frames each side in time,
+// and by this much in space, so that what it finds survives the model's small errors.
 constexpr int kMaxSlackFrames = 12;
 constexpr float kSpaceMargin = 0.05f;
-// Tapping on every frame must die even with hazards this much smaller than the model has them.
-constexpr Margins kShrunk{-kFrame, -0.04f};
 
-}  // namespace
-
-StageModel::StageModel(const StageDesign& design, CharacterShape shape, PlaySetup setup,
-                       Margins margins)
-    : shape_(shape), setup_(setup), margins_(margins), floors_(design.floors) {
-  for (const Hazard& h : design.hazards) {
-    if (h.kind == Hazard::Kind::Wall) continue;  // walls frame the column and never reach it
-    Band b{h.y - h.height * 0.5f, h.y + h.height * 0.5f, h.period,
-           DeadlyIntervals(h, shape.halfWidth)};
-    bands_.push_back(std::move(b));
+void Merge(std::vector<YSpan>& spans) {
+  std::sort(spans.begin(), spans.end(), [](const YSpan& a, const YSpan& b) { return a.lo < b.lo; });
+  size_t out = 0;
+  for (const YSpan& s : spans) {
+    if (out > 0 && s.lo <= spans[out - 1].hi) {
+      spans[out - 1].hi = std::max(spans[out - 1].hi, s.hi);
+    } else {
+      spans[out++] = s;
+    }
   }
+  spans.resize(out);
 }
 
-bool StageModel::Deadly(const Band& band, float animTime) const {
-  const float p = std::fmod(animTime, band.period);
-  for (const auto& [a, b] : band.on) {
-    const float lo = a - margins_.time, hi = b + margins_.time;
-    if (hi <= lo) continue;
-    for (float q : {p - band.period, p, p + band.period})
-      if (q >= lo && q < hi) return true;
-  }
+bool Inside(const std::vector<YSpan>& spans, float y) {
+  for (const YSpan& s : spans)
+    if (y > s.lo && y < s.hi) return true;
   return false;
 }
 
+}  // namespace
+
+StageModel::StageModel(const StageDesign& design, const Timeline& timeline, CharacterShape shape,
+                       PlaySetup setup, Margins margins)
+    : shape_(shape), setup_(setup), margins_(margins), floors_(design.floors) {
+  const int n = static_cast<int>(timeline.steps.size());
+  const int reach = std::max(0, static_cast<int>(std::lround(margins.time / kStep)));
+  deadly_.resize(static_cast<size_t>(n));
+  solid_.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    std::vector<YSpan>& d = deadly_[static_cast<size_t>(i)];
+    for (int j = std::max(0, i - reach); j <= std::min(n - 1, i + reach); ++j)
+      for (const YSpan& s : timeline.steps[static_cast<size_t>(j)].deadly)
+        d.push_back({s.lo - margins.space, s.hi + margins.space});
+    Merge(d);
+    solid_[static_cast<size_t>(i)] = timeline.steps[static_cast<size_t>(i)].solid;
+  }
+}
+
 StageModel::Step StageModel::Physics(State& s, int frame) const {
-  // The colliders in this frame's steps are as the animation left them at the end of the last.
-  const float animTime = static_cast<float>(setup_.framesShownBeforePlay + frame) * kFrame;
   const float hh = shape_.halfHeight;
   const float groundTop = setup_.startY - hh;
-  bool deadly[32];
-  const size_t bandCount = std::min<size_t>(bands_.size(), 32);
-  bool anyDeadly = false;
-  for (size_t i = 0; i < bandCount; ++i) anyDeadly |= (deadly[i] = Deadly(bands_[i], animTime));
   for (int k = 0; k < kStepsPerFrame; ++k) {
+    const size_t index = static_cast<size_t>((frame - 1) * kStepsPerFrame + k);
+    const float yBefore = s.y;
     const float bottomBefore = s.y - hh;
     s.v += kGravity * kStep;
     s.y += s.v * kStep;
@@ -84,13 +93,21 @@ StageModel::Step StageModel::Physics(State& s, int frame) const {
         }
       }
     }
-    if (anyDeadly) {
-      for (size_t i = 0; i < bandCount; ++i) {
-        if (!deadly[i]) continue;
-        const Band& b = bands_[i];
-        if (s.y + hh + margins_.space > b.y0 && s.y - hh - margins_.space < b.y1) return Step::Died;
+    if (index < solid_.size()) {
+      for (const YSpan& b : solid_[index]) {
+        if (!(s.y > b.lo && s.y < b.hi)) continue;
+        if (s.v <= 0.0f && yBefore >= b.hi - 1e-3f) {
+          s.y = b.hi;  // lands on it
+          s.v = 0.0f;
+        } else if (s.v > 0.0f && yBefore <= b.lo + 1e-3f) {
+          s.y = b.lo;  // bumps its head
+          s.v = 0.0f;
+        } else {
+          return Step::Died;  // it appeared around the character: no route goes there
+        }
       }
     }
+    if (index < deadly_.size() && Inside(deadly_[index], s.y)) return Step::Died;
     if (s.y + hh > kFinishBottom) return Step::Cleared;
   }
   return Step::Alive;
@@ -191,101 +208,165 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
   return std::nullopt;
 }
 
-std::vector<double> TapWindows(const StageModel& exact, const std::vector<int>& tapFrames,
-                               int maxFrames) {
-  constexpr int kReach = 30;
-  std::vector<double> out;
-  for (size_t i = 0; i < tapFrames.size(); ++i) {
-    int reach[2] = {0, 0};
-    for (int dir = 0; dir < 2; ++dir) {
-      for (int d = 1; d <= kReach; ++d) {
-        std::vector<int> moved = tapFrames;
-        moved[i] += dir == 0 ? d : -d;
-        if (moved[i] < 1 || !exact.Play(moved, maxFrames).cleared) break;
-        reach[dir] = d;
-      }
-    }
-    out.push_back(static_cast<double>(reach[0] + reach[1] + 1) / StageModel::kFramesPerSecond);
-  }
-  return out;
-}
-
 StageSolution SolveStage(int n, const SolveContext& context) {
   StageSolution best;
   best.problem = "no recording found";
   std::vector<int> every;
   for (int m = 1; m <= context.maxFrames; ++m) every.push_back(m);
-  for (int attempt = 0; attempt < context.maxAttempts; ++attempt) {
+  for (int attempt = context.firstAttempt; attempt < context.maxAttempts; ++attempt) {
     StageDesign design = DesignStage(n, attempt);
-    if (n >= kFirstGuardedStage && !StageModel(design, context.shape, context.setup, kShrunk)
-                                        .Play(every, context.maxFrames)
-                                        .died)
-      continue;
-    // A draw with no route even without slack is dropped at once. Otherwise the widest slack
-    // that still leaves a route is found by halving (more slack only ever removes routes).
-    std::map<int, std::optional<std::vector<int>>> routes;
-    auto route = [&](int slack) -> const std::optional<std::vector<int>>& {
-      auto it = routes.find(slack);
-      if (it == routes.end()) {
-        const StageModel model(design, context.shape, context.setup,
-                               {static_cast<float>(slack) * kFrame, kSpaceMargin});
-        it =
-            routes.emplace(slack, model.Search(context.maxFrames, context.maxStatesPerFrame)).first;
-      }
-      return it->second;
-    };
-    if (!route(0)) continue;
-    int widest = kMaxSlackFrames;
-    if (!route(widest)) {
-      int lo = 0, hi = kMaxSlackFrames;
-      while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        (route(mid) ? lo : hi) = mid;
-      }
-      widest = lo;
+    if (context.write && !context.write(design)) {
+      best.problem = "cannot write the template";
+      return best;
     }
-    if (widest < context.minSlackFrames && attempt + 1 < context.maxAttempts) continue;
-    // The recording is the first route, from the widest slack down, that the real game confirms.
-    for (int slack = widest; slack >= 0; --slack) {
-      const std::optional<std::vector<int>>& taps = route(slack);
-      if (!taps) continue;
-      StageSolution s;
-      s.design = design;
-      s.tapFrames = *taps;
-      s.attempt = attempt;
-      s.marginFrames = static_cast<float>(slack);
-      s.tightestWindow = (2.0 * widest + 1.0) / StageModel::kFramesPerSecond;
-      const StageModel exact(design, context.shape, context.setup, {});
-      s.playTime = exact.Play(s.tapFrames, context.maxFrames).frames /
-                   static_cast<double>(StageModel::kFramesPerSecond);
-      if (context.prove) {
-        const auto proof = context.prove(design, s.tapFrames);
-        if (proof && !proof->first)
-          continue;  // the real game disagrees: take a route with less slack
-        if (proof) s.playTime = proof->second;
-        if (n >= kFirstGuardedStage) {
-          const auto spam = context.prove(design, every);
-          if (spam && spam->first) break;  // tapping on every frame clears it: redraw
+    StageSolution s;
+    s.design = design;
+    s.attempt = attempt;
+    // Every phase sampled first: a draw that tapping on every frame clears at any phase is
+    // dropped before any search.
+    std::vector<Timeline> timelines;
+    bool good = true;
+    for (int phase = 0; phase < kPhases && good; ++phase) {
+      double period = 0.0;
+      std::optional<Timeline> timeline =
+          context.sample ? context.sample(design, phase, &period) : std::nullopt;
+      if (!timeline) {
+        best.problem = "the stage cannot be sampled";
+        return best;
+      }
+      s.period = period;
+      const StageModel exact(design, *timeline, context.shape, context.setup, {});
+      if (n >= kFirstGuardedStage && exact.Play(every, context.maxFrames).cleared) good = false;
+      timelines.push_back(std::move(*timeline));
+      // With no period every phase is the same climb.
+      if (period <= 0.0) break;
+    }
+    if (!good) continue;
+    for (int phase = 0; phase < kPhases && good; ++phase) {
+      if (phase >= static_cast<int>(timelines.size())) {
+        PhaseSolution same = s.phases.front();
+        same.phase = phase;
+        s.phases.push_back(same);
+        continue;
+      }
+      const Timeline* timeline = &timelines[static_cast<size_t>(phase)];
+      const StageModel exact(design, *timeline, context.shape, context.setup, {});
+      // A draw with no route even without slack is dropped at once. Otherwise the widest slack
+      // that still leaves a route is found by halving (more slack only ever removes routes).
+      std::map<int, std::optional<std::vector<int>>> routes;
+      auto route = [&](int slack) -> const std::optional<std::vector<int>>& {
+        auto it = routes.find(slack);
+        if (it == routes.end()) {
+          const StageModel model(design, *timeline, context.shape, context.setup,
+                                 {static_cast<float>(slack) * kFrame, kSpaceMargin});
+          it = routes.emplace(slack, model.Search(context.maxFrames, context.maxStatesPerFrame))
+                   .first;
         }
+        return it->second;
+      };
+      int widest = kMaxSlackFrames;
+      if (!route(widest)) {
+        int lo = -1, hi = kMaxSlackFrames;
+        while (hi - lo > 1) {
+          const int mid = (lo + hi) / 2;
+          (route(mid) ? lo : hi) = mid;
+        }
+        widest = lo;
       }
-      s.windows = TapWindows(exact, s.tapFrames, context.maxFrames);
-      s.solved = true;
-      return s;
+      if (widest < context.minSlackFrames) {
+        good = false;
+        break;
+      }
+      // The recording is the first route, from the widest slack down, that the real game
+      // confirms and finds fair.
+      bool found = false;
+      for (int slack = widest; slack >= std::max(context.minSlackFrames, widest - 3) && !found;
+           --slack) {
+        const std::optional<std::vector<int>>& taps = route(slack);
+        if (!taps) continue;
+        PhaseSolution p;
+        p.phase = phase;
+        p.tapFrames = *taps;
+        p.marginFrames = static_cast<float>(slack);
+        const ModelFigures model = ModelFairness(exact, p.tapFrames, context.maxFrames, n, phase);
+        const int minWindow = (n <= 10 ? 8 : 5) + context.modelWindowMargin;
+        if (model.tightest < minWindow ||
+            model.noisyClears < context.modelClearRate * model.trials - 1e-9) {
+          continue;
+        }
+        if (context.prove) {
+          const auto [cleared, time] = context.prove(design, phase, p.tapFrames);
+          if (!cleared) continue;  // the real game disagrees: take a route with less slack
+          p.playTime = time;
+          if (n >= kFirstGuardedStage && context.prove(design, phase, every).first) break;
+        }
+        if (context.measure) {
+          const std::optional<nlohmann::json> figures = context.measure(design, phase, p.tapFrames);
+          if (!figures) continue;
+          p.fairness = *figures;
+        }
+        p.modelWindow = model.tightest;
+        p.modelNoisyClears = model.noisyClears;
+        s.phases.push_back(std::move(p));
+        found = true;
+      }
+      good = found;
     }
+    if (!good) continue;
+    s.solved = true;
+    return s;
   }
   return best;
 }
 
-std::string RecordingText(const StageSolution& solution) {
-  std::string out =
-      "# Stage " + std::to_string(solution.design.number) + ": " + solution.design.idea + "\n";
+ModelFigures ModelFairness(const StageModel& exact, const std::vector<int>& tapFrames,
+                           int maxFrames, int stage, int phase, int trials, double sigma) {
+  constexpr int kReach = 12;
+  ModelFigures f;
+  f.tightest = 2 * kReach + 1;
+  for (size_t i = 0; i < tapFrames.size(); ++i) {
+    int width = 1;
+    for (int dir : {-1, 1}) {
+      for (int d = 1; d <= kReach; ++d) {
+        std::vector<int> moved = tapFrames;
+        moved[i] += dir * d;
+        if (moved[i] < 1 || !exact.Play(moved, maxFrames).cleared) break;
+        ++width;
+      }
+    }
+    f.windows.push_back(width);
+    f.tightest = std::min(f.tightest, width);
+  }
+  if (tapFrames.empty()) f.tightest = 0;
+  f.trials = trials;
+  DesignRandom noise(static_cast<std::uint64_t>(stage) * 131u + static_cast<std::uint64_t>(phase));
+  for (int t = 0; t < trials; ++t) {
+    std::vector<int> shifted;
+    for (int m : tapFrames) {
+      // Box-Muller on the design generator, then the frame that sees the shifted time.
+      const double u = (noise.Next() + 0.5) / 4294967296.0, v = noise.Next() / 4294967296.0;
+      const double g = std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+      const double time = std::max(0.0, (m - 0.5) / kFramesPerSecondD + sigma * g);
+      shifted.push_back(std::max(1, static_cast<int>(std::ceil(time * kFramesPerSecondD - 1e-9))));
+    }
+    if (exact.Play(shifted, maxFrames).cleared) ++f.noisyClears;
+  }
+  return f;
+}
+
+std::string RecordingText(const StageSolution& solution, int phase) {
+  std::string out = "# Stage " + std::to_string(solution.design.number) + ", phase " +
+                    std::to_string(phase) + ": " + solution.design.idea + "\n";
   out += "# A winning climb: one jump tap a line, in seconds from the start of play.\n";
   char line[64];
-  for (int m : solution.tapFrames) {
-    // Mid-frame times fall unambiguously in the frame that sees the tap.
-    std::snprintf(line, sizeof line, "%.4f tap 0.5 0.4\n",
-                  (m - 0.5) / StageModel::kFramesPerSecond);
-    out += line;
+  for (const PhaseSolution& p : solution.phases) {
+    if (p.phase != phase) continue;
+    for (int m : p.tapFrames) {
+      // Mid-frame times fall unambiguously in the frame that sees the tap.
+      std::snprintf(line, sizeof line, "%.4f tap 0.5 0.4\n",
+                    (m - 0.5) / StageModel::kFramesPerSecond);
+      out += line;
+    }
   }
   return out;
 }

@@ -1,12 +1,16 @@
 #pragma once
-// A cheap model of one climb (the character alone: a tap sets its upward speed, gravity pulls it
-// down, one-way floors hold it, deadly bands switch on the stage's animation clock) and a search
-// over tap frames on it. What it finds is then proven on the real game.
+// A cheap model of one climb and a search over tap frames on it. The character alone is modelled
+// (a tap sets its upward speed, gravity pulls it down, one-way floors and solid boxes hold it);
+// where and when the stage is deadly comes from the real game: a run of the stage without the
+// character, sampled after every physics step. What the search finds is then proven on the real
+// game.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "StageDesign.h"
 
@@ -23,6 +27,20 @@ struct CharacterShape {
 struct PlaySetup {
   float startY = 2.85f;  // the character's height when play starts, standing on the display box
   int framesShownBeforePlay = 23;  // frames from showing the stage to the start of play
+};
+
+// The heights of the character's centre at which it overlaps something, at one physics step.
+struct YSpan {
+  float lo = 0.0f, hi = 0.0f;
+};
+struct StepSpans {
+  std::vector<YSpan> deadly;  // touching kills
+  std::vector<YSpan> solid;   // a solid box that is not deadly: it holds the character
+};
+// The stage around the column, physics step by physics step from the start of play: index
+// (frame - 1) x 4 + step for the frames of play 1, 2, ...
+struct Timeline {
+  std::vector<StepSpans> steps;
 };
 
 // How much larger than they are hazards count: seconds each side of a deadly part of the loop,
@@ -44,7 +62,8 @@ class StageModel {
   static constexpr int kFramesPerSecond = 30;
   static constexpr int kStepsPerFrame = 4;
 
-  StageModel(const StageDesign& design, CharacterShape shape, PlaySetup setup, Margins margins);
+  StageModel(const StageDesign& design, const Timeline& timeline, CharacterShape shape,
+             PlaySetup setup, Margins margins);
 
   // Plays taps seen in the given frames of play (1 is the first frame after play starts).
   ModelOutcome Play(const std::vector<int>& tapFrames, int maxFrames) const;
@@ -53,59 +72,73 @@ class StageModel {
   std::optional<std::vector<int>> Search(int maxFrames, size_t maxStatesPerFrame) const;
 
  private:
-  struct Band {
-    float y0, y1, period;
-    std::vector<std::pair<float, float>> on;
-  };
   struct State {
     float y = 0.0f, v = 0.0f;
     std::uint32_t floorOn = 0, inTrigger = 0;
   };
   enum class Step { Alive, Died, Cleared };
   Step Physics(State& s, int frame) const;
-  bool Deadly(const Band& band, float animTime) const;
 
   CharacterShape shape_;
   PlaySetup setup_;
   Margins margins_;
-  std::vector<Band> bands_;
+  // Deadly spans widened by the margins, merged, per step; solid spans as sampled.
+  std::vector<std::vector<YSpan>> deadly_;
+  std::vector<std::vector<YSpan>> solid_;
   std::vector<Floor> floors_;
 };
 
-// The widths, in seconds, of each tap's timing window: how far that tap alone can move, a frame
-// at a time, while the recording still clears in the model.
-std::vector<double> TapWindows(const StageModel& exact, const std::vector<int>& tapFrames,
-                               int maxFrames);
-
-// A stage with its proven recording.
-struct StageSolution {
-  StageDesign design;
+// One phase of a stage with its proven recording.
+struct PhaseSolution {
+  int phase = 0;
   std::vector<int> tapFrames;
-  std::vector<double> windows;  // each tap's window alone (TapWindows)
-  // The difficulty figure, in seconds: (2 × slack + 1) frames, where slack is the most frames by
-  // which every deadly part can be widened on each side while a route still clears. It is the
-  // width of the tightest timing window on the best route.
-  double tightestWindow = 0.0;
-  int attempt = 0;            // which draw of the design
   float marginFrames = 0.0f;  // the slack, in frames, of the route recorded
   double playTime = 0.0;      // seconds of play the recording takes in the real game
+  nlohmann::json fairness;    // the figures measured through the real game, when measured
+  int modelWindow = 0;        // the tightest window and noisy clears (of 40) on the model
+  int modelNoisyClears = 0;
+};
+
+// A stage with its proven recordings, one per phase.
+struct StageSolution {
+  StageDesign design;
+  std::vector<PhaseSolution> phases;
+  double period = 0.0;  // the stage's period, as the game finds it
+  int attempt = 0;      // which draw of the design
   bool solved = false;
   std::string problem;  // why it is not solved
 };
 
-// What solving needs from outside: the character, how play begins, and a proof on the real game.
+// What solving needs from outside: the character, how play begins, the stage sampled and
+// recordings proven and measured on the real game.
 struct SolveContext {
   CharacterShape shape;
   PlaySetup setup;
-  // Plays the design's template with the tap frames on the real game (nullopt: no real game, the
-  // model alone decides); the result says whether it cleared, and its play time.
-  std::function<std::optional<std::pair<bool, double>>(const StageDesign&, const std::vector<int>&)>
+  // Writes the design's template where the game reads it.
+  std::function<bool(const StageDesign&)> write;
+  // The stage at a phase, sampled from a run without the character; its period through `period`.
+  std::function<std::optional<Timeline>(const StageDesign&, int phase, double* period)> sample;
+  // Plays the design's template at a phase with the tap frames on the real game; the result says
+  // whether it cleared, and its play time.
+  std::function<std::pair<bool, double>(const StageDesign&, int phase, const std::vector<int>&)>
       prove;
+  // Measures a recording's fairness through the real game; null when the goals are not met.
+  // Unset: the model's own measure (ModelFairness) decides, and the figures through the game are
+  // the fairness tool's to write.
+  std::function<std::optional<nlohmann::json>(const StageDesign&, int phase,
+                                              const std::vector<int>&)>
+      measure;
+  // The model's goals, above the game's so that what passes here passes there: every tap's
+  // window at least the stage's narrowest plus this many frames, and this share of noisy trials.
+  int modelWindowMargin = 1;
+  double modelClearRate = 0.8;
   // The search looks for a clear within this many frames of play (15 s): a stage that makes the
   // player wait longer is redrawn.
   int maxFrames = 450;
-  size_t maxStatesPerFrame = 4000;
-  int maxAttempts = 100;
+  size_t maxStatesPerFrame = 2000;
+  int maxAttempts = 200;
+  // The first draw tried (a reproduction starts at the committed one).
+  int firstAttempt = 0;
   // A draw whose tightest window is narrower than 2 × this + 1 frames is redrawn: a route a
   // frame wide is no fair climb for a person (the last draw is taken whatever its slack).
   int minSlackFrames = 2;
@@ -115,10 +148,25 @@ struct SolveContext {
 // found or, from stage 11 on, when tapping on every frame would clear it.
 StageSolution SolveStage(int n, const SolveContext& context);
 
-// The recording as an input script: one tap a line, times from the start of play.
-std::string RecordingText(const StageSolution& solution);
+// The fairness figures of a recording on the model: each tap's window (frames, at most 25), the
+// noisy trials (every tap shifted by a Gaussian of sigma seconds) that cleared, of `trials`.
+struct ModelFigures {
+  std::vector<int> windows;
+  int tightest = 0;
+  int noisyClears = 0;
+  int trials = 0;
+};
+ModelFigures ModelFairness(const StageModel& exact, const std::vector<int>& tapFrames,
+                           int maxFrames, int stage, int phase, int trials = 40,
+                           double sigma = 0.030);
+
+// A phase's recording as an input script: one tap a line, times from the start of play.
+std::string RecordingText(const StageSolution& solution, int phase);
 
 // Stage 11 on must not be cleared by never tapping or by tapping on every frame.
 constexpr int kFirstGuardedStage = 11;
+
+// Phases each stage is proven at.
+constexpr int kPhases = 4;
 
 }  // namespace upward::stagegen
