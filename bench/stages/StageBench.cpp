@@ -19,27 +19,36 @@ std::string Data() {
   return env != nullptr ? env : UPWARD_BENCH_DATA_DIR;
 }
 
-// All 200 recordings, each on a freshly built game, as the replay test runs them.
+// All 800 recordings (200 stages at four phases), each on a freshly built game, as the replay
+// test runs them; msPerRecording is what one replay costs on one core.
 void BM_ReplayAllRecordings(benchmark::State& state) {
   const std::string data = Data();
   std::vector<std::vector<double>> taps;
-  for (int n = 1; n <= kStageCount; ++n) {
-    const auto text = ReadText(data + "/" + RecordingPathOf(n));
-    taps.push_back(text ? JumpTapsOf(ParseInputScript(*text).events) : std::vector<double>{});
-  }
+  for (int n = 1; n <= kStageCount; ++n)
+    for (int k = 0; k < kPhases; ++k) {
+      const auto text = ReadText(data + "/" + RecordingPathOf(n, k));
+      taps.push_back(text ? JumpTapsOf(ParseInputScript(*text).events) : std::vector<double>{});
+    }
   int cleared = 0;
   for (auto _ : state) {
     cleared = 0;
-    for (int n = 1; n <= kStageCount; ++n) {
-      StageTestConfig config;
-      config.dataDir = data;
-      config.stage = n;
-      config.taps = taps[static_cast<size_t>(n - 1)];
-      cleared += RunStageTest(config).cleared ? 1 : 0;
-    }
+    for (int n = 1; n <= kStageCount; ++n)
+      for (int k = 0; k < kPhases; ++k) {
+        StageTestConfig config;
+        config.dataDir = data;
+        config.stage = n;
+        config.phase = k;
+        config.taps = taps[static_cast<size_t>((n - 1) * kPhases + k)];
+        cleared += RunStageTest(config).cleared ? 1 : 0;
+      }
   }
+  const int recordings = kStageCount * kPhases;
   state.counters["cleared"] = cleared;
-  if (cleared != kStageCount) state.SkipWithError("a recording did not clear its stage");
+  // Seconds per (recordings / 1000) replays: milliseconds per replay.
+  state.counters["msPerRecording"] =
+      benchmark::Counter(recordings / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+  if (cleared != recordings) state.SkipWithError("a recording did not clear its stage");
 }
 BENCHMARK(BM_ReplayAllRecordings)->Unit(benchmark::kSecond)->Iterations(1);
 

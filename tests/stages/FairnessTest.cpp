@@ -97,5 +97,38 @@ TEST(FairnessTest, GroupsTakeEachStagesTightestPhase) {
   EXPECT_EQ(g[1]["minWindow"], 5);
 }
 
+// The figures land in the difficulty table's lines for their stage and phase, what the
+// generator wrote there stays, and the groups are summed up from the whole table.
+TEST(FairnessTest, FiguresAreWrittenIntoTheDifficultyTable) {
+  nlohmann::json table = nlohmann::json::parse(R"({"stages": [
+    {"stage": 1, "idea": "tap", "phases": [{"phase": 0, "taps": 3}, {"phase": 1, "taps": 4}]},
+    {"stage": 2, "phases": [{"phase": 0, "taps": 5, "tightestWindow": 11, "windows": [11],
+                              "noisyClears": 40, "trials": 40, "clears": true}]}]})");
+  PhaseFigures f;
+  f.stage = 1;
+  f.phase = 1;
+  f.recorded = f.clears = true;
+  f.windows = {9, 7};
+  f.tightestWindow = 7;
+  f.noisyClears = 30;
+  f.trials = 40;
+  ASSERT_TRUE(MergeIntoTable(table, {f}));
+  const nlohmann::json& line = table["stages"][0]["phases"][1];
+  EXPECT_EQ(line["taps"], 4);
+  EXPECT_EQ(line["tightestWindow"], 7);
+  EXPECT_EQ(line["windows"], nlohmann::json::array({9, 7}));
+  EXPECT_EQ(line["noisyClears"], 30);
+  EXPECT_FALSE(table["stages"][0]["phases"][0].contains("tightestWindow"));
+  ASSERT_EQ(table["groups"].size(), 1u);
+  EXPECT_EQ(table["groups"][0]["minWindow"], 7);
+  EXPECT_EQ(table["groups"][0]["medianWindow"], 9.0);
+  EXPECT_EQ(table["groups"][0]["minClearRate"], 0.75);
+  // A figure of a stage or phase the table lacks is refused; so is a table without stages.
+  f.stage = 3;
+  EXPECT_FALSE(MergeIntoTable(table, {f}));
+  nlohmann::json empty = nlohmann::json::object();
+  EXPECT_FALSE(MergeIntoTable(empty, {}));
+}
+
 }  // namespace
 }  // namespace upward::test

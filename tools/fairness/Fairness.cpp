@@ -1,15 +1,18 @@
 #include "Fairness.h"
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <sstream>
 
 #include "app/StageTest.h"
@@ -186,6 +189,38 @@ nlohmann::json GroupSummary(const std::vector<PhaseFigures>& figures, int groupS
   return groups;
 }
 
+bool MergeIntoTable(nlohmann::json& table, const std::vector<PhaseFigures>& figures) {
+  if (!table.is_object() || !table.contains("stages") || !table["stages"].is_array()) return false;
+  bool all = true;
+  for (const PhaseFigures& f : figures) {
+    nlohmann::json* line = nullptr;
+    for (auto& e : table["stages"])
+      if (e.is_object() && e.value("stage", 0) == f.stage && e.contains("phases"))
+        for (auto& p : e["phases"])
+          if (p.is_object() && p.value("phase", -1) == f.phase) line = &p;
+    if (line == nullptr) {
+      all = false;
+      continue;
+    }
+    nlohmann::json j = ToJson(f);
+    for (const char* key : {"clears", "windows", "tightestWindow", "noisyClears", "trials"})
+      (*line)[key] = j[key];
+  }
+  std::vector<PhaseFigures> held;
+  for (const auto& e : table["stages"]) {
+    if (!e.is_object() || !e.contains("phases")) continue;
+    for (const auto& p : e["phases"]) {
+      if (!p.is_object() || !p.contains("tightestWindow")) continue;
+      PhaseFigures f = FromJson(p);
+      f.stage = e.value("stage", 0);
+      f.recorded = true;
+      held.push_back(f);
+    }
+  }
+  table["groups"] = GroupSummary(held);
+  return all;
+}
+
 std::vector<nlohmann::json> RunInProcesses(int count, int workers,
                                            const std::function<nlohmann::json(int)>& work) {
   std::vector<nlohmann::json> out(static_cast<size_t>(std::max(count, 0)));
@@ -194,6 +229,11 @@ std::vector<nlohmann::json> RunInProcesses(int count, int workers,
   const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
   std::vector<std::string> files;
   std::vector<pid_t> pids;
+  // Jobs are handed out one at a time from a counter the workers share, so that a few slow jobs
+  // do not leave one worker with all of them.
+  void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  std::atomic<int>* next = shared != MAP_FAILED ? new (shared) std::atomic<int>(0) : nullptr;
   for (int w = 0; w < workers; ++w) {
     std::string pattern = (tmp / "upward-fair-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -206,8 +246,13 @@ std::vector<nlohmann::json> RunInProcesses(int count, int workers,
     const pid_t pid = fork();
     if (pid == 0) {
       std::ofstream file(files.back(), std::ios::trunc);
-      for (int i = w; i < count; i += workers)
-        file << i << '\t' << work(i).dump() << '\n' << std::flush;
+      if (next != nullptr) {
+        for (int i = next->fetch_add(1); i < count; i = next->fetch_add(1))
+          file << i << '\t' << work(i).dump() << '\n' << std::flush;
+      } else {
+        for (int i = w; i < count; i += workers)
+          file << i << '\t' << work(i).dump() << '\n' << std::flush;
+      }
       std::_Exit(file ? 0 : 1);
     }
     pids.push_back(pid);
@@ -216,6 +261,7 @@ std::vector<nlohmann::json> RunInProcesses(int count, int workers,
     int status = 0;
     if (pid > 0) waitpid(pid, &status, 0);
   }
+  if (shared != MAP_FAILED) munmap(shared, sizeof(std::atomic<int>));
   for (const std::string& path : files) {
     std::ifstream in(path);
     std::string line;

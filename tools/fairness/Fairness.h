@@ -64,6 +64,11 @@ PhaseFigures FromJson(const nlohmann::json& j);
 // stage's tightest window being the smallest over its phases), and the smallest clear rate.
 nlohmann::json GroupSummary(const std::vector<PhaseFigures>& figures, int groupSize = 20);
 
+// Writes the figures into a difficulty table (its "stages", each with "stage" and "phases", each
+// phase with "phase"): every measured phase takes its figures, and the table's "groups" are
+// summed up again from all it holds. False when the table has no line for a figure.
+bool MergeIntoTable(nlohmann::json& table, const std::vector<PhaseFigures>& figures);
+
 // Runs work(i) for i in [0, count) in up to `workers` processes of their own, each game in a
 // process of its own core; the results come back in order. A job whose process fails is null.
 std::vector<nlohmann::json> RunInProcesses(int count, int workers,

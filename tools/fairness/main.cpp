@@ -3,7 +3,10 @@
 // stage and phase, with the smallest and median tightest window per group of 20 stages.
 //
 //   upward_fairness --data DATA_DIR [--stages A-B] [--phases A-B] [--trials N] [--sigma S]
-//                   [--jobs N] [--out FILE]
+//                   [--jobs N] [--out FILE] [--table DIFFICULTY_JSON]
+//
+// With --table, the figures are written into the stage generator's difficulty table, per stage
+// and phase, with its summary per group of 20 stages.
 #include <unistd.h>
 
 #include <chrono>
@@ -20,7 +23,7 @@ namespace {
 
 const char* USAGE =
     "usage: upward_fairness --data DATA_DIR [--stages A-B] [--phases A-B] [--trials N] "
-    "[--sigma S] [--jobs N] [--out FILE]\n";
+    "[--sigma S] [--jobs N] [--out FILE] [--table DIFFICULTY_JSON]\n";
 
 bool Range(const char* text, int lo, int hi, int& a, int& b) {
   return std::sscanf(text, "%d-%d", &a, &b) == 2 && a >= lo && b <= hi && a <= b;
@@ -29,7 +32,7 @@ bool Range(const char* text, int lo, int hi, int& a, int& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, outPath;
+  std::string data, outPath, tablePath;
   int first = 1, last = 200, phase0 = 0, phase1 = 3;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   Settings settings;
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
       data = argv[++i];
     } else if (a == "--out" && more) {
       outPath = argv[++i];
+    } else if (a == "--table" && more) {
+      tablePath = argv[++i];
     } else if (a == "--stages" && more) {
       if (!Range(argv[++i], 1, 200, first, last)) return std::fprintf(stderr, "%s", USAGE), 2;
     } else if (a == "--phases" && more) {
@@ -105,6 +110,21 @@ int main(int argc, char** argv) {
     file << out.dump(1) << "\n";
     if (!file) {
       std::fprintf(stderr, "upward_fairness: cannot write %s\n", outPath.c_str());
+      return 1;
+    }
+  }
+  if (!tablePath.empty()) {
+    std::ifstream in(tablePath);
+    nlohmann::json table = nlohmann::json::parse(in, nullptr, false);
+    if (!MergeIntoTable(table, figures)) {
+      std::fprintf(stderr, "upward_fairness: %s has no line for some of the figures\n",
+                   tablePath.c_str());
+      return 1;
+    }
+    std::ofstream file(tablePath, std::ios::trunc);
+    file << table.dump(1) << "\n";
+    if (!file) {
+      std::fprintf(stderr, "upward_fairness: cannot write %s\n", tablePath.c_str());
       return 1;
     }
   }

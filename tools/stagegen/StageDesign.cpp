@@ -288,28 +288,32 @@ struct PatternEntry {
   float weightEasy, weightHard;
   int firstStage;   // the stage that introduces it; mixes use it after that
   float maxHeight;  // the most height it takes
+  bool floorFirst;  // its lowest element is a floor to rest on
 };
+
+// The height the guard gate and the floor below it take at the top of the column.
+constexpr float kGuardRoom = 2.1f;
 
 // The stages that introduce each moving kind alone, before any mix holds it.
 constexpr int kBlockIntro = 11, kSwitchIntro = 19, kPendulumIntro = 27, kTurretIntro = 35,
               kRandomTurretIntro = 43, kCannonIntro = 51;
 
 const PatternEntry kPatterns[] = {
-    {"gate", PatGate, 3.0f, 1.0f, 10, 0.9f},
-    {"slider", PatSlider, 3.0f, 1.0f, 10, 0.9f},
-    {"floor-gate", PatFloorGate, 2.0f, 1.0f, 10, 1.3f},
-    {"floor-slider", PatFloorSlider, 2.0f, 1.0f, 10, 1.3f},
-    {"double-gate", PatDoubleGate, 0.5f, 2.0f, 10, 1.35f},
-    {"hover", PatHover, 0.3f, 1.5f, 10, 2.0f},
-    {"slider-pair", PatSliderPair, 0.5f, 2.0f, 10, 1.2f},
-    {"walled-gate", PatWalledGate, 1.0f, 1.5f, 10, 1.0f},
-    {"walled-rest", PatWalledRest, 1.0f, 0.5f, 10, 0.9f},
-    {"block", PatBlock, 3.0f, 3.0f, kBlockIntro, 1.3f},
-    {"switch", PatSwitch, 3.0f, 3.0f, kSwitchIntro, 1.3f},
-    {"pendulum", PatPendulum, 3.0f, 3.0f, kPendulumIntro, 1.95f},
-    {"turret", PatTurret, 3.0f, 3.0f, kTurretIntro, 1.3f},
-    {"random-turret", PatRandomTurret, 3.0f, 3.0f, kRandomTurretIntro, 1.3f},
-    {"cannon", PatCannon, 3.0f, 3.5f, kCannonIntro, 1.3f},
+    {"gate", PatGate, 3.0f, 1.0f, 10, 0.9f, false},
+    {"slider", PatSlider, 3.0f, 1.0f, 10, 0.9f, false},
+    {"floor-gate", PatFloorGate, 2.0f, 1.0f, 10, 1.3f, true},
+    {"floor-slider", PatFloorSlider, 2.0f, 1.0f, 10, 1.3f, true},
+    {"double-gate", PatDoubleGate, 0.5f, 2.0f, 10, 1.35f, false},
+    {"hover", PatHover, 0.3f, 1.5f, 10, 2.0f, false},
+    {"slider-pair", PatSliderPair, 0.5f, 2.0f, 10, 1.2f, false},
+    {"walled-gate", PatWalledGate, 1.0f, 1.5f, 10, 1.0f, false},
+    {"walled-rest", PatWalledRest, 1.0f, 0.5f, 10, 0.9f, true},
+    {"block", PatBlock, 3.0f, 3.0f, kBlockIntro, 1.3f, true},
+    {"switch", PatSwitch, 3.0f, 3.0f, kSwitchIntro, 1.3f, true},
+    {"pendulum", PatPendulum, 3.0f, 3.0f, kPendulumIntro, 1.95f, true},
+    {"turret", PatTurret, 3.0f, 3.0f, kTurretIntro, 1.3f, true},
+    {"random-turret", PatRandomTurret, 3.0f, 3.0f, kRandomTurretIntro, 1.3f, true},
+    {"cannon", PatCannon, 3.0f, 3.5f, kCannonIntro, 1.3f, true},
 };
 
 // The first stages each teach one idea with generous timing.
@@ -365,6 +369,118 @@ void TeachingStage(Builder& b, int n) {
   }
 }
 
+// How play begins, as the game has it: the character standing on the display box, play starting
+// this many frames after the stage is shown. The solver measures both and proves every stage, so
+// these only aim the guard gate below; a stage it misses is redrawn.
+constexpr float kStartY = 2.867f;
+constexpr float kCharacterHalfHeight = 0.25f;
+constexpr float kJumpVelocity = 3.5f;
+constexpr int kFramesShownBeforePlay = 23;
+constexpr float kFps = 30.0f;
+constexpr int kStepsPerFrame = 4;
+
+// When a climber tapping on every frame from the start of play overlaps the band [lo, hi], in
+// seconds of play: the same integration as the game's (a tap is seen after its frame's steps).
+std::pair<float, float> FranticCrossing(float lo, float hi) {
+  const float step = 1.0f / (kFps * kStepsPerFrame);
+  float y = kStartY, v = 0.0f, enter = -1.0f;
+  for (int m = 1; m <= 300; ++m) {
+    for (int k = 0; k < kStepsPerFrame; ++k) {
+      v += -9.81f * step;
+      y += v * step;
+      if (y < kStartY) {
+        y = kStartY;
+        v = 0.0f;
+      }
+      const float t = static_cast<float>((m - 1) * kStepsPerFrame + k + 1) * step;
+      const bool overlaps = y + kCharacterHalfHeight > lo && y - kCharacterHalfHeight < hi;
+      if (overlaps && enter < 0.0f) enter = t;
+      if (!overlaps && enter >= 0.0f) return {enter, t};
+    }
+    v = kJumpVelocity;
+  }
+  return {enter, enter};
+}
+
+}  // namespace
+
+// The longest cycle the game finds in the design: gates' and sliders' loops, switches' two
+// switches, turrets' aim and flight, cannons' firing loops; capped at 10 s.
+float DesignPeriod(const StageDesign& d) {
+  float longest = 0.0f;
+  for (const Hazard& h : d.hazards) {
+    switch (h.kind) {
+      case Hazard::Kind::Gate:
+      case Hazard::Kind::Slider:
+      case Hazard::Kind::Cannon:
+        longest = std::max(longest, h.period);
+        break;
+      case Hazard::Kind::Switch:
+        longest = std::max(longest, 2.0f * h.delay);
+        break;
+      case Hazard::Kind::Turret:
+      case Hazard::Kind::RandomTurret:
+        longest = std::max(longest, 2.0f);
+        break;
+      default:
+        break;
+    }
+  }
+  return std::min(longest, 10.0f);
+}
+
+namespace {
+
+// A gate at the top of the column, over a floor, whose loop is the stage's longest and which is
+// open once a loop for about a sixth of it. It is timed so that a
+// climber tapping on every frame meets it deadly at each of the four phases (a phase starts the
+// hazards a quarter of the loop later), while a player waits on the floor for it to open. The
+// other hazards alone cannot stop frantic tapping at every phase of a stage whose loops are
+// short, and a stage that frantic tapping clears is no climb.
+void GuardGate(Builder& b) {
+  StageDesign& d = b.d;
+  DesignRandom& r = b.r;
+  const float period =
+      R3(std::clamp(std::max(5.2f, DesignPeriod(d)) * r.Range(1.0f, 1.08f), 5.2f, 10.0f));
+  Hazard h;
+  h.kind = Hazard::Kind::Gate;
+  const float offset = r.Range(-0.5f, 0.5f);
+  h.x = R3(kColumnX + offset);
+  h.width = R3(2.0f * (std::fabs(offset) + kCrossReach) + r.Range(0.2f, 1.0f));
+  // Last before the finish line, over a floor to wait on.
+  const float floorY = kContentTop - kGuardRoom + 0.1f + r.Range(-0.05f, 0.05f);
+  b.FloorAt(floorY);
+  // High enough that landing on the floor (rising until the character's feet leave its
+  // detection area, and the rise of the last tap) leaves room to time it: the wait begins safely.
+  h.y = R3(floorY + r.Range(1.58f, 1.64f));
+  h.height = kBarHeight;
+  h.period = period;
+  h.warn = 0.35f;
+  const auto [enter, exit] = FranticCrossing(h.y - h.height * 0.5f, h.y + h.height * 0.5f);
+  // The loop's time when the frantic climber enters the bar at phase 0; phase k adds k quarters
+  // (rounded to frames, as the game rounds them).
+  const float shown = static_cast<float>(kFramesShownBeforePlay) / kFps;
+  auto quarter = [&](int k) {
+    return std::round(static_cast<float>(k) * period / 4.0f * kFps) / kFps;
+  };
+  const float c0 = shown + enter;
+  const float c3 = c0 + quarter(3);
+  const float through = exit - enter;
+  constexpr float kAimMargin = 0.12f;
+  // The opening fits between phase 3's crossing and phase 0's next one.
+  const float gapStart = c3 + through + kAimMargin;
+  const float gapEnd = c0 + period - kAimMargin;
+  const float open = std::min(gapEnd - gapStart, 0.85f);
+  const float openStart = gapStart + (gapEnd - gapStart - open) * 0.5f;
+  // Deadly from the opening's end round to its start: onStart within the loop, onEnd past it
+  // when the deadly part wraps.
+  float onStart = std::fmod(openStart + open, period);
+  float onEnd = onStart + period - open;
+  h.onStart = R3(onStart);
+  h.onEnd = R3(onEnd);
+  d.hazards.push_back(h);
+}
+
 }  // namespace
 
 std::uint32_t DesignRandom::Next() {
@@ -397,7 +513,12 @@ float SliderX(const Hazard& h, float t) {
 std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float columnHalfWidth) {
   std::vector<std::pair<float, float>> out;
   if (h.kind == Hazard::Kind::Gate) {
-    out.emplace_back(h.onStart, h.onEnd);
+    if (h.onEnd > h.period) {
+      out.emplace_back(0.0f, h.onEnd - h.period);
+      out.emplace_back(h.onStart, h.period);
+    } else {
+      out.emplace_back(h.onStart, h.onEnd);
+    }
   } else if (h.kind == Hazard::Kind::Slider) {
     constexpr int kSamples = 4800;
     bool inside = false;
@@ -434,6 +555,7 @@ std::vector<const PatternEntry*> PatternsOfStage(int n) {
           : std::clamp(static_cast<int>(std::lround(Lerp(2.0f, 5.4f, diff))) + r.Int(0, 1), 2, 6);
   std::vector<const PatternEntry*> out;
   float height = 0.0f;
+  // Room is kept at the bottom for the guard gate a draw may hold.
   const float room = kContentTop - kContentBottom;
   for (int guard = 0; guard < 40 && static_cast<int>(out.size()) < wanted; ++guard) {
     float total = 0.0f;
@@ -448,7 +570,7 @@ std::vector<const PatternEntry*> PatternsOfStage(int n) {
       if (pick < 0.0f) break;
     }
     // The room each takes at most, with the widest gap after it.
-    if (height + chosen->maxHeight + 0.6f > room) continue;
+    if (height + chosen->maxHeight + 0.6f + kGuardRoom > room) continue;
     height += chosen->maxHeight + 0.6f;
     out.push_back(chosen);
   }
@@ -497,6 +619,7 @@ StageDesign DesignStage(int n, int attempt) {
   // A kind's first stage gives it room: slower, with longer rests.
   if (intro) b.ease = 1.35f;
   std::string idea;
+  const bool guarded = attempt >= kFirstGuardedAttempt;
   float cursor = kContentBottom + (intro ? 1.2f : 0.0f);
   for (const PatternEntry* p : patterns) {
     const float used = p->build(b, cursor);
@@ -504,6 +627,11 @@ StageDesign DesignStage(int n, int attempt) {
     idea += idea.empty() ? p->name : std::string(" + ") + p->name;
   }
   if (intro) idea += " (introduced)";
+  // The guard comes last so that the draws of the patterns stay those of the unguarded design.
+  if (guarded) {
+    GuardGate(b);
+    idea += " + guard gate";
+  }
   d.idea = idea;
   return d;
 }
@@ -519,15 +647,27 @@ nlohmann::json Sprite(const std::string& path, float w, float h) {
 nlohmann::json GateObject(const Hazard& h, const std::string& name) {
   // Frames: 0 off (a dim outline), 1 warning, 2 deadly.
   nlohmann::json frameKeys = nlohmann::json::array();
-  const float warnAt = R3(std::max(0.0f, h.onStart - h.warn));
-  frameKeys.push_back({{"time", 0}, {"value", warnAt <= 0.0f ? 1 : 0}});
-  if (warnAt > 0.0f) frameKeys.push_back({{"time", warnAt}, {"value", 1}});
-  frameKeys.push_back({{"time", h.onStart}, {"value", 2}});
-  frameKeys.push_back({{"time", h.onEnd}, {"value", 0}});
   nlohmann::json events = nlohmann::json::array();
-  events.push_back({{"time", 0}, {"operation", "BoxTriggerEnabler"}, {"arg", false}});
-  events.push_back({{"time", h.onStart}, {"operation", "BoxTriggerEnabler"}, {"arg", true}});
-  events.push_back({{"time", h.onEnd}, {"operation", "BoxTriggerEnabler"}, {"arg", false}});
+  const float warnAt = R3(std::max(0.0f, h.onStart - h.warn));
+  if (h.onEnd > h.period) {
+    // The deadly part wraps round the loop's end: deadly from its start, open from onEnd.
+    const float offAt = R3(h.onEnd - h.period);
+    frameKeys.push_back({{"time", 0}, {"value", 2}});
+    frameKeys.push_back({{"time", offAt}, {"value", 0}});
+    if (warnAt > offAt) frameKeys.push_back({{"time", warnAt}, {"value", 1}});
+    frameKeys.push_back({{"time", h.onStart}, {"value", 2}});
+    events.push_back({{"time", 0}, {"operation", "BoxTriggerEnabler"}, {"arg", true}});
+    events.push_back({{"time", offAt}, {"operation", "BoxTriggerEnabler"}, {"arg", false}});
+    events.push_back({{"time", h.onStart}, {"operation", "BoxTriggerEnabler"}, {"arg", true}});
+  } else {
+    frameKeys.push_back({{"time", 0}, {"value", warnAt <= 0.0f ? 1 : 0}});
+    if (warnAt > 0.0f) frameKeys.push_back({{"time", warnAt}, {"value", 1}});
+    frameKeys.push_back({{"time", h.onStart}, {"value", 2}});
+    frameKeys.push_back({{"time", h.onEnd}, {"value", 0}});
+    events.push_back({{"time", 0}, {"operation", "BoxTriggerEnabler"}, {"arg", false}});
+    events.push_back({{"time", h.onStart}, {"operation", "BoxTriggerEnabler"}, {"arg", true}});
+    events.push_back({{"time", h.onEnd}, {"operation", "BoxTriggerEnabler"}, {"arg", false}});
+  }
   nlohmann::json clip = {
       {"length", h.period},
       {"loop", true},
@@ -543,7 +683,7 @@ nlohmann::json GateObject(const Hazard& h, const std::string& name) {
       {"components",
        nlohmann::json::array(
            {{{"type", "BoxCollider2D"},
-             {"enabled", false},
+             {"enabled", h.onEnd > h.period},
              {"size", Vec(h.width, h.height)},
              {"isTrigger", true}},
             {{"type", "DangerCollide"}},

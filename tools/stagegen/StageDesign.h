@@ -83,8 +83,14 @@ float SliderX(const Hazard& h, float t);
 std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float columnHalfWidth);
 
 // The design of stage n (1 to 200): the same every time. attempt picks another draw of the same
-// patterns when an earlier one was unsolvable or too lenient.
+// patterns when an earlier one was unsolvable or too lenient; from kFirstGuardedAttempt on, a
+// draw also holds a guard gate at the bottom, timed so that tapping on every frame meets it
+// deadly at every phase.
+constexpr int kFirstGuardedAttempt = 12;
 StageDesign DesignStage(int n, int attempt = 0);
+
+// The longest cycle of a design's switches, loops and turret timers, as the game finds it.
+float DesignPeriod(const StageDesign& design);
 
 // The names of the patterns stage n is built from, bottom to top (none for stages 1 to 10).
 std::vector<std::string> StagePatterns(int n);

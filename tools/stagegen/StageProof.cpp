@@ -135,7 +135,8 @@ void AddColliders(GameObject& object, float columnX, float hw, float hh, StepSpa
         c->isTrigger ? o.GetComponent<DangerCollide>() != nullptr : o.CompareTag("Danger");
     // Triggers that do not kill (finish line, floors' detection) hold nothing either.
     if (c->isTrigger && !deadly) continue;
-    const std::optional<YSpan> span = SpanOf(c->WorldShape(), columnX, hw, hh);
+    const std::optional<YSpan> span =
+        SpanOf(c->WorldShape(), columnX, hw + kShapeSkin, hh + kShapeSkin);
     if (!span) continue;
     (deadly ? out.deadly : out.solid).push_back(*span);
   }
@@ -260,7 +261,8 @@ nlohmann::json DifficultyTable(const std::vector<nlohmann::json>& entries) {
     for (const auto& p : e["phases"]) {
       fairness::PhaseFigures f = fairness::FromJson(p);
       f.stage = e.value("stage", 0);
-      f.recorded = f.clears = p.contains("tightestWindow");
+      f.recorded = p.contains("tightestWindow");
+      f.clears = p.value("clears", f.recorded);
       figures.push_back(f);
     }
   }

@@ -1,9 +1,12 @@
 #include "StageSolver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <unordered_map>
 
 namespace upward::stagegen {
@@ -20,7 +23,7 @@ constexpr int kMinTapGap = 5;
 
 // The search widens every deadly part of the stage by up to this many frames each side in time,
 // and by this much in space, so that what it finds survives the model's small errors.
-constexpr int kMaxSlackFrames = 12;
+constexpr int kMaxSlackFrames = 8;
 constexpr float kSpaceMargin = 0.05f;
 
 void Merge(std::vector<YSpan>& spans) {
@@ -82,8 +85,8 @@ StageModel::Step StageModel::Physics(State& s, int frame) const {
         s.y = f.y + hh;
         s.v = 0.0f;
       }
-      const bool overlap =
-          s.y + hh > f.y - kFloorTriggerReach && s.y - hh < f.y + kFloorTriggerReach;
+      const bool overlap = s.y + hh > f.y - kFloorTriggerReach - kShapeSkin &&
+                           s.y - hh < f.y + kFloorTriggerReach + kShapeSkin;
       if (overlap != ((s.inTrigger & bit) != 0)) {
         s.inTrigger ^= bit;
         if (s.y >= f.y) {
@@ -113,7 +116,8 @@ StageModel::Step StageModel::Physics(State& s, int frame) const {
   return Step::Alive;
 }
 
-ModelOutcome StageModel::Play(const std::vector<int>& tapFrames, int maxFrames) const {
+ModelOutcome StageModel::Play(const std::vector<int>& tapFrames, int maxFrames,
+                              std::vector<float>* heights) const {
   std::vector<int> taps = tapFrames;
   std::sort(taps.begin(), taps.end());
   State s;
@@ -123,6 +127,7 @@ ModelOutcome StageModel::Play(const std::vector<int>& tapFrames, int maxFrames) 
   for (int m = 1; m <= maxFrames; ++m) {
     out.frames = m;
     const Step r = Physics(s, m);
+    if (heights != nullptr) heights->push_back(s.y);
     if (r == Step::Died) {
       out.died = true;
       return out;
@@ -141,7 +146,9 @@ ModelOutcome StageModel::Play(const std::vector<int>& tapFrames, int maxFrames) 
   return out;
 }
 
-std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStatesPerFrame) const {
+std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStatesPerFrame,
+                                                   std::vector<std::vector<int>>* more,
+                                                   int extraFrames, size_t maxRoutes) const {
   struct Node {
     State s;
     int parent;
@@ -154,7 +161,9 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
   std::vector<int> layer{0};
   std::vector<int> nextLayer;
   std::unordered_map<std::uint64_t, int> seen;
-  for (int m = 1; m <= maxFrames && !layer.empty(); ++m) {
+  std::optional<std::vector<int>> first;
+  int lastFrame = maxFrames;
+  for (int m = 1; m <= lastFrame && !layer.empty(); ++m) {
     nextLayer.clear();
     seen.clear();
     for (int index : layer) {
@@ -166,7 +175,13 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
         for (int i = index, frame = m - 1; i > 0; i = nodes[static_cast<size_t>(i)].parent, --frame)
           if (nodes[static_cast<size_t>(i)].tap) taps.push_back(frame);
         std::reverse(taps.begin(), taps.end());
-        return taps;
+        if (more == nullptr) return taps;
+        if (!first) {
+          first = taps;
+          lastFrame = std::min(maxFrames, m + extraFrames);
+        }
+        if (more->size() < maxRoutes) more->push_back(std::move(taps));
+        continue;
       }
       const int baseTaps = nodes[static_cast<size_t>(index)].taps;
       const int since = std::min(nodes[static_cast<size_t>(index)].sinceTap + 1, kMinTapGap);
@@ -194,10 +209,13 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
       }
     }
     if (nextLayer.size() > maxStatesPerFrame) {
-      // Keep the highest climbers, and among equals the calmer ones.
+      // Keep those standing on a floor (a route that waits there for a hazard's rhythm is the
+      // one a player can follow), then the highest climbers, and among equals the calmer ones.
       std::stable_sort(nextLayer.begin(), nextLayer.end(), [&](int a, int b) {
         const Node& na = nodes[static_cast<size_t>(a)];
         const Node& nb = nodes[static_cast<size_t>(b)];
+        const bool restA = na.s.v == 0.0f, restB = nb.s.v == 0.0f;
+        if (restA != restB) return restA;
         if (na.s.y != nb.s.y) return na.s.y > nb.s.y;
         return na.taps < nb.taps;
       });
@@ -205,15 +223,34 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
     }
     std::swap(layer, nextLayer);
   }
-  return std::nullopt;
+  return first;
 }
 
 StageSolution SolveStage(int n, const SolveContext& context) {
   StageSolution best;
   best.problem = "no recording found";
+  // Why draws were dropped, for the report of a stage that finds none.
+  std::map<std::string, int> dropped;
+  auto report = [&]() {
+    std::string text = "draws dropped (";
+    bool first = true;
+    for (const auto& [why, count] : dropped) {
+      text += (first ? "" : ", ") + why + " " + std::to_string(count);
+      first = false;
+    }
+    return text + ")";
+  };
   std::vector<int> every;
   for (int m = 1; m <= context.maxFrames; ++m) every.push_back(m);
+  const bool verbose = std::getenv("UPWARD_STAGEGEN_VERBOSE") != nullptr;
+  const auto begun = std::chrono::steady_clock::now();
   for (int attempt = context.firstAttempt; attempt < context.maxAttempts; ++attempt) {
+    if (verbose) {
+      std::fprintf(stderr, "stage %d draw %d at %.1f s:", n, attempt,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
+      for (const auto& [why, count] : dropped) std::fprintf(stderr, " %s %d;", why.c_str(), count);
+      std::fprintf(stderr, "\n");
+    }
     StageDesign design = DesignStage(n, attempt);
     if (context.write && !context.write(design)) {
       best.problem = "cannot write the template";
@@ -236,7 +273,10 @@ StageSolution SolveStage(int n, const SolveContext& context) {
       }
       s.period = period;
       const StageModel exact(design, *timeline, context.shape, context.setup, {});
-      if (n >= kFirstGuardedStage && exact.Play(every, context.maxFrames).cleared) good = false;
+      if (n >= kFirstGuardedStage && exact.Play(every, context.maxFrames).cleared) {
+        good = false;
+        ++dropped["tapping on every frame clears"];
+      }
       timelines.push_back(std::move(*timeline));
       // With no period every phase is the same climb.
       if (period <= 0.0) break;
@@ -254,19 +294,23 @@ StageSolution SolveStage(int n, const SolveContext& context) {
       // A draw with no route even without slack is dropped at once. Otherwise the widest slack
       // that still leaves a route is found by halving (more slack only ever removes routes).
       std::map<int, std::optional<std::vector<int>>> routes;
+      std::map<int, std::vector<std::vector<int>>> candidates;
       auto route = [&](int slack) -> const std::optional<std::vector<int>>& {
         auto it = routes.find(slack);
         if (it == routes.end()) {
           const StageModel model(design, *timeline, context.shape, context.setup,
                                  {static_cast<float>(slack) * kFrame, kSpaceMargin});
-          it = routes.emplace(slack, model.Search(context.maxFrames, context.maxStatesPerFrame))
+          it = routes
+                   .emplace(slack, model.Search(context.maxFrames, context.maxStatesPerFrame,
+                                                &candidates[slack], context.extraFrames,
+                                                context.maxRoutes))
                    .first;
         }
         return it->second;
       };
       int widest = kMaxSlackFrames;
       if (!route(widest)) {
-        int lo = -1, hi = kMaxSlackFrames;
+        int lo = -1, hi = widest;
         while (hi - lo > 1) {
           const int mid = (lo + hi) / 2;
           (route(mid) ? lo : hi) = mid;
@@ -274,54 +318,92 @@ StageSolution SolveStage(int n, const SolveContext& context) {
         widest = lo;
       }
       if (widest < context.minSlackFrames) {
+        ++dropped[widest < 0 ? "no route" : "too little slack"];
         good = false;
         break;
       }
       // The recording is the first route, from the widest slack down, that the real game
       // confirms and finds fair.
       bool found = false;
-      for (int slack = widest; slack >= std::max(context.minSlackFrames, widest - 3) && !found;
-           --slack) {
-        const std::optional<std::vector<int>>& taps = route(slack);
-        if (!taps) continue;
-        PhaseSolution p;
-        p.phase = phase;
-        p.tapFrames = *taps;
-        p.marginFrames = static_cast<float>(slack);
-        const ModelFigures model = ModelFairness(exact, p.tapFrames, context.maxFrames, n, phase);
-        const int minWindow = (n <= 10 ? 8 : 5) + context.modelWindowMargin;
-        if (model.tightest < minWindow ||
-            model.noisyClears < context.modelClearRate * model.trials - 1e-9) {
-          continue;
+      std::string why = "no route";
+      // Of the routes found at a slack (those that clear soon after the earliest), the fairest
+      // on the model are tried first: the widest tightest window, then the most noisy clears.
+      // Less slack is tried only when none of them is taken.
+      bool stop = false;
+      for (int slack = widest;
+           slack >= std::max(context.minSlackFrames, widest - 3) && !found && !stop; --slack) {
+        if (!route(slack)) continue;
+        std::vector<std::pair<ModelFigures, std::vector<int>>> ranked;
+        // An even sample of them: neighbours in the search's order are near copies.
+        const std::vector<std::vector<int>>& routesAt = candidates[slack];
+        const size_t stride = std::max<size_t>(1, routesAt.size() / context.routesRanked);
+        for (size_t k = 0; k < routesAt.size(); k += stride)
+          ranked.emplace_back(ModelFairness(exact, routesAt[k], context.maxFrames, n, phase),
+                              routesAt[k]);
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+          if (a.first.tightest != b.first.tightest) return a.first.tightest > b.first.tightest;
+          return a.first.noisyClears > b.first.noisyClears;
+        });
+        for (size_t t = 0; t < ranked.size() && t < 3 && !found && !stop; ++t) {
+          PhaseSolution p;
+          p.phase = phase;
+          p.tapFrames = ranked[t].second;
+          p.marginFrames = static_cast<float>(slack);
+          const ModelFigures& model = ranked[t].first;
+          // Late draws of a stage that found none settle for less, so that every stage gets
+          // its recordings; the figures through the game say what was settled for.
+          const int relax =
+              attempt < context.relaxFrom ? 0 : 1 + (attempt - context.relaxFrom) / 40;
+          const int minWindow = std::max(2, (n <= 10 ? 8 : 5) + context.modelWindowMargin - relax);
+          const double minRate = std::max(0.4, context.modelClearRate - 0.1 * relax);
+          if (model.tightest < minWindow || model.noisyClears < minRate * model.trials - 1e-9) {
+            why = "unfair on the model";
+            continue;
+          }
+          if (context.prove) {
+            const auto [cleared, time] = context.prove(design, phase, p.tapFrames);
+            if (!cleared) {  // the real game disagrees: take a route with less slack
+              why = "the game does not clear the route";
+              continue;
+            }
+            p.playTime = time;
+            if (n >= kFirstGuardedStage && context.prove(design, phase, every).first) {
+              why = "tapping on every frame clears in the game";
+              stop = true;
+              break;
+            }
+          }
+          if (context.measure) {
+            const std::optional<nlohmann::json> figures =
+                context.measure(design, phase, p.tapFrames);
+            if (!figures) {
+              why = "unfair through the game";
+              continue;
+            }
+            p.fairness = *figures;
+          }
+          p.modelWindow = model.tightest;
+          p.modelNoisyClears = model.noisyClears;
+          s.phases.push_back(std::move(p));
+          found = true;
         }
-        if (context.prove) {
-          const auto [cleared, time] = context.prove(design, phase, p.tapFrames);
-          if (!cleared) continue;  // the real game disagrees: take a route with less slack
-          p.playTime = time;
-          if (n >= kFirstGuardedStage && context.prove(design, phase, every).first) break;
-        }
-        if (context.measure) {
-          const std::optional<nlohmann::json> figures = context.measure(design, phase, p.tapFrames);
-          if (!figures) continue;
-          p.fairness = *figures;
-        }
-        p.modelWindow = model.tightest;
-        p.modelNoisyClears = model.noisyClears;
-        s.phases.push_back(std::move(p));
-        found = true;
       }
+      if (!found) ++dropped[why];
       good = found;
     }
     if (!good) continue;
     s.solved = true;
+    s.problem = report();
     return s;
   }
+  best.problem = "no recording found in " +
+                 std::to_string(context.maxAttempts - context.firstAttempt) + " draws; " + report();
   return best;
 }
 
 ModelFigures ModelFairness(const StageModel& exact, const std::vector<int>& tapFrames,
                            int maxFrames, int stage, int phase, int trials, double sigma) {
-  constexpr int kReach = 12;
+  constexpr int kReach = 8;
   ModelFigures f;
   f.tightest = 2 * kReach + 1;
   for (size_t i = 0; i < tapFrames.size(); ++i) {

@@ -16,6 +16,10 @@
 
 namespace upward::stagegen {
 
+// Shapes touch in the physics a little before their outlines meet: each polygon carries a skin
+// of 0.01, so two overlap once they are 0.02 apart.
+constexpr float kShapeSkin = 0.02f;
+
 // The character as the physics sees it.
 struct CharacterShape {
   float halfWidth = 0.2f;
@@ -66,10 +70,15 @@ class StageModel {
              PlaySetup setup, Margins margins);
 
   // Plays taps seen in the given frames of play (1 is the first frame after play starts).
-  ModelOutcome Play(const std::vector<int>& tapFrames, int maxFrames) const;
+  // heights, when given, receives the character's height at the end of every frame played.
+  ModelOutcome Play(const std::vector<int>& tapFrames, int maxFrames,
+                    std::vector<float>* heights = nullptr) const;
   // The tap frames of the earliest clear found, preferring fewer taps; none when no clear is found
-  // within maxFrames.
-  std::optional<std::vector<int>> Search(int maxFrames, size_t maxStatesPerFrame) const;
+  // within maxFrames. With `more`, the search goes on extraFrames frames past the earliest clear
+  // and gathers up to maxRoutes clearing routes there, the earliest first.
+  std::optional<std::vector<int>> Search(int maxFrames, size_t maxStatesPerFrame,
+                                         std::vector<std::vector<int>>* more = nullptr,
+                                         int extraFrames = 0, size_t maxRoutes = 0) const;
 
  private:
   struct State {
@@ -106,7 +115,7 @@ struct StageSolution {
   double period = 0.0;  // the stage's period, as the game finds it
   int attempt = 0;      // which draw of the design
   bool solved = false;
-  std::string problem;  // why it is not solved
+  std::string problem;  // why it is not solved, or why earlier draws were dropped
 };
 
 // What solving needs from outside: the character, how play begins, the stage sampled and
@@ -130,13 +139,20 @@ struct SolveContext {
       measure;
   // The model's goals, above the game's so that what passes here passes there: every tap's
   // window at least the stage's narrowest plus this many frames, and this share of noisy trials.
-  int modelWindowMargin = 1;
-  double modelClearRate = 0.8;
+  int modelWindowMargin = 0;
+  double modelClearRate = 0.75;
+  // From this draw on the goals are lowered a step, and another every 40 draws.
+  int relaxFrom = 60;
   // The search looks for a clear within this many frames of play (15 s): a stage that makes the
   // player wait longer is redrawn.
   int maxFrames = 450;
   size_t maxStatesPerFrame = 2000;
-  int maxAttempts = 200;
+  // Routes gathered per search, within this many frames of play after the earliest clear.
+  int extraFrames = 45;
+  size_t maxRoutes = 1200;
+  // How many of them are measured on the model to pick the fairest.
+  size_t routesRanked = 30;
+  int maxAttempts = 180;
   // The first draw tried (a reproduction starts at the committed one).
   int firstAttempt = 0;
   // A draw whose tightest window is narrower than 2 × this + 1 frames is redrawn: a route a
@@ -148,7 +164,7 @@ struct SolveContext {
 // found or, from stage 11 on, when tapping on every frame would clear it.
 StageSolution SolveStage(int n, const SolveContext& context);
 
-// The fairness figures of a recording on the model: each tap's window (frames, at most 25), the
+// The fairness figures of a recording on the model: each tap's window (frames, at most 17), the
 // noisy trials (every tap shifted by a Gaussian of sigma seconds) that cleared, of `trials`.
 struct ModelFigures {
   std::vector<int> windows;

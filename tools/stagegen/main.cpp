@@ -4,8 +4,10 @@
 // table. Its output is committed; the build only copies it.
 //
 //   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B] [--jobs N]
+//   [--explain N:DRAW]
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,12 +16,80 @@
 #include "Fairness.h"
 
 #include "StageProof.h"
+#include "app/StageTest.h"
 
 using namespace upward::stagegen;
+
+namespace {
+
+// Why one draw of a stage is or is not taken: per phase, the route the model finds, its figures
+// on the model, and where the real game's climb first parts from the model's.
+int Explain(const std::string& data, CharacterShape shape, PlaySetup setup, int n, int attempt) {
+  const StageDesign design = DesignStage(n, attempt);
+  const SolveContext context = RealGameContext(data, shape, setup, false);
+  if (!context.write(design)) return std::fprintf(stderr, "cannot write the template\n"), 1;
+  std::printf("stage %d draw %d: %s\n", n, attempt, design.idea.c_str());
+  std::vector<int> every;
+  for (int m = 1; m <= context.maxFrames; ++m) every.push_back(m);
+  for (int phase = 0; phase < kPhases; ++phase) {
+    double period = 0.0;
+    const std::optional<Timeline> timeline = context.sample(design, phase, &period);
+    if (!timeline) return std::fprintf(stderr, "cannot sample\n"), 1;
+    const StageModel exact(design, *timeline, shape, setup, {});
+    const ModelOutcome frantic = exact.Play(every, context.maxFrames);
+    std::printf(" phase %d (period %.3f): frantic %s at frame %d in the model, %s in the game\n",
+                phase, period, frantic.cleared ? "clears" : "dies", frantic.frames,
+                context.prove(design, phase, every).first ? "clears" : "fails");
+    for (int slack = 8; slack >= 0; --slack) {
+      const StageModel model(design, *timeline, shape, setup,
+                             {static_cast<float>(slack) / StageModel::kFramesPerSecond, 0.05f});
+      const auto taps = model.Search(context.maxFrames, context.maxStatesPerFrame);
+      if (!taps) continue;
+      const ModelFigures f = ModelFairness(exact, *taps, context.maxFrames, n, phase);
+      std::printf("  slack %d: %zu taps, model window %d, noisy %d/40; taps", slack, taps->size(),
+                  f.tightest, f.noisyClears);
+      for (size_t i = 0; i < taps->size(); ++i)
+        std::printf(" %d(w%d)", (*taps)[i], i < f.windows.size() ? f.windows[i] : 0);
+      std::printf("\n");
+      std::vector<float> modelHeights, gameHeights;
+      exact.Play(*taps, context.maxFrames, &modelHeights);
+      upward::StageTestConfig config;
+      config.dataDir = data;
+      config.stage = n;
+      config.phase = phase;
+      config.taps = TapTimes(*taps);
+      config.heights = &gameHeights;
+      const upward::StageTestResult r = upward::RunStageTest(config);
+      std::printf("  the game: %s at %.3f s\n",
+                  r.cleared ? "cleared"
+                  : r.died  ? "died"
+                            : "stopped",
+                  r.time);
+      if (r.died) {
+        std::printf("  the game's last heights:");
+        for (size_t m = gameHeights.size() > 12 ? gameHeights.size() - 12 : 0;
+             m < gameHeights.size(); ++m)
+          std::printf(" %zu:%.3f", m + 1, gameHeights[m]);
+        std::printf("\n");
+      }
+      for (size_t m = 0; m < std::min(modelHeights.size(), gameHeights.size()); ++m)
+        if (std::fabs(modelHeights[m] - gameHeights[m]) > 0.01f) {
+          std::printf("  heights part at frame %zu: model %.3f, game %.3f\n", m + 1,
+                      modelHeights[m], gameHeights[m]);
+          break;
+        }
+      break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string data, content;
   int first = 1, last = kStageCount;
+  int explainStage = 0, explainAttempt = 0;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -29,6 +99,12 @@ int main(int argc, char** argv) {
       content = argv[++i];
     } else if (a == "--jobs" && i + 1 < argc) {
       jobs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--explain" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%d:%d", &explainStage, &explainAttempt) != 2 ||
+          explainStage < 1 || explainStage > kStageCount || explainAttempt < 0) {
+        std::fprintf(stderr, "upward_stagegen: --explain needs N:DRAW\n");
+        return 2;
+      }
     } else if (a == "--stages" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2 || first < 1 || last > kStageCount ||
           first > last) {
@@ -38,14 +114,14 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                   "A-B] [--jobs N]\n");
+                   "A-B] [--jobs N] [--explain N:DRAW]\n");
       return 2;
     }
   }
   if (data.empty() || content.empty()) {
     std::fprintf(stderr,
                  "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                 "A-B] [--jobs N]\n");
+                 "A-B] [--jobs N] [--explain N:DRAW]\n");
     return 2;
   }
   std::string error;
@@ -63,6 +139,8 @@ int main(int argc, char** argv) {
       "character %.3f x %.3f, jump %.2f; play starts %d frames after the stage shows, at y %.4f\n",
       2 * shape->halfWidth, 2 * shape->halfHeight, shape->jumpVelocity,
       setup->framesShownBeforePlay, setup->startY);
+
+  if (explainStage > 0) return Explain(data, *shape, *setup, explainStage, explainAttempt);
 
   // Lines of stages outside the range stay as the table had them.
   std::map<int, nlohmann::json> entries;
@@ -91,7 +169,7 @@ int main(int argc, char** argv) {
                     WriteText(data + "/Recordings/" + file, rec);
         }
         if (!written) return {{"stage", n}, {"problem", "cannot write its files"}};
-        return {{"stage", n}, {"entry", DifficultyEntry(s)}};
+        return {{"stage", n}, {"entry", DifficultyEntry(s)}, {"dropped", s.problem}};
       });
   int failed = 0;
   for (int i = 0; i < static_cast<int>(results.size()); ++i) {
@@ -110,7 +188,7 @@ int main(int argc, char** argv) {
     for (const auto& p : e["phases"])
       std::printf("p%d: %2d taps w%2d %2d/40  ", p["phase"].get<int>(), p["taps"].get<int>(),
                   p.value("modelWindow", 0), p.value("modelNoisyClears", 0));
-    std::printf("%s\n", e["idea"].get<std::string>().c_str());
+    std::printf("%s; %s\n", e["idea"].get<std::string>().c_str(), r.value("dropped", "").c_str());
   }
   std::vector<nlohmann::json> list;
   for (const auto& [n, e] : entries) list.push_back(e);
