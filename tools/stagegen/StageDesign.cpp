@@ -291,8 +291,8 @@ struct PatternEntry {
   bool floorFirst;  // its lowest element is a floor to rest on
 };
 
-// The height the guard gate and the floor below it take at the top of the column.
-constexpr float kGuardRoom = 2.1f;
+// The height the guard gate and the floor below it take above the last pattern.
+constexpr float kGuardRoom = 1.75f;
 
 // The stages that introduce each moving kind alone, before any mix holds it.
 constexpr int kBlockIntro = 11, kSwitchIntro = 19, kPendulumIntro = 27, kTurretIntro = 35,
@@ -437,7 +437,7 @@ namespace {
 // hazards a quarter of the loop later), while a player waits on the floor for it to open. The
 // other hazards alone cannot stop frantic tapping at every phase of a stage whose loops are
 // short, and a stage that frantic tapping clears is no climb.
-void GuardGate(Builder& b) {
+void GuardGate(Builder& b, float top) {
   StageDesign& d = b.d;
   DesignRandom& r = b.r;
   const float period =
@@ -447,8 +447,8 @@ void GuardGate(Builder& b) {
   const float offset = r.Range(-0.5f, 0.5f);
   h.x = R3(kColumnX + offset);
   h.width = R3(2.0f * (std::fabs(offset) + kCrossReach) + r.Range(0.2f, 1.0f));
-  // Last before the finish line, over a floor to wait on.
-  const float floorY = kContentTop - kGuardRoom + 0.1f + r.Range(-0.05f, 0.05f);
+  // Above the patterns (from top up), over a floor to wait on.
+  const float floorY = std::min(top + r.Range(0.0f, 0.08f), kContentTop - kGuardRoom + 0.05f);
   b.FloorAt(floorY);
   // High enough that landing on the floor (rising until the character's feet leave its
   // detection area, and the rise of the last tap) leaves room to time it: the wait begins safely.
@@ -570,8 +570,9 @@ std::vector<const PatternEntry*> PatternsOfStage(int n) {
       if (pick < 0.0f) break;
     }
     // The room each takes at most, with the widest gap after it.
-    if (height + chosen->maxHeight + 0.6f + kGuardRoom > room) continue;
-    height += chosen->maxHeight + 0.6f;
+    const float gap = Lerp(0.6f, 0.15f, diff);
+    if (height + chosen->maxHeight + gap + kGuardRoom > room) continue;
+    height += chosen->maxHeight + gap;
     out.push_back(chosen);
   }
   return out;
@@ -629,7 +630,7 @@ StageDesign DesignStage(int n, int attempt) {
   if (intro) idea += " (introduced)";
   // The guard comes last so that the draws of the patterns stay those of the unguarded design.
   if (guarded) {
-    GuardGate(b);
+    GuardGate(b, cursor);
     idea += " + guard gate";
   }
   d.idea = idea;
