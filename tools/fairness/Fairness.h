@@ -13,7 +13,7 @@ namespace upward::fairness {
 
 struct Settings {
   // A window is counted this many frames out each side at most.
-  int maxReach = 12;
+  int maxReach = 8;
   // Noisy trials per stage and phase, and the spread of a person's timing (seconds).
   int trials = 40;
   double sigma = 0.030;

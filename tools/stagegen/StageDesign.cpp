@@ -218,9 +218,14 @@ float PatDoubleGate(Builder& b, float base) {
   return 0.6f + dy;
 }
 float PatHover(Builder& b, float base) {
+  // Waiting in the air is the hardest thing a stage asks: the gates keep the timing of the first
+  // third of the climb, or late stages have no way through at all.
+  const float diff = b.diff;
+  b.diff = std::min(diff, 0.3f);
   const float dy = b.r.Range(1.15f, 1.4f);
   const float open = b.OpenTime();
   const float on = b.OnTime() + 0.3f;
+  b.diff = diff;
   const Hazard lower = b.Gate(base + 0.3f, open, on, b.r.Range(0.35f, open));
   // The upper gate opens only once the lower one has closed again: wait in the air between them.
   float upperStart = lower.onStart + open + b.r.Range(0.2f, 0.5f);
@@ -590,6 +595,13 @@ std::vector<const PatternEntry*> FinalPatterns(int n) {
   if (n <= 11) return patterns;
   const std::set<std::string> before = NamesOf(FinalPatterns(n - 1));
   while (patterns.size() > 1 && NamesOf(patterns) == before) patterns.pop_back();
+  // Down to one pattern and still the same set: the first other pattern the stage may hold.
+  if (NamesOf(patterns) == before)
+    for (const PatternEntry& p : kPatterns)
+      if (p.firstStage < n && before.count(p.name) == 0) {
+        patterns = {&p};
+        break;
+      }
   return patterns;
 }
 

@@ -268,7 +268,7 @@ nlohmann::json DifficultyTable(const std::vector<nlohmann::json>& entries) {
   }
   return {{"figures",
            "per stage and phase, measured through the game headless: windows, each tap's count "
-           "of consecutive frame offsets (0 included, at most 25) at which moving that tap alone "
+           "of consecutive frame offsets (0 included, at most 17) at which moving that tap alone "
            "still clears; tightestWindow, the smallest; noisyClears of trials, climbs that "
            "cleared with every tap shifted by a Gaussian of 30 ms"},
           {"groups", fairness::GroupSummary(figures)},

@@ -3,7 +3,7 @@
 // it and measures its fairness through the game, and writes the recordings and the difficulty
 // table. Its output is committed; the build only copies it.
 //
-//   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B] [--jobs N]
+//   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B|N,M,...] [--jobs N]
 //   [--explain N:DRAW]
 #include <algorithm>
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Fairness.h"
 
@@ -88,7 +89,8 @@ int Explain(const std::string& data, CharacterShape shape, PlaySetup setup, int 
 
 int main(int argc, char** argv) {
   std::string data, content;
-  int first = 1, last = kStageCount;
+  std::vector<int> stages;
+  for (int n = 1; n <= kStageCount; ++n) stages.push_back(n);
   int explainStage = 0, explainAttempt = 0;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
@@ -106,22 +108,35 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if (a == "--stages" && i + 1 < argc) {
-      if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2 || first < 1 || last > kStageCount ||
-          first > last) {
-        std::fprintf(stderr, "upward_stagegen: --stages needs A-B within 1-%d\n", kStageCount);
-        return 2;
+      // A range A-B, or stages one by one: N,M,...
+      const std::string list = argv[++i];
+      stages.clear();
+      size_t at = 0;
+      while (at <= list.size()) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        int lo = 0, hi = 0;
+        const std::string part = list.substr(at, comma - at);
+        const int got = std::sscanf(part.c_str(), "%d-%d", &lo, &hi);
+        if (got == 1) hi = lo;
+        if (got < 1 || lo < 1 || hi > kStageCount || lo > hi) {
+          std::fprintf(stderr, "upward_stagegen: --stages needs A-B or N,M,... within 1-%d\n",
+                       kStageCount);
+          return 2;
+        }
+        for (int n = lo; n <= hi; ++n) stages.push_back(n);
+        at = comma + 1;
       }
     } else {
       std::fprintf(stderr,
                    "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                   "A-B] [--jobs N] [--explain N:DRAW]\n");
+                   "A-B|N,M,...] [--jobs N] [--explain N:DRAW]\n");
       return 2;
     }
   }
   if (data.empty() || content.empty()) {
     std::fprintf(stderr,
                  "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                 "A-B] [--jobs N] [--explain N:DRAW]\n");
+                 "A-B|N,M,...] [--jobs N] [--explain N:DRAW]\n");
     return 2;
   }
   std::string error;
@@ -153,9 +168,9 @@ int main(int argc, char** argv) {
   const SolveContext context = RealGameContext(data, *shape, *setup, false);
   const auto start = std::chrono::steady_clock::now();
   // Each stage is solved in a process of its own: it writes only its own files.
-  const std::vector<nlohmann::json> results =
-      upward::fairness::RunInProcesses(last - first + 1, jobs, [&](int i) -> nlohmann::json {
-        const int n = first + i;
+  const std::vector<nlohmann::json> results = upward::fairness::RunInProcesses(
+      static_cast<int>(stages.size()), jobs, [&](int i) -> nlohmann::json {
+        const int n = stages[static_cast<size_t>(i)];
         const StageSolution s = SolveStage(n, context);
         if (!s.solved) return {{"stage", n}, {"problem", s.problem}};
         const std::string name = "Stage" + std::to_string(n);
@@ -174,7 +189,7 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (int i = 0; i < static_cast<int>(results.size()); ++i) {
     const nlohmann::json& r = results[static_cast<size_t>(i)];
-    const int n = first + i;
+    const int n = stages[static_cast<size_t>(i)];
     if (!r.is_object() || !r.contains("entry")) {
       std::fprintf(stderr, "stage %d: %s\n", n,
                    r.is_object() ? r.value("problem", "failed").c_str() : "its process failed");
@@ -198,7 +213,7 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%d stages in %.1f s, %d without a recording\n", last - first + 1 - failed, seconds,
-              failed);
+  std::printf("%d stages in %.1f s, %d without a recording\n",
+              static_cast<int>(stages.size()) - failed, seconds, failed);
   return failed == 0 ? 0 : 1;
 }
