@@ -275,11 +275,12 @@ TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
   ASSERT_TRUE(shape) << error;
   const auto setup = MeasurePlaySetup(data, &error);
   ASSERT_TRUE(setup) << error;
-  SolveContext context = RealGameContext(data, *shape, *setup, false);
   const nlohmann::json table = DifficultyFile();
   ASSERT_TRUE(table.contains("stages"));
   for (int n : {9, 44}) {
     const nlohmann::json& committed = table["stages"][static_cast<size_t>(n - 1)];
+    SolveContext context =
+        RealGameContext(data, *shape, *setup, committed.value("measured", false));
     context.firstAttempt = committed["design"].get<int>();
     const StageSolution s = SolveStage(n, context);
     ASSERT_TRUE(s.solved) << "stage " << n << ": " << s.problem;
@@ -296,6 +297,7 @@ TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
     const nlohmann::json entry = DifficultyEntry(s);
     for (const char* key : {"stage", "idea", "design", "period"})
       EXPECT_EQ(entry[key], committed[key]) << name << " " << key;
+    EXPECT_EQ(entry.value("measured", false), committed.value("measured", false)) << name;
     for (size_t k = 0; k < entry["phases"].size(); ++k)
       for (auto it = entry["phases"][k].begin(); it != entry["phases"][k].end(); ++it)
         EXPECT_EQ(it.value(), committed["phases"][k][it.key()]) << name << " " << it.key();

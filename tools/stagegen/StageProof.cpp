@@ -247,11 +247,14 @@ nlohmann::json DifficultyEntry(const StageSolution& s) {
     for (auto it = p.fairness.begin(); it != p.fairness.end(); ++it) j[it.key()] = it.value();
     phases.push_back(j);
   }
-  return {{"stage", s.design.number},
-          {"idea", s.design.idea},
-          {"design", s.attempt},
-          {"period", std::round(s.period * 1000.0) / 1000.0},
-          {"phases", phases}};
+  nlohmann::json entry = {{"stage", s.design.number},
+                          {"idea", s.design.idea},
+                          {"design", s.attempt},
+                          {"period", std::round(s.period * 1000.0) / 1000.0},
+                          {"phases", phases}};
+  // Reproducing such a stage needs the same measure: it decides which routes are taken.
+  if (s.measured) entry["measured"] = true;
+  return entry;
 }
 
 nlohmann::json DifficultyTable(const std::vector<nlohmann::json>& entries) {

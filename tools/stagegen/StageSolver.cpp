@@ -393,6 +393,7 @@ StageSolution SolveStage(int n, const SolveContext& context) {
     }
     if (!good) continue;
     s.solved = true;
+    s.measured = static_cast<bool>(context.measure);
     s.problem = report();
     return s;
   }

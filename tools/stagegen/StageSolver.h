@@ -112,8 +112,9 @@ struct PhaseSolution {
 struct StageSolution {
   StageDesign design;
   std::vector<PhaseSolution> phases;
-  double period = 0.0;  // the stage's period, as the game finds it
-  int attempt = 0;      // which draw of the design
+  double period = 0.0;    // the stage's period, as the game finds it
+  int attempt = 0;        // which draw of the design
+  bool measured = false;  // its routes were also measured through the game while it was solved
   bool solved = false;
   std::string problem;  // why it is not solved, or why earlier draws were dropped
 };

@@ -1,10 +1,11 @@
 // upward_stagegen: writes the 200 stage templates from the pattern library, finds a winning
 // recording for each at each of the four phases on a model sampled from the real game, proves
-// it and measures its fairness through the game, and writes the recordings and the difficulty
-// table. Its output is committed; the build only copies it.
+// it on the game, and writes the recordings and the difficulty table. Its output is committed;
+// the build only copies it. The fairness figures through the game are upward_fairness's to add;
+// with --measure a draw is also measured through the game and dropped below the goals (slower).
 //
 //   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B|N,M,...] [--jobs N]
-//   [--explain N:DRAW]
+//                   [--measure] [--explain N:DRAW]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   std::vector<int> stages;
   for (int n = 1; n <= kStageCount; ++n) stages.push_back(n);
   int explainStage = 0, explainAttempt = 0;
+  bool measure = false;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -101,6 +103,8 @@ int main(int argc, char** argv) {
       content = argv[++i];
     } else if (a == "--jobs" && i + 1 < argc) {
       jobs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--measure") {
+      measure = true;
     } else if (a == "--explain" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%d:%d", &explainStage, &explainAttempt) != 2 ||
           explainStage < 1 || explainStage > kStageCount || explainAttempt < 0) {
@@ -129,14 +133,14 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                   "A-B|N,M,...] [--jobs N] [--explain N:DRAW]\n");
+                   "A-B|N,M,...] [--jobs N] [--measure] [--explain N:DRAW]\n");
       return 2;
     }
   }
   if (data.empty() || content.empty()) {
     std::fprintf(stderr,
                  "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                 "A-B|N,M,...] [--jobs N] [--explain N:DRAW]\n");
+                 "A-B|N,M,...] [--jobs N] [--measure] [--explain N:DRAW]\n");
     return 2;
   }
   std::string error;
@@ -165,7 +169,7 @@ int main(int argc, char** argv) {
     if (!j.is_discarded() && j.contains("stages"))
       for (const auto& e : j["stages"]) entries[e.value("stage", 0)] = e;
   }
-  const SolveContext context = RealGameContext(data, *shape, *setup, false);
+  const SolveContext context = RealGameContext(data, *shape, *setup, measure);
   const auto start = std::chrono::steady_clock::now();
   // Each stage is solved in a process of its own: it writes only its own files.
   const std::vector<nlohmann::json> results = upward::fairness::RunInProcesses(
