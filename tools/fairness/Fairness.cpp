@@ -213,7 +213,9 @@ bool MergeIntoTable(nlohmann::json& table, const std::vector<PhaseFigures>& figu
       if (!p.is_object() || !p.contains("tightestWindow")) continue;
       PhaseFigures f = FromJson(p);
       f.stage = e.value("stage", 0);
+      // Figures the generator measured while solving are of a recording that clears.
       f.recorded = true;
+      f.clears = p.value("clears", true);
       held.push_back(f);
     }
   }
