@@ -8,11 +8,13 @@ Checks that the home screen comes up, that a tap on Play starts a run, that a sc
 blank, that "Mute" changed and the page reloaded at once keeps the change, that a hidden tab
 pauses the run, and that the cross-promotion panel plays its video from the promotion server
 (tools/promoserver, started here on the build's default promotion host, localhost:8443; the
-browser trusts that server's key alone). Exits non-zero on the first failure, with the page's
-console.
+browser trusts that server's key alone), and that a video download the game gives up while the
+browser is still fetching it leaves the page sound. Exits non-zero on the first failure, with the
+page's console.
 """
 import base64
 import hashlib
+import json
 import os
 import shutil
 import socket
@@ -42,12 +44,12 @@ def free_port():
         return s.getsockname()[1]
 
 
-def start_promo_server(folder):
+def start_promo_server(folder, routes=None):
     """The promotion server on the page's promotion host, and the base64 SHA-256 of its public
     key, for Chromium to trust that key and no other."""
     server = subprocess.Popen(
         [sys.executable, os.path.join(ROOT, "tools", "promoserver", "promo_server.py"),
-         "--dir", folder, "--port", str(PROMO_PORT)],
+         "--dir", folder, "--port", str(PROMO_PORT)] + (["--routes", routes] if routes else []),
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     first = server.stdout.readline()
     if not first.startswith("port "):
@@ -104,7 +106,11 @@ def png_is_blank(png):
     return all(row == first * width for row in rows)
 
 
-class WebGameTest(unittest.TestCase):
+class PageTest(unittest.TestCase):
+    """The page served on loopback, the promotion server and one browser for a class's tests."""
+    # Canned answers for the promotion server (its --routes), or None for its own.
+    ROUTES = None
+
     @classmethod
     def setUpClass(cls):
         port = free_port()
@@ -113,7 +119,12 @@ class WebGameTest(unittest.TestCase):
              "--port", str(port)], stdout=subprocess.PIPE, text=True)
         cls.url = cls.server.stdout.readline().strip()
         cls.promo_folder = tempfile.mkdtemp(prefix="upward-promo-")
-        cls.promo, key = start_promo_server(cls.promo_folder)
+        routes = None
+        if cls.ROUTES is not None:
+            routes = os.path.join(cls.promo_folder, "routes.json")
+            with open(routes, "w", encoding="utf-8") as f:
+                json.dump(cls.ROUTES, f)
+        cls.promo, key = start_promo_server(cls.promo_folder, routes)
         cls.browser = Browser(WIDTH, HEIGHT,
                               extra_args=[f"--ignore-certificate-errors-spki-list={key}"])
 
@@ -157,6 +168,11 @@ class WebGameTest(unittest.TestCase):
         x0, y0, x1, y1 = rect
         self.browser.tap((x0 + x1) / 2 * WIDTH, (1 - (y0 + y1) / 2) * HEIGHT)
 
+    def page_errors(self):
+        return [line for line in self.browser.console if line.startswith("exception:")]
+
+
+class WebGameTest(PageTest):
     def test_1_home_screen_comes_up_and_play_starts_a_run(self):
         seconds = self.open_home()
         print(f"home screen {seconds:.1f} s after navigation", file=sys.stderr)
@@ -200,6 +216,36 @@ class WebGameTest(unittest.TestCase):
         first = self.state()["promo"]["videoFrames"]
         self.browser.wait_for(f"upwardState().promo.videoFrames > {first}", timeout=10)
         self.assertTrue(self.state()["promo"]["videoPlaying"])
+
+
+
+class GivenUpDownloadTest(PageTest):
+    """A download the game gives up while the browser is still fetching it: the consent panel of
+    a first visit hides the promotion panel while its video is on the way (the server holds it
+    back). The page must not touch what it freed when the reply comes, and the video plays once
+    the panel shows again."""
+    LIST = [{"Platform": 1, "Package": "a.one", "Title": "One", "Description": "d",
+             "URL": "https://play.example/a.one", "VideoURL": "{ORIGIN}/videos/promo.mp4"}]
+    ROUTES = {
+        "/crosspromotion/serve_ads_video.php": {"status": 200, "body": json.dumps(LIST)},
+        "/videos/promo.mp4": {"bodyFile": os.path.join(ROOT, "tools", "promoserver", "promo.mp4"),
+                              "delay": 2},
+    }
+
+    def test_the_page_survives_and_plays_the_video_afterwards(self):
+        b = self.browser
+        b.navigate(self.url)
+        b.wait_for("typeof upwardState === 'function' && Module.calledRun === true", timeout=90)
+        b.wait_for("(function(){ var s = upwardState(); return s && s.promo && "
+                   "s.promo.roll > 0; })()", timeout=90)
+        # The held reply arrives while the panel is hidden.
+        time.sleep(3)
+        self.assertEqual(self.page_errors(), [])
+        self.assertFalse(self.state()["promo"]["panelShown"])
+        consent = self.button(self.state(), "NonPersonalisedButton")
+        self.press(consent)
+        b.wait_for("upwardState().promo.videoFrames > 3", timeout=30)
+        self.assertEqual(self.page_errors(), [])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // The fetch service in the browser: network GETs go through the browser's own fetch
 // (emscripten_fetch), which follows redirects itself and keeps the page's same-origin and mixed
 // content rules; the address rules and the size cap are ours, as in the native build.
+#include <emscripten/emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <algorithm>
@@ -12,6 +13,16 @@
 #include "platform/Log.h"
 #include "platform/net/FetchAddress.h"
 #include "platform/net/FetchService.h"
+
+// emscripten_fetch_close frees a fetch still in flight without stopping its request, whose
+// handlers then write into the freed memory and call back with it when the reply comes: the
+// request is aborted first, which ends it without another callback.
+// clang-format off
+EM_JS(void, upward_fetch_abort, (unsigned id), {
+  var xhr = Fetch.xhrs[id - 1];
+  if (xhr) xhr.abort();
+});
+// clang-format on
 
 namespace upward {
 
@@ -73,7 +84,10 @@ struct FetchService::Worker {
   void Close(std::uint64_t id) {
     auto it = transfers.find(id);
     if (it == transfers.end()) return;
-    if (it->second->fetch != nullptr) emscripten_fetch_close(it->second->fetch);
+    if (emscripten_fetch_t* fetch = it->second->fetch) {
+      if (!it->second->done) upward_fetch_abort(fetch->id);
+      emscripten_fetch_close(fetch);
+    }
     transfers.erase(it);
   }
 };
@@ -103,7 +117,9 @@ std::shared_ptr<FetchOperation> FetchService::Get(std::string url, size_t maxByt
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
   std::strcpy(attr.requestMethod, "GET");
-  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+  // REPLACE skips the look in the browser's IndexedDB cache that would come first: the request
+  // starts at once, so a close is never between that look and the request it starts.
+  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_REPLACE;
   attr.timeoutMSecs = static_cast<unsigned>(std::max<int64_t>(options_.totalTimeout.count(), 1));
   attr.userData = transfer.get();
   attr.onsuccess = &WebTransfer::OnSuccess;
