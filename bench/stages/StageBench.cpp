@@ -2,7 +2,9 @@
 // the model search that finds them.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "StageProof.h"
@@ -30,8 +32,11 @@ void BM_ReplayAllRecordings(benchmark::State& state) {
       taps.push_back(text ? JumpTapsOf(ParseInputScript(*text).events) : std::vector<double>{});
     }
   int cleared = 0;
+  double wall = 0.0, cpu = 0.0;
   for (auto _ : state) {
     cleared = 0;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     for (int n = 1; n <= kStageCount; ++n)
       for (int k = 0; k < kPhases; ++k) {
         StageTestConfig config;
@@ -41,13 +46,16 @@ void BM_ReplayAllRecordings(benchmark::State& state) {
         config.taps = taps[static_cast<size_t>((n - 1) * kPhases + k)];
         cleared += RunStageTest(config).cleared ? 1 : 0;
       }
+    cpu += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   }
   const int recordings = kStageCount * kPhases;
+  const double replays = static_cast<double>(recordings) * static_cast<double>(state.iterations());
   state.counters["cleared"] = cleared;
-  // Seconds per (recordings / 1000) replays: milliseconds per replay.
-  state.counters["msPerRecording"] =
-      benchmark::Counter(recordings / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                  benchmark::Counter::kInvert);
+  // Milliseconds per replay: of the process's processor time, and of the clock on the wall
+  // (which a loaded machine stretches).
+  state.counters["msPerRecordingCpu"] = 1000.0 * cpu / replays;
+  state.counters["msPerRecordingWall"] = 1000.0 * wall / replays;
   if (cleared != recordings) state.SkipWithError("a recording did not clear its stage");
 }
 BENCHMARK(BM_ReplayAllRecordings)->Unit(benchmark::kSecond)->Iterations(1);
