@@ -371,6 +371,12 @@ def fill(pivot=(0.5, 0.5)):
     return r
 
 
+def wide(rt):
+    """Reaches across a wide screen from edge to edge, keeping its height and place."""
+    rt["fillScreenWidth"] = True
+    return rt
+
+
 def obj(name, rt, comps=(), children=(), active=True, position=None):
     o = {"name": name}
     if not active:
@@ -537,9 +543,9 @@ def home_screen():
     free = wide_button_obj("FreeCoinsButton", rect((0, 1), (400, -236), (380, 124)), "green", "lbl_free_coins",
                            34, icon="video_mark", icon_size=64, active=False)
     children = [
-        obj("ScrimTop", rect((0, 1), (0, 0), (0, 1100), pivot=(0.5, 1), anchor_max=(1, 1)),
+        obj("ScrimTop", wide(rect((0, 1), (0, 0), (0, 1100), pivot=(0.5, 1), anchor_max=(1, 1))),
             [image("scrim_top")]),
-        obj("ScrimBottom", rect((0, 0), (0, 0), (0, 620), pivot=(0.5, 0), anchor_max=(1, 0)),
+        obj("ScrimBottom", wide(rect((0, 0), (0, 0), (0, 620), pivot=(0.5, 0), anchor_max=(1, 0))),
             [image("scrim_bottom")]),
         obj("TopBar", rect((0, 1), (0, 0), (0, 300), pivot=(0.5, 1), anchor_max=(1, 1)), [], top + [free]),
         obj("Emblem", rect((0.5, 1), (0, -390), (190, 190)), [image("emblem", preserve=True)]),
@@ -594,7 +600,7 @@ def ingame_screen():
     # The band is kept low, since the world is framed below it: the pills, the score with the stage
     # under it, and the pause button all end within 200 units of the top of the safe area.
     top = obj("TopBar", rect((0, 1), (0, 0), (0, 240), pivot=(0.5, 1), anchor_max=(1, 1)), [], [
-        obj("Scrim", stretch(), [image("scrim_top", color="#FFFFFFB0")]),
+        obj("Scrim", wide(stretch()), [image("scrim_top", color="#FFFFFFB0")]),
         pill_obj("BestPill", rect((0, 1), (175, -60), (300, 80)), "trophy", "Best", "0", 46, GOLD_TEXT),
         pill_obj("CoinPill", rect((0, 1), (175, -148), (300, 80)), "coin", "Coins", "0", 46, GOLD_TEXT),
         number("Score", rect((0.5, 1), (0, -74), (360, 144)), 100, WHITE),

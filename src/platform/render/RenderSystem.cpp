@@ -387,13 +387,18 @@ bool RenderSystem::ChangedRegion(SDL_Rect& out) const {
   compare(world, shown_.world);
   compare(list_->screen_, shown_.screen);
   if (!any) return false;
-  // The software renderer turns or mirrors a picture into a scratch surface placed from where
-  // its clip starts, so one cut by the region's edge could come out shifted against its uncut
-  // self: the region takes in every such item it touches, whole, until none is cut. (A scaled
-  // picture cut by the edge is sampled from the nearest source pixel to where it is cut, which
-  // can differ from the whole draw by one source pixel along that edge.)
+  // The software renderer samples a scaled, turned or mirrored picture from where its clip
+  // starts, so one cut by the region's edge would come out shifted against its uncut self: the
+  // region takes in every such item it touches, whole, until none is cut.
   auto whole = [](const DrawItem& item) {
-    return item.texture != nullptr && (item.angle != 0.0 || item.flip != SDL_FLIP_NONE);
+    if (item.texture == nullptr) return false;
+    if (item.angle != 0.0 || item.flip != SDL_FLIP_NONE) return true;
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(item.texture, nullptr, nullptr, &tw, &th) != 0) return true;
+    const int sw = item.hasSrc ? item.src.w : tw;
+    const int sh = item.hasSrc ? item.src.h : th;
+    return sw != static_cast<int>(std::lround(item.dst.w)) ||
+           sh != static_cast<int>(std::lround(item.dst.h));
   };
   for (bool grown = true; grown;) {
     grown = false;

@@ -23,6 +23,9 @@ class RectTransform : public Component {
   // Covers the whole screen whatever the fields above say: backgrounds, dims and fades reach
   // over the insets and the sides of a wide screen, which the canvas itself keeps out of.
   bool fillScreen = false;
+  // Reaches from the screen's left edge to its right whatever the fields say, keeping its height
+  // and place: scrims across the top or bottom of a wide screen.
+  bool fillScreenWidth = false;
 
   // The rectangle in the parent's space for a given parent rectangle (before any scale).
   UIRect LocalRect(const UIRect& parentRect) const;

@@ -25,7 +25,8 @@ void RegisterUIComponents(ComponentRegistry& registry) {
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
       .Field("sizeDelta", &RectTransform::sizeDelta)
-      .Field("fillScreen", &RectTransform::fillScreen);
+      .Field("fillScreen", &RectTransform::fillScreen)
+      .Field("fillScreenWidth", &RectTransform::fillScreenWidth);
 
   registry.Register<RawImage>("RawImage");
   registry.Register<Image>("Image")

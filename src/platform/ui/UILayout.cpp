@@ -17,6 +17,10 @@ void AdvanceFrame(const RectTransform& rt, UIRect& rect, UIFrame& frame, const C
     local = {(screen.x - frame.offset.x) / frame.scale.x,
              (screen.y - frame.offset.y) / frame.scale.y, screen.width / frame.scale.x,
              screen.height / frame.scale.y};
+  } else if (rt.fillScreenWidth && canvas != nullptr && frame.scale.x != 0.0f) {
+    const UIRect screen = canvas->screenRect();
+    local.x = (screen.x - frame.offset.x) / frame.scale.x;
+    local.width = screen.width / frame.scale.x;
   }
   const Vec2 s = rt.transform().localScale();
   if (s.x != 1.0f || s.y != 1.0f) {

@@ -255,17 +255,17 @@ TEST(RenderSystem, APartlyDrawnFrameIsThePictureAWholeDrawGives) {
     sr.color = color;
     return o;
   };
-  add({0, 0}, {5.6f, 10}, {0.2f, 0.3f, 0.6f, 1});
-  GameObject& mover = add({-1, -2}, {0.6f, 0.6f}, {1, 1, 0, 1});
+  add({0, 0}, {3, 4}, {0.2f, 0.3f, 0.6f, 1});
+  GameObject& mover = add({-1, -1.5f}, {0.6f, 0.6f}, {1, 1, 0, 1});
   GameObject& rope = add({0.5f, 1}, {0.1f, 4}, {1, 1, 1, 0.8f});
-  GameObject& tinted = add({1, 3}, {0.8f, 0.8f}, {1, 0, 0, 1});
+  GameObject& tinted = add({1, 1.5f}, {0.8f, 0.8f}, {1, 0, 0, 1});
   world.Frames(2);
   SDL_Surface* s = render.surface();
   const size_t bytes = static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h);
   std::vector<unsigned char> partly(bytes);
   for (int i = 1; i <= 6; ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
-    mover.transform().SetPosition({-1.0f + 0.13f * static_cast<float>(i), -2.0f});
+    mover.transform().SetPosition({-1.0f + 0.13f * static_cast<float>(i), -1.5f});
     rope.transform().SetRotation(3.0f * static_cast<float>(i));
     tinted.GetComponent<SpriteRenderer>()->color = {1, 0.1f * static_cast<float>(i), 0, 1};
     const std::uint64_t before = render.framesPartlyDrawn();
