@@ -82,7 +82,8 @@ const Template* TemplateLibrary::LoadFromText(std::string_view resourcePath, std
   nlohmann::json j;
   try {
     j = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // A number too large for a double is reported as out of range rather than as a parse error.
     return fail(file + ": not valid JSON: " + e.what());
   }
   auto t = std::make_unique<Template>();

@@ -140,6 +140,7 @@ TEST_F(TemplateTest, ErrorsNameTheFileAndTheField) {
       {R"({"children": [{"template": "Prefabs/Missing"}]})",
        "/children/0/template: template Prefabs/Missing"},
       {R"({"children": [{"template": "Prefabs/Bad9"}]})", "includes itself"},
+      {R"({"position": [1e999, 0]})", "number overflow"},
   };
   int i = 0;
   for (const BadCase& c : cases) {
