@@ -143,36 +143,33 @@ class DataWith {
 };
 
 TEST(ProgramTest, AWorldTemplateThatCannotBeBuiltStopsTheStartNamingIt) {
+  // Plain pointers rather than strings in the table: GCC 12 at -O3 takes the strings of an
+  // aggregate-initialised table for possibly uninitialised, and the release build stops on it.
   struct Case {
-    std::string file;
-    Replacement replacement;
-    std::string named;
+    const char* file;
+    Replacement::Kind kind;
+    const char* text;
+    const char* named;
   };
   const Case cases[] = {
-      {"Prefabs/Players/Player3.json",
-       {Replacement::Missing, ""},
+      {"Prefabs/Players/Player3.json", Replacement::Missing, "",
        "character template Prefabs/Players/Player3"},
-      {"Prefabs/Stages/Stage50.json",
-       {Replacement::Text, "{\"name\": "},
-       "stage template Prefabs/Stages/Stage50"},
-      {"Prefabs/Stages/Stage1.json",
-       {Replacement::Text, R"({"components": [{"type": "Nope"}]})"},
+      {"Prefabs/Stages/Stage50.json", Replacement::Text,
+       "{\"name\": ", "stage template Prefabs/Stages/Stage50"},
+      {"Prefabs/Stages/Stage1.json", Replacement::Text, R"({"components": [{"type": "Nope"}]})",
        "stage template Prefabs/Stages/Stage1"},
-      {"Prefabs/Property/Diamond.json",
-       {Replacement::Missing, ""},
+      {"Prefabs/Property/Diamond.json", Replacement::Missing, "",
        "world template Prefabs/Property/Diamond"},
-      {"Prefabs/Property/Rope.json",
-       {Replacement::Fifo, ""},
-       "world template Prefabs/Property/Rope"},
+      {"Prefabs/Property/Rope.json", Replacement::Fifo, "", "world template Prefabs/Property/Rope"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    DataWith data({{c.file, c.replacement}});
+    DataWith data({{c.file, Replacement{c.kind, c.text}}});
     TempDir prefs;
     const ProgramRun r =
         RunProgram("--headless --seconds 20 --data " + data.str() + " --pref-dir " + prefs.str());
     EXPECT_EQ(r.status, 2) << r.out;
-    const std::string error = "upward: cannot start: " + c.named;
+    const std::string error = std::string("upward: cannot start: ") + c.named;
     const size_t at = r.out.find(error);
     EXPECT_NE(at, std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(error, at + 1), std::string::npos) << "said more than once:\n" << r.out;
