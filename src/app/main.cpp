@@ -174,16 +174,19 @@ int Run(const Options& options) {
 // The state --dump prints, as JSON text, for the page's own test; valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* upward_state() {
   static std::string text;
-  text = upward::browserGame != nullptr ? upward::browserGame->Dump().dump() : "null";
+  // Replacing what is not UTF-8, as --dump does, so that no stored value can end the page.
+  text = upward::browserGame != nullptr
+             ? upward::browserGame->Dump().dump(-1, ' ', false,
+                                                nlohmann::json::error_handler_t::replace)
+             : "null";
   return text.c_str();
 }
 
 // Frame work and frame interval so far, as --frame-stats writes them; valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* upward_frame_stats() {
   static std::string text;
-  text = upward::browserGame != nullptr
-             ? upward::browserGame->engine().frameStats().ToJson().dump()
-             : "null";
+  text = upward::browserGame != nullptr ? upward::browserGame->engine().frameStats().ToJson().dump()
+                                        : "null";
   return text.c_str();
 }
 #endif
