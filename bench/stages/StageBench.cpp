@@ -26,8 +26,8 @@ std::string Data() {
 void BM_ReplayAllRecordings(benchmark::State& state) {
   const std::string data = Data();
   std::vector<std::vector<double>> taps;
-  for (int n = 1; n <= kStageCount; ++n)
-    for (int k = 0; k < kPhases; ++k) {
+  for (int n = 1; n <= STAGE_COUNT; ++n)
+    for (int k = 0; k < PHASES; ++k) {
       const auto text = ReadText(data + "/" + RecordingPathOf(n, k));
       taps.push_back(text ? JumpTapsOf(ParseInputScript(*text).events) : std::vector<double>{});
     }
@@ -37,19 +37,19 @@ void BM_ReplayAllRecordings(benchmark::State& state) {
     cleared = 0;
     const auto wallStart = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
-    for (int n = 1; n <= kStageCount; ++n)
-      for (int k = 0; k < kPhases; ++k) {
+    for (int n = 1; n <= STAGE_COUNT; ++n)
+      for (int k = 0; k < PHASES; ++k) {
         StageTestConfig config;
         config.dataDir = data;
         config.stage = n;
         config.phase = k;
-        config.taps = taps[static_cast<size_t>((n - 1) * kPhases + k)];
+        config.taps = taps[static_cast<size_t>((n - 1) * PHASES + k)];
         cleared += RunStageTest(config).cleared ? 1 : 0;
       }
     cpu += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   }
-  const int recordings = kStageCount * kPhases;
+  const int recordings = STAGE_COUNT * PHASES;
   const double replays = static_cast<double>(recordings) * static_cast<double>(state.iterations());
   state.counters["cleared"] = cleared;
   // Milliseconds per replay: of the process's processor time, and of the clock on the wall

@@ -15,7 +15,7 @@ namespace {
 using namespace upward::fairness;
 
 // A stage with nothing but a finish line low enough for two taps, one not being enough.
-constexpr const char* kShortStage = R"({"name": "Stage9", "children": [{"name": "Finish",
+constexpr const char* SHORT_STAGE = R"({"name": "Stage9", "children": [{"name": "Finish",
   "position": [0, 3.9], "components": [{"type": "BoxCollider2D", "size": [5.6, 0.3],
   "isTrigger": true}, {"type": "FinishCollide"}]}]})";
 
@@ -23,7 +23,7 @@ std::string ShortStageData(const TempDir& dir) {
   for (const char* part : {"Scenes", "Prefabs", "Sprites"})
     std::filesystem::copy(DataDir() + "/" + part, dir.path() / part,
                           std::filesystem::copy_options::recursive);
-  dir.Write("Prefabs/Stages/Stage9.json", kShortStage);
+  dir.Write("Prefabs/Stages/Stage9.json", SHORT_STAGE);
   return dir.str();
 }
 

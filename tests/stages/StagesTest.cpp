@@ -43,10 +43,10 @@ nlohmann::json DifficultyFile() {
 std::vector<int> StagesToPlay(int from) {
   std::vector<int> out;
 #ifdef NDEBUG
-  for (int n = from; n <= kStageCount; ++n) out.push_back(n);
+  for (int n = from; n <= STAGE_COUNT; ++n) out.push_back(n);
 #else
-  for (int n = from; n <= kStageCount; n += n < 20 ? 1 : 9) out.push_back(n);
-  if (out.back() != kStageCount) out.push_back(kStageCount);
+  for (int n = from; n <= STAGE_COUNT; n += n < 20 ? 1 : 9) out.push_back(n);
+  if (out.back() != STAGE_COUNT) out.push_back(STAGE_COUNT);
 #endif
   return out;
 }
@@ -78,7 +78,7 @@ std::string ScratchData(const TempDir& dir) {
 }
 
 // A stage with a switch (1.4 s cycle), a looping animation (1.2 s) and a fixed turret (2 s).
-constexpr const char* kPhaseFixture = R"({
+constexpr const char* PHASE_FIXTURE = R"({
  "name": "Stage7",
  "children": [
   {"name": "Switch", "position": [1.5, 6.0],
@@ -96,7 +96,7 @@ constexpr const char* kPhaseFixture = R"({
 TEST(StagesTest, APhaseStartsTheHazardsAQuarterPeriodApartAsIfARunWereUnderWay) {
   TempDir dir;
   const std::string data = ScratchData(dir);
-  ASSERT_TRUE(WriteText(data + "/Prefabs/Stages/Stage7.json", kPhaseFixture));
+  ASSERT_TRUE(WriteText(data + "/Prefabs/Stages/Stage7.json", PHASE_FIXTURE));
   struct Seen {
     float switchTimer, turretTimer;
     bool shotOut;
@@ -152,7 +152,7 @@ TEST(StagesTest, APhaseStartsTheHazardsAQuarterPeriodApartAsIfARunWereUnderWay) 
 
 TEST(StagesTest, EveryRecordingClearsItsStageAtItsPhase) {
   for (int n : StagesToPlay(1)) {
-    for (int phase = 0; phase < kPhases; ++phase) {
+    for (int phase = 0; phase < PHASES; ++phase) {
       const std::vector<double> taps = RecordingTaps(n, phase);
       ASSERT_FALSE(taps.empty()) << "stage " << n << " has no recording for phase " << phase;
       const StageTestResult r = Play(n, taps, 30.0, phase);
@@ -166,8 +166,8 @@ TEST(StagesTest, EveryRecordingClearsItsStageAtItsPhase) {
 TEST(StagesTest, FromStageElevenNeverTappingAndTappingOnEveryFrameFail) {
   std::vector<double> everyFrame;
   for (int m = 1; m <= 30 * 30; ++m) everyFrame.push_back((m - 0.5) / 30.0);
-  for (int n : StagesToPlay(kFirstGuardedStage)) {
-    for (int phase = 0; phase < kPhases; ++phase) {
+  for (int n : StagesToPlay(FIRST_GUARDED_STAGE)) {
+    for (int phase = 0; phase < PHASES; ++phase) {
       EXPECT_FALSE(Play(n, {}, 20.0, phase).cleared)
           << "stage " << n << " phase " << phase << " cleared without a tap";
       const StageTestResult frantic = Play(n, everyFrame, 30.0, phase);
@@ -248,7 +248,7 @@ TEST(StagesTest, AStageTestDrawsOnlyWhenAskedForAPicture) {
 TEST(StagesTest, EveryCommittedTemplateIsItsDesignAndEveryLayoutDiffers) {
   const nlohmann::json table = DifficultyFile();
   ASSERT_TRUE(table.contains("stages"));
-  ASSERT_EQ(table["stages"].size(), static_cast<size_t>(kStageCount));
+  ASSERT_EQ(table["stages"].size(), static_cast<size_t>(STAGE_COUNT));
   std::set<std::string> layouts;
   for (const auto& e : table["stages"]) {
     const int n = e["stage"];
@@ -288,7 +288,7 @@ TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
     EXPECT_EQ(StageTemplateText(s.design),
               ReadText(ContentFile("Prefabs/Stages/" + name + ".json")).value_or(""))
         << name;
-    for (int k = 0; k < kPhases; ++k)
+    for (int k = 0; k < PHASES; ++k)
       EXPECT_EQ(RecordingText(s, k),
                 ReadText(ContentFile("Recordings/" + name + ".p" + std::to_string(k) + ".txt"))
                     .value_or(""))
@@ -336,8 +336,8 @@ TEST(StagesTest, EachKindIsIntroducedAloneThenMixedAndNeighboursDiffer) {
           for (const auto& c : o["children"]) components(c, out);
       };
   std::vector<std::set<int>> holds(std::size(kinds));
-  std::vector<int> hazardCount(kStageCount + 1, 0);
-  for (int n = 1; n <= kStageCount; ++n) {
+  std::vector<int> hazardCount(STAGE_COUNT + 1, 0);
+  for (int n = 1; n <= STAGE_COUNT; ++n) {
     const auto text = ReadText(ContentFile("Prefabs/Stages/Stage" + std::to_string(n) + ".json"));
     ASSERT_TRUE(text);
     std::vector<nlohmann::json> list;
@@ -363,7 +363,7 @@ TEST(StagesTest, EachKindIsIntroducedAloneThenMixedAndNeighboursDiffer) {
       }
     EXPECT_GE(holds[k].size(), 31u) << kinds[k].name << " in too few stages";
   }
-  for (int n = kFirstGuardedStage + 1; n <= kStageCount; ++n) {
+  for (int n = FIRST_GUARDED_STAGE + 1; n <= STAGE_COUNT; ++n) {
     std::vector<std::string> a = StagePatterns(n - 1), b = StagePatterns(n);
     EXPECT_NE(std::set<std::string>(a.begin(), a.end()), std::set<std::string>(b.begin(), b.end()))
         << "stages " << n - 1 << " and " << n;
@@ -384,7 +384,7 @@ TEST(StagesTest, TheCommittedFairnessFiguresMeetTheGoals) {
   ASSERT_TRUE(table.contains("stages"));
   for (const auto& e : table["stages"]) {
     const int n = e["stage"];
-    ASSERT_EQ(e["phases"].size(), static_cast<size_t>(kPhases)) << "stage " << n;
+    ASSERT_EQ(e["phases"].size(), static_cast<size_t>(PHASES)) << "stage " << n;
     for (const auto& p : e["phases"]) {
       ASSERT_TRUE(p.contains("tightestWindow")) << "stage " << n << " not measured";
       int window = MinWindowFrames(n), clears = 28;
@@ -418,7 +418,7 @@ TEST(StagesTest, ASampleOfStagesIsFairThroughTheGame) {
     const fairness::PhaseFigures f = fairness::MeasureRecording(DataDir(), n, phase, settings);
     ASSERT_TRUE(f.clears) << "stage " << n;
     EXPECT_GE(f.tightestWindow, MinWindowFrames(n)) << "stage " << n << " phase " << phase;
-    EXPECT_GE(f.clearRate(), kMinClearRate) << "stage " << n << " phase " << phase;
+    EXPECT_GE(f.clearRate(), MIN_CLEAR_RATE) << "stage " << n << " phase " << phase;
   }
 }
 

@@ -19,10 +19,10 @@ float R3(float v) {
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 // The world's width at the sides of the portrait view.
-constexpr float kViewHalfWidth = 2.81f;
-constexpr float kBarHeight = 0.16f;
+constexpr float VIEW_HALF_WIDTH = 2.81f;
+constexpr float BAR_HEIGHT = 0.16f;
 // The character's half width, with room: bars that cross the column reach this far past it.
-constexpr float kCrossReach = 0.5f;
+constexpr float CROSS_REACH = 0.5f;
 
 struct Builder {
   StageDesign& d;
@@ -38,10 +38,10 @@ struct Builder {
     Hazard h;
     h.kind = Hazard::Kind::Gate;
     const float offset = r.Range(-0.6f, 0.6f);
-    h.x = R3(kColumnX + offset);
-    h.width = R3(2.0f * (std::fabs(offset) + kCrossReach) + r.Range(0.2f, 1.2f));
+    h.x = R3(COLUMN_X + offset);
+    h.width = R3(2.0f * (std::fabs(offset) + CROSS_REACH) + r.Range(0.2f, 1.2f));
     h.y = R3(y);
-    h.height = kBarHeight;
+    h.height = BAR_HEIGHT;
     h.period = R3(open + on);
     h.warn = 0.35f;
     h.onStart = R3(std::clamp(onStart, h.warn, h.period - on));
@@ -59,12 +59,12 @@ struct Builder {
     Hazard h;
     h.kind = Hazard::Kind::Slider;
     h.width = R3(Lerp(0.8f, 1.4f, diff) * r.Range(0.9f, 1.1f));
-    const float left = R3(-kViewHalfWidth + 0.3f);
-    const float right = R3(kViewHalfWidth - 0.8f);
+    const float left = R3(-VIEW_HALF_WIDTH + 0.3f);
+    const float right = R3(VIEW_HALF_WIDTH - 0.8f);
     h.x = fromLeft ? left : right;
     h.x2 = fromLeft ? right : left;
     h.y = R3(y);
-    h.height = kBarHeight;
+    h.height = BAR_HEIGHT;
     h.travel = R3(travel);
     h.hold1 = R3(hold1);
     h.hold2 = R3(hold2);
@@ -81,14 +81,14 @@ struct Builder {
 
   void Walls(float y, float height) {
     const float gap = Lerp(0.5f, 0.28f, diff) * r.Range(0.9f, 1.1f);
-    const float innerLeft = kColumnX - 0.2f - gap;
-    const float innerRight = kColumnX + 0.2f + gap;
+    const float innerLeft = COLUMN_X - 0.2f - gap;
+    const float innerRight = COLUMN_X + 0.2f + gap;
     const float cut = r.Range(0.0f, 0.6f);  // walls need not reach the screen's edge
     for (int side = 0; side < 2; ++side) {
       Hazard h;
       h.kind = Hazard::Kind::Wall;
-      const float a = side == 0 ? -kViewHalfWidth + cut : innerRight;
-      const float b = side == 0 ? innerLeft : kViewHalfWidth - cut;
+      const float a = side == 0 ? -VIEW_HALF_WIDTH + cut : innerRight;
+      const float b = side == 0 ? innerLeft : VIEW_HALF_WIDTH - cut;
       h.x = R3((a + b) * 0.5f);
       h.width = R3(b - a);
       h.y = R3(y);
@@ -107,7 +107,7 @@ struct Builder {
     Hazard h;
     h.kind = Hazard::Kind::Block;
     const float reach = r.Range(1.25f, 1.75f);
-    const float centre = kColumnX + r.Range(-0.2f, 0.2f);
+    const float centre = COLUMN_X + r.Range(-0.2f, 0.2f);
     h.x = R3(centre - reach);
     h.x2 = R3(centre + reach);
     h.y = R3(y);
@@ -126,8 +126,8 @@ struct Builder {
     Hazard h;
     h.kind = Hazard::Kind::Switch;
     const float offset = r.Range(-0.5f, 0.5f);
-    h.x = R3(kColumnX + offset);
-    h.width = R3(2.0f * (std::fabs(offset) + kCrossReach) + r.Range(0.2f, 0.8f));
+    h.x = R3(COLUMN_X + offset);
+    h.width = R3(2.0f * (std::fabs(offset) + CROSS_REACH) + r.Range(0.2f, 0.8f));
     h.y = R3(y);
     h.height = 0.14f;
     h.delay = R3(Lerp(1.3f, 0.8f, diff) * r.Range(0.9f, 1.1f) * ease);
@@ -141,7 +141,7 @@ struct Builder {
     Hazard h;
     h.kind = Hazard::Kind::Pendulum;
     h.length = R3(r.Range(0.9f, 1.3f));
-    h.x = R3(kColumnX + r.Range(-0.3f, 0.3f));
+    h.x = R3(COLUMN_X + r.Range(-0.3f, 0.3f));
     h.y = R3(y + h.length);
     h.velocityThreshold = R3(Lerp(90.0f, 140.0f, diff) * r.Range(0.9f, 1.1f) / ease);
     h.velocityOffset = R3(h.velocityThreshold * (r.Int(0, 1) == 1 ? 1.0f : -1.0f));
@@ -156,7 +156,7 @@ struct Builder {
     h.facingLeft = r.Int(0, 1) == 1;
     h.x = h.facingLeft ? 2.35f : -2.35f;
     const float beyond = r.Range(0.5f, 1.2f);
-    h.x2 = R3(h.facingLeft ? kColumnX - 0.2f - beyond : kColumnX + 0.2f + beyond);
+    h.x2 = R3(h.facingLeft ? COLUMN_X - 0.2f - beyond : COLUMN_X + 0.2f + beyond);
     h.y = R3(y);
     h.period = random ? 2.0f : 2.0f;
     return Push(h);
@@ -176,7 +176,7 @@ struct Builder {
 
   void FloorAt(float y) {
     Floor f;
-    f.x = R3(kColumnX + r.Range(-0.2f, 0.2f));
+    f.x = R3(COLUMN_X + r.Range(-0.2f, 0.2f));
     f.y = R3(y);
     f.width = R3(r.Range(1.0f, 1.4f));
     d.floors.push_back(f);
@@ -297,13 +297,13 @@ struct PatternEntry {
 };
 
 // The height the guard gate and the floor below it take above the last pattern.
-constexpr float kGuardRoom = 1.75f;
+constexpr float GUARD_ROOM = 1.75f;
 
 // The stages that introduce each moving kind alone, before any mix holds it.
-constexpr int kBlockIntro = 11, kSwitchIntro = 19, kPendulumIntro = 27, kTurretIntro = 35,
-              kRandomTurretIntro = 43, kCannonIntro = 51;
+constexpr int BLOCK_INTRO = 11, SWITCH_INTRO = 19, PENDULUM_INTRO = 27, TURRET_INTRO = 35,
+              RANDOM_TURRET_INTRO = 43, CANNON_INTRO = 51;
 
-const PatternEntry kPatterns[] = {
+const PatternEntry PATTERNS[] = {
     {"gate", PatGate, 3.0f, 1.0f, 10, 0.9f, false},
     {"slider", PatSlider, 3.0f, 1.0f, 10, 0.9f, false},
     {"floor-gate", PatFloorGate, 2.0f, 1.0f, 10, 1.3f, true},
@@ -313,12 +313,12 @@ const PatternEntry kPatterns[] = {
     {"slider-pair", PatSliderPair, 0.5f, 2.0f, 10, 1.2f, false},
     {"walled-gate", PatWalledGate, 1.0f, 1.5f, 10, 1.0f, false},
     {"walled-rest", PatWalledRest, 1.0f, 0.5f, 10, 0.9f, true},
-    {"block", PatBlock, 3.0f, 3.0f, kBlockIntro, 1.3f, true},
-    {"switch", PatSwitch, 3.0f, 3.0f, kSwitchIntro, 1.3f, true},
-    {"pendulum", PatPendulum, 3.0f, 3.0f, kPendulumIntro, 1.95f, true},
-    {"turret", PatTurret, 3.0f, 3.0f, kTurretIntro, 1.3f, true},
-    {"random-turret", PatRandomTurret, 3.0f, 3.0f, kRandomTurretIntro, 1.3f, true},
-    {"cannon", PatCannon, 3.0f, 3.5f, kCannonIntro, 1.3f, true},
+    {"block", PatBlock, 3.0f, 3.0f, BLOCK_INTRO, 1.3f, true},
+    {"switch", PatSwitch, 3.0f, 3.0f, SWITCH_INTRO, 1.3f, true},
+    {"pendulum", PatPendulum, 3.0f, 3.0f, PENDULUM_INTRO, 1.95f, true},
+    {"turret", PatTurret, 3.0f, 3.0f, TURRET_INTRO, 1.3f, true},
+    {"random-turret", PatRandomTurret, 3.0f, 3.0f, RANDOM_TURRET_INTRO, 1.3f, true},
+    {"cannon", PatCannon, 3.0f, 3.5f, CANNON_INTRO, 1.3f, true},
 };
 
 // The first stages each teach one idea with generous timing.
@@ -377,32 +377,32 @@ void TeachingStage(Builder& b, int n) {
 // How play begins, as the game has it: the character standing on the display box, play starting
 // this many frames after the stage is shown. The solver measures both and proves every stage, so
 // these only aim the guard gate below; a stage it misses is redrawn.
-constexpr float kStartY = 2.867f;
-constexpr float kCharacterHalfHeight = 0.25f;
-constexpr float kJumpVelocity = 3.5f;
-constexpr int kFramesShownBeforePlay = 23;
-constexpr float kFps = 30.0f;
-constexpr int kStepsPerFrame = 4;
+constexpr float START_Y = 2.867f;
+constexpr float CHARACTER_HALF_HEIGHT = 0.25f;
+constexpr float JUMP_VELOCITY = 3.5f;
+constexpr int FRAMES_SHOWN_BEFORE_PLAY = 23;
+constexpr float FPS = 30.0f;
+constexpr int STEPS_PER_FRAME = 4;
 
 // When a climber tapping on every frame from the start of play overlaps the band [lo, hi], in
 // seconds of play: the same integration as the game's (a tap is seen after its frame's steps).
 std::pair<float, float> FranticCrossing(float lo, float hi) {
-  const float step = 1.0f / (kFps * kStepsPerFrame);
-  float y = kStartY, v = 0.0f, enter = -1.0f;
+  const float step = 1.0f / (FPS * STEPS_PER_FRAME);
+  float y = START_Y, v = 0.0f, enter = -1.0f;
   for (int m = 1; m <= 300; ++m) {
-    for (int k = 0; k < kStepsPerFrame; ++k) {
+    for (int k = 0; k < STEPS_PER_FRAME; ++k) {
       v += -9.81f * step;
       y += v * step;
-      if (y < kStartY) {
-        y = kStartY;
+      if (y < START_Y) {
+        y = START_Y;
         v = 0.0f;
       }
-      const float t = static_cast<float>((m - 1) * kStepsPerFrame + k + 1) * step;
-      const bool overlaps = y + kCharacterHalfHeight > lo && y - kCharacterHalfHeight < hi;
+      const float t = static_cast<float>((m - 1) * STEPS_PER_FRAME + k + 1) * step;
+      const bool overlaps = y + CHARACTER_HALF_HEIGHT > lo && y - CHARACTER_HALF_HEIGHT < hi;
       if (overlaps && enter < 0.0f) enter = t;
       if (!overlaps && enter >= 0.0f) return {enter, t};
     }
-    v = kJumpVelocity;
+    v = JUMP_VELOCITY;
   }
   return {enter, enter};
 }
@@ -450,31 +450,31 @@ void GuardGate(Builder& b, float top) {
   Hazard h;
   h.kind = Hazard::Kind::Gate;
   const float offset = r.Range(-0.5f, 0.5f);
-  h.x = R3(kColumnX + offset);
-  h.width = R3(2.0f * (std::fabs(offset) + kCrossReach) + r.Range(0.2f, 1.0f));
+  h.x = R3(COLUMN_X + offset);
+  h.width = R3(2.0f * (std::fabs(offset) + CROSS_REACH) + r.Range(0.2f, 1.0f));
   // Above the patterns (from top up), over a floor to wait on.
-  const float floorY = std::min(top + r.Range(0.0f, 0.08f), kContentTop - kGuardRoom + 0.05f);
+  const float floorY = std::min(top + r.Range(0.0f, 0.08f), CONTENT_TOP - GUARD_ROOM + 0.05f);
   b.FloorAt(floorY);
   // High enough that landing on the floor (rising until the character's feet leave its
   // detection area, and the rise of the last tap) leaves room to time it: the wait begins safely.
   h.y = R3(floorY + r.Range(1.58f, 1.64f));
-  h.height = kBarHeight;
+  h.height = BAR_HEIGHT;
   h.period = period;
   h.warn = 0.35f;
   const auto [enter, exit] = FranticCrossing(h.y - h.height * 0.5f, h.y + h.height * 0.5f);
   // The loop's time when the frantic climber enters the bar at phase 0; phase k adds k quarters
   // (rounded to frames, as the game rounds them).
-  const float shown = static_cast<float>(kFramesShownBeforePlay) / kFps;
+  const float shown = static_cast<float>(FRAMES_SHOWN_BEFORE_PLAY) / FPS;
   auto quarter = [&](int k) {
-    return std::round(static_cast<float>(k) * period / 4.0f * kFps) / kFps;
+    return std::round(static_cast<float>(k) * period / 4.0f * FPS) / FPS;
   };
   const float c0 = shown + enter;
   const float c3 = c0 + quarter(3);
   const float through = exit - enter;
-  constexpr float kAimMargin = 0.12f;
+  constexpr float AIM_MARGIN = 0.12f;
   // The opening fits between phase 3's crossing and phase 0's next one.
-  const float gapStart = c3 + through + kAimMargin;
-  const float gapEnd = c0 + period - kAimMargin;
+  const float gapStart = c3 + through + AIM_MARGIN;
+  const float gapEnd = c0 + period - AIM_MARGIN;
   const float open = std::min(gapEnd - gapStart, 0.85f);
   const float openStart = gapStart + (gapEnd - gapStart - open) * 0.5f;
   // Deadly from the opening's end round to its start: onStart within the loop, onEnd past it
@@ -525,13 +525,13 @@ std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float colu
       out.emplace_back(h.onStart, h.onEnd);
     }
   } else if (h.kind == Hazard::Kind::Slider) {
-    constexpr int kSamples = 4800;
+    constexpr int SAMPLES = 4800;
     bool inside = false;
     float start = 0.0f;
-    for (int i = 0; i <= kSamples; ++i) {
-      const float t = h.period * static_cast<float>(i) / kSamples;
+    for (int i = 0; i <= SAMPLES; ++i) {
+      const float t = h.period * static_cast<float>(i) / SAMPLES;
       const bool now =
-          i < kSamples && std::fabs(SliderX(h, t) - kColumnX) < h.width * 0.5f + columnHalfWidth;
+          i < SAMPLES && std::fabs(SliderX(h, t) - COLUMN_X) < h.width * 0.5f + columnHalfWidth;
       if (now && !inside) start = t;
       if (!now && inside) out.emplace_back(start, t);
       inside = now;
@@ -543,13 +543,13 @@ std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float colu
 namespace {
 
 float Difficulty(int n) {
-  return n <= 10 ? 0.0f : static_cast<float>(n - 11) / static_cast<float>(kStageCount - 11);
+  return n <= 10 ? 0.0f : static_cast<float>(n - 11) / static_cast<float>(STAGE_COUNT - 11);
 }
 
 // The patterns of stage n, bottom to top: the same for every draw of the stage, so that its
 // neighbours can be told apart before either is solved.
 std::vector<const PatternEntry*> PatternsOfStage(int n) {
-  for (const PatternEntry& p : kPatterns)
+  for (const PatternEntry& p : PATTERNS)
     if (p.firstStage == n && n > 10) return {&p};
   const float diff = Difficulty(n);
   DesignRandom r(static_cast<std::uint64_t>(n) * 15485863u + 17u);
@@ -561,14 +561,14 @@ std::vector<const PatternEntry*> PatternsOfStage(int n) {
   std::vector<const PatternEntry*> out;
   float height = 0.0f;
   // Room is kept at the bottom for the guard gate a draw may hold.
-  const float room = kContentTop - kContentBottom;
+  const float room = CONTENT_TOP - CONTENT_BOTTOM;
   for (int guard = 0; guard < 40 && static_cast<int>(out.size()) < wanted; ++guard) {
     float total = 0.0f;
-    for (const PatternEntry& p : kPatterns)
+    for (const PatternEntry& p : PATTERNS)
       if (p.firstStage < n) total += Lerp(p.weightEasy, p.weightHard, diff);
     float pick = r.Range(0.0f, total);
     const PatternEntry* chosen = nullptr;
-    for (const PatternEntry& p : kPatterns) {
+    for (const PatternEntry& p : PATTERNS) {
       if (p.firstStage >= n) continue;
       chosen = &p;
       pick -= Lerp(p.weightEasy, p.weightHard, diff);
@@ -576,7 +576,7 @@ std::vector<const PatternEntry*> PatternsOfStage(int n) {
     }
     // The room each takes at most, with the widest gap after it.
     const float gap = Lerp(0.6f, 0.15f, diff);
-    if (height + chosen->maxHeight + gap + kGuardRoom > room) continue;
+    if (height + chosen->maxHeight + gap + GUARD_ROOM > room) continue;
     height += chosen->maxHeight + gap;
     out.push_back(chosen);
   }
@@ -597,7 +597,7 @@ std::vector<const PatternEntry*> FinalPatterns(int n) {
   while (patterns.size() > 1 && NamesOf(patterns) == before) patterns.pop_back();
   // Down to one pattern and still the same set: the first other pattern the stage may hold.
   if (NamesOf(patterns) == before)
-    for (const PatternEntry& p : kPatterns)
+    for (const PatternEntry& p : PATTERNS)
       if (p.firstStage < n && before.count(p.name) == 0) {
         patterns = {&p};
         break;
@@ -632,8 +632,8 @@ StageDesign DesignStage(int n, int attempt) {
   // A kind's first stage gives it room: slower, with longer rests.
   if (intro) b.ease = 1.35f;
   std::string idea;
-  const bool guarded = attempt >= kFirstGuardedAttempt;
-  float cursor = kContentBottom + (intro ? 1.2f : 0.0f);
+  const bool guarded = attempt >= FIRST_GUARDED_ATTEMPT;
+  float cursor = CONTENT_BOTTOM + (intro ? 1.2f : 0.0f);
   for (const PatternEntry* p : patterns) {
     const float used = p->build(b, cursor);
     cursor += used + r.Range(0.05f, Lerp(0.6f, 0.15f, diff));
@@ -953,20 +953,20 @@ nlohmann::json CannonObject(const Hazard& h, const std::string& name) {
 }
 
 nlohmann::json FloorObject(const Floor& f, const std::string& name) {
-  constexpr float kThickness = 0.1f;
+  constexpr float THICKNESS = 0.1f;
   return {{"name", name},
           {"position", Vec(f.x, f.y)},
           {"components",
            nlohmann::json::array({{{"type", "BoxCollider2D"},
-                                   {"size", Vec(f.width, 2.0f * kFloorTriggerReach)},
+                                   {"size", Vec(f.width, 2.0f * FLOOR_TRIGGER_REACH)},
                                    {"isTrigger", true}},
                                   {{"type", "InvisFloor"}, {"box", "Solid"}, {"trigger", "."}}})},
           {"children",
            nlohmann::json::array(
                {{{"name", "Solid"},
-                 {"position", Vec(0.0f, -kThickness * 0.5f)},
+                 {"position", Vec(0.0f, -THICKNESS * 0.5f)},
                  {"components", nlohmann::json::array({{{"type", "BoxCollider2D"},
-                                                        {"size", Vec(f.width, kThickness)}}})}},
+                                                        {"size", Vec(f.width, THICKNESS)}}})}},
                 {{"name", "Look"},
                  {"position", Vec(0.0f, -0.06f)},
                  {"components",
@@ -1019,16 +1019,16 @@ nlohmann::json StageTemplate(const StageDesign& design) {
         break;
     }
   }
-  const float finishWidth = 2.0f * kViewHalfWidth;
+  const float finishWidth = 2.0f * VIEW_HALF_WIDTH;
   children.push_back(
       {{"name", "Finish"},
-       {"position", Vec(0.0f, kFinishY)},
+       {"position", Vec(0.0f, FINISH_Y)},
        {"components",
         nlohmann::json::array({{{"type", "BoxCollider2D"},
-                                {"size", Vec(finishWidth, kFinishHeight)},
+                                {"size", Vec(finishWidth, FINISH_HEIGHT)},
                                 {"isTrigger", true}},
                                {{"type", "FinishCollide"}},
-                               Sprite("Sprites/Stages/Finish", finishWidth, kFinishHeight)})}});
+                               Sprite("Sprites/Stages/Finish", finishWidth, FINISH_HEIGHT)})}});
   nlohmann::json stage = {{"name", "Stage" + std::to_string(design.number)},
                           {"children", children}};
   RoundNumbers(stage);

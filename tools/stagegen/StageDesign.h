@@ -13,14 +13,13 @@
 namespace upward::stagegen {
 
 // The column the character climbs in, and the heights that matter.
-constexpr float kColumnX = -0.25f;
-constexpr float kContentBottom = 4.2f;
-constexpr float kContentTop = 11.0f;
-constexpr float kFinishY = 11.3f;
-constexpr float kFinishHeight = 0.3f;
+constexpr float COLUMN_X = -0.25f;
+constexpr float CONTENT_BOTTOM = 4.2f;
+constexpr float CONTENT_TOP = 11.0f;
+constexpr float FINISH_Y = 11.3f;
+constexpr float FINISH_HEIGHT = 0.3f;
 // The one-way floor's detection area reaches this far above and below its surface.
-constexpr float kFloorTriggerReach = 0.25f;
-constexpr int kStageCount = STAGE_COUNT;
+constexpr float FLOOR_TRIGGER_REACH = 0.25f;
 
 // A hazard. A gate crosses the column and is switched on and off by its animation, with a
 // warning before it turns deadly; a slider runs across the column and back; a wall frames the
@@ -61,7 +60,7 @@ struct Hazard {
 
 // A one-way floor: its surface height, centre and width.
 struct Floor {
-  float x = kColumnX;
+  float x = COLUMN_X;
   float y = 0.0f;
   float width = 1.1f;
 };
@@ -83,10 +82,10 @@ float SliderX(const Hazard& h, float t);
 std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float columnHalfWidth);
 
 // The design of stage n (1 to 200): the same every time. attempt picks another draw of the same
-// patterns when an earlier one was unsolvable or too lenient; from kFirstGuardedAttempt on, a
+// patterns when an earlier one was unsolvable or too lenient; from FIRST_GUARDED_ATTEMPT on, a
 // draw also holds a guard gate at the bottom, timed so that tapping on every frame meets it
 // deadly at every phase.
-constexpr int kFirstGuardedAttempt = 12;
+constexpr int FIRST_GUARDED_ATTEMPT = 12;
 StageDesign DesignStage(int n, int attempt = 0);
 
 // The longest cycle of a design's switches, loops and turret timers, as the game finds it.

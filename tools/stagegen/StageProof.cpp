@@ -86,7 +86,7 @@ std::optional<PlaySetup> MeasurePlaySetup(const std::string& dataDir, std::strin
 
 std::vector<double> TapTimes(const std::vector<int>& tapFrames) {
   std::vector<double> out;
-  for (int m : tapFrames) out.push_back((m - 0.5) / StageModel::kFramesPerSecond);
+  for (int m : tapFrames) out.push_back((m - 0.5) / StageModel::FRAMES_PER_SECOND);
   return out;
 }
 
@@ -136,7 +136,7 @@ void AddColliders(GameObject& object, float columnX, float hw, float hh, StepSpa
     // Triggers that do not kill (finish line, floors' detection) hold nothing either.
     if (c->isTrigger && !deadly) continue;
     const std::optional<YSpan> span =
-        SpanOf(c->WorldShape(), columnX, hw + kShapeSkin, hh + kShapeSkin);
+        SpanOf(c->WorldShape(), columnX, hw + SHAPE_SKIN, hh + SHAPE_SKIN);
     if (!span) continue;
     (deadly ? out.deadly : out.solid).push_back(*span);
   }
@@ -153,23 +153,23 @@ std::optional<Timeline> SampleTimeline(const std::string& dataDir, int stage, in
   config.stage = stage;
   config.phase = phase;
   config.characterCollides = false;
-  config.timeLimit = (maxFrames + 1) / static_cast<double>(StageModel::kFramesPerSecond);
+  config.timeLimit = (maxFrames + 1) / static_cast<double>(StageModel::FRAMES_PER_SECOND);
   config.afterStep = [&](std::uint64_t frame, int step, GameObject& stageObject) {
     std::vector<StepSpans>& steps = seen[frame];
     steps.resize(static_cast<size_t>(std::max<int>(static_cast<int>(steps.size()), step + 1)));
     StepSpans& spans = steps[static_cast<size_t>(step)];
-    AddColliders(stageObject, kColumnX, shape.halfWidth, shape.halfHeight, spans);
+    AddColliders(stageObject, COLUMN_X, shape.halfWidth, shape.halfHeight, spans);
     // Shots live at the scene root, outside their stage.
     std::vector<Turret*> turrets;
     stageObject.GetComponentsInChildren<Turret>(turrets);
     for (Turret* t : turrets)
       if (GameObject* shot = t->GetBullet(); shot != nullptr && shot->activeInHierarchy())
-        AddColliders(*shot, kColumnX, shape.halfWidth, shape.halfHeight, spans);
+        AddColliders(*shot, COLUMN_X, shape.halfWidth, shape.halfHeight, spans);
     std::vector<GravCannon*> cannons;
     stageObject.GetComponentsInChildren<GravCannon>(cannons);
     for (GravCannon* g : cannons)
       if (GameObject* shot = g->GetGravBullet(); shot != nullptr && shot->activeInHierarchy())
-        AddColliders(*shot, kColumnX, shape.halfWidth, shape.halfHeight, spans);
+        AddColliders(*shot, COLUMN_X, shape.halfWidth, shape.halfHeight, spans);
   };
   const StageTestResult r = RunStageTest(config);
   if (!r.error.empty()) {
@@ -180,7 +180,7 @@ std::optional<Timeline> SampleTimeline(const std::string& dataDir, int stage, in
   Timeline t;
   for (int m = 1; m <= maxFrames; ++m) {
     auto it = seen.find(r.firstPlayFrame + static_cast<std::uint64_t>(m - 1));
-    for (int k = 0; k < StageModel::kStepsPerFrame; ++k)
+    for (int k = 0; k < StageModel::STEPS_PER_FRAME; ++k)
       t.steps.push_back(it != seen.end() && k < static_cast<int>(it->second.size())
                             ? it->second[static_cast<size_t>(k)]
                             : StepSpans{});
@@ -220,7 +220,8 @@ SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, P
                           const std::vector<int>& taps) -> std::optional<nlohmann::json> {
       fairness::Settings settings;
       settings.requiredWindow = MinWindowFrames(design.number);
-      settings.requiredClears = static_cast<int>(std::ceil(kMinClearRate * settings.trials - 1e-9));
+      settings.requiredClears =
+          static_cast<int>(std::ceil(MIN_CLEAR_RATE * settings.trials - 1e-9));
       const fairness::PhaseFigures f =
           fairness::Measure(dataDir, design.number, phase, TapTimes(taps), settings);
       if (!f.clears || f.belowGoal) return std::nullopt;

@@ -34,7 +34,7 @@ SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, P
 // The narrowest tap window stage n may have, in frames.
 int MinWindowFrames(int n);
 // The share of noisy trials that must clear.
-constexpr double kMinClearRate = 0.7;
+constexpr double MIN_CLEAR_RATE = 0.7;
 
 // The tap times a recording holds for the given frames.
 std::vector<double> TapTimes(const std::vector<int>& tapFrames);

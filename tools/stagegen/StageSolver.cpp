@@ -13,18 +13,18 @@ namespace upward::stagegen {
 
 namespace {
 
-constexpr float kGravity = -9.81f;
-constexpr float kStep = 1.0f / (StageModel::kFramesPerSecond * StageModel::kStepsPerFrame);
-constexpr float kFinishBottom = kFinishY - kFinishHeight * 0.5f;
-constexpr float kFrame = 1.0f / StageModel::kFramesPerSecond;
-constexpr double kFramesPerSecondD = StageModel::kFramesPerSecond;
+constexpr float GRAVITY = -9.81f;
+constexpr float STEP = 1.0f / (StageModel::FRAMES_PER_SECOND * StageModel::STEPS_PER_FRAME);
+constexpr float FINISH_BOTTOM = FINISH_Y - FINISH_HEIGHT * 0.5f;
+constexpr float FRAME = 1.0f / StageModel::FRAMES_PER_SECOND;
+constexpr double FRAMES_PER_SECOND_D = StageModel::FRAMES_PER_SECOND;
 // Recordings tap as a quick player can, at most six times a second, not on every frame.
-constexpr int kMinTapGap = 5;
+constexpr int MIN_TAP_GAP = 5;
 
 // The search widens every deadly part of the stage by up to this many frames each side in time,
 // and by this much in space, so that what it finds survives the model's small errors.
-constexpr int kMaxSlackFrames = 8;
-constexpr float kSpaceMargin = 0.05f;
+constexpr int MAX_SLACK_FRAMES = 8;
+constexpr float SPACE_MARGIN = 0.05f;
 
 void Merge(std::vector<YSpan>& spans) {
   std::sort(spans.begin(), spans.end(), [](const YSpan& a, const YSpan& b) { return a.lo < b.lo; });
@@ -51,7 +51,7 @@ StageModel::StageModel(const StageDesign& design, const Timeline& timeline, Char
                        PlaySetup setup, Margins margins)
     : shape_(shape), setup_(setup), margins_(margins), floors_(design.floors) {
   const int n = static_cast<int>(timeline.steps.size());
-  const int reach = std::max(0, static_cast<int>(std::lround(margins.time / kStep)));
+  const int reach = std::max(0, static_cast<int>(std::lround(margins.time / STEP)));
   deadly_.resize(static_cast<size_t>(n));
   solid_.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -67,12 +67,12 @@ StageModel::StageModel(const StageDesign& design, const Timeline& timeline, Char
 StageModel::Step StageModel::Physics(State& s, int frame) const {
   const float hh = shape_.halfHeight;
   const float groundTop = setup_.startY - hh;
-  for (int k = 0; k < kStepsPerFrame; ++k) {
-    const size_t index = static_cast<size_t>((frame - 1) * kStepsPerFrame + k);
+  for (int k = 0; k < STEPS_PER_FRAME; ++k) {
+    const size_t index = static_cast<size_t>((frame - 1) * STEPS_PER_FRAME + k);
     const float yBefore = s.y;
     const float bottomBefore = s.y - hh;
-    s.v += kGravity * kStep;
-    s.y += s.v * kStep;
+    s.v += GRAVITY * STEP;
+    s.y += s.v * STEP;
     const float bottom = s.y - hh;
     if (s.v <= 0.0f && bottomBefore >= groundTop - 1e-4f && bottom < groundTop) {
       s.y = groundTop + hh;
@@ -85,8 +85,8 @@ StageModel::Step StageModel::Physics(State& s, int frame) const {
         s.y = f.y + hh;
         s.v = 0.0f;
       }
-      const bool overlap = s.y + hh > f.y - kFloorTriggerReach - kShapeSkin &&
-                           s.y - hh < f.y + kFloorTriggerReach + kShapeSkin;
+      const bool overlap = s.y + hh > f.y - FLOOR_TRIGGER_REACH - SHAPE_SKIN &&
+                           s.y - hh < f.y + FLOOR_TRIGGER_REACH + SHAPE_SKIN;
       if (overlap != ((s.inTrigger & bit) != 0)) {
         s.inTrigger ^= bit;
         if (s.y >= f.y) {
@@ -111,7 +111,7 @@ StageModel::Step StageModel::Physics(State& s, int frame) const {
       }
     }
     if (index < deadly_.size() && Inside(deadly_[index], s.y)) return Step::Died;
-    if (s.y + hh > kFinishBottom) return Step::Cleared;
+    if (s.y + hh > FINISH_BOTTOM) return Step::Cleared;
   }
   return Step::Alive;
 }
@@ -154,10 +154,10 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
     int parent;
     bool tap;
     int taps;
-    int sinceTap;  // frames since the last tap, counted up to kMinTapGap
+    int sinceTap;  // frames since the last tap, counted up to MIN_TAP_GAP
   };
   std::vector<Node> nodes;
-  nodes.push_back({State{setup_.startY, 0.0f, 0, 0}, -1, false, 0, kMinTapGap});
+  nodes.push_back({State{setup_.startY, 0.0f, 0, 0}, -1, false, 0, MIN_TAP_GAP});
   std::vector<int> layer{0};
   std::vector<int> nextLayer;
   std::unordered_map<std::uint64_t, int> seen;
@@ -184,9 +184,9 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
         continue;
       }
       const int baseTaps = nodes[static_cast<size_t>(index)].taps;
-      const int since = std::min(nodes[static_cast<size_t>(index)].sinceTap + 1, kMinTapGap);
+      const int since = std::min(nodes[static_cast<size_t>(index)].sinceTap + 1, MIN_TAP_GAP);
       for (int tap = 0; tap < 2; ++tap) {
-        if (tap == 1 && since < kMinTapGap) continue;
+        if (tap == 1 && since < MIN_TAP_GAP) continue;
         const int sinceNow = tap == 1 ? 0 : since;
         State t = s;
         if (tap == 1) t.v = shape_.jumpVelocity;
@@ -263,7 +263,7 @@ StageSolution SolveStage(int n, const SolveContext& context) {
     // dropped before any search.
     std::vector<Timeline> timelines;
     bool good = true;
-    for (int phase = 0; phase < kPhases && good; ++phase) {
+    for (int phase = 0; phase < PHASES && good; ++phase) {
       double period = 0.0;
       std::optional<Timeline> timeline =
           context.sample ? context.sample(design, phase, &period) : std::nullopt;
@@ -273,7 +273,7 @@ StageSolution SolveStage(int n, const SolveContext& context) {
       }
       s.period = period;
       const StageModel exact(design, *timeline, context.shape, context.setup, {});
-      if (n >= kFirstGuardedStage && exact.Play(every, context.maxFrames).cleared) {
+      if (n >= FIRST_GUARDED_STAGE && exact.Play(every, context.maxFrames).cleared) {
         good = false;
         ++dropped["tapping on every frame clears"];
       }
@@ -282,7 +282,7 @@ StageSolution SolveStage(int n, const SolveContext& context) {
       if (period <= 0.0) break;
     }
     if (!good) continue;
-    for (int phase = 0; phase < kPhases && good; ++phase) {
+    for (int phase = 0; phase < PHASES && good; ++phase) {
       if (phase >= static_cast<int>(timelines.size())) {
         PhaseSolution same = s.phases.front();
         same.phase = phase;
@@ -299,7 +299,7 @@ StageSolution SolveStage(int n, const SolveContext& context) {
         auto it = routes.find(slack);
         if (it == routes.end()) {
           const StageModel model(design, *timeline, context.shape, context.setup,
-                                 {static_cast<float>(slack) * kFrame, kSpaceMargin});
+                                 {static_cast<float>(slack) * FRAME, SPACE_MARGIN});
           it = routes
                    .emplace(slack, model.Search(context.maxFrames, context.maxStatesPerFrame,
                                                 &candidates[slack], context.extraFrames,
@@ -308,7 +308,7 @@ StageSolution SolveStage(int n, const SolveContext& context) {
         }
         return it->second;
       };
-      int widest = kMaxSlackFrames;
+      int widest = MAX_SLACK_FRAMES;
       if (!route(widest)) {
         int lo = -1, hi = widest;
         while (hi - lo > 1) {
@@ -367,7 +367,7 @@ StageSolution SolveStage(int n, const SolveContext& context) {
               continue;
             }
             p.playTime = time;
-            if (n >= kFirstGuardedStage && context.prove(design, phase, every).first) {
+            if (n >= FIRST_GUARDED_STAGE && context.prove(design, phase, every).first) {
               why = "tapping on every frame clears in the game";
               stop = true;
               break;
@@ -404,13 +404,13 @@ StageSolution SolveStage(int n, const SolveContext& context) {
 
 ModelFigures ModelFairness(const StageModel& exact, const std::vector<int>& tapFrames,
                            int maxFrames, int stage, int phase, int trials, double sigma) {
-  constexpr int kReach = 8;
+  constexpr int REACH = 8;
   ModelFigures f;
-  f.tightest = 2 * kReach + 1;
+  f.tightest = 2 * REACH + 1;
   for (size_t i = 0; i < tapFrames.size(); ++i) {
     int width = 1;
     for (int dir : {-1, 1}) {
-      for (int d = 1; d <= kReach; ++d) {
+      for (int d = 1; d <= REACH; ++d) {
         std::vector<int> moved = tapFrames;
         moved[i] += dir * d;
         if (moved[i] < 1 || !exact.Play(moved, maxFrames).cleared) break;
@@ -429,8 +429,9 @@ ModelFigures ModelFairness(const StageModel& exact, const std::vector<int>& tapF
       // Box-Muller on the design generator, then the frame that sees the shifted time.
       const double u = (noise.Next() + 0.5) / 4294967296.0, v = noise.Next() / 4294967296.0;
       const double g = std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
-      const double time = std::max(0.0, (m - 0.5) / kFramesPerSecondD + sigma * g);
-      shifted.push_back(std::max(1, static_cast<int>(std::ceil(time * kFramesPerSecondD - 1e-9))));
+      const double time = std::max(0.0, (m - 0.5) / FRAMES_PER_SECOND_D + sigma * g);
+      shifted.push_back(
+          std::max(1, static_cast<int>(std::ceil(time * FRAMES_PER_SECOND_D - 1e-9))));
     }
     if (exact.Play(shifted, maxFrames).cleared) ++f.noisyClears;
   }
@@ -447,7 +448,7 @@ std::string RecordingText(const StageSolution& solution, int phase) {
     for (int m : p.tapFrames) {
       // Mid-frame times fall unambiguously in the frame that sees the tap.
       std::snprintf(line, sizeof line, "%.4f tap 0.5 0.4\n",
-                    (m - 0.5) / StageModel::kFramesPerSecond);
+                    (m - 0.5) / StageModel::FRAMES_PER_SECOND);
       out += line;
     }
   }

@@ -18,7 +18,7 @@ namespace upward::stagegen {
 
 // Shapes touch in the physics a little before their outlines meet: each polygon carries a skin
 // of 0.01, so two overlap once they are 0.02 apart.
-constexpr float kShapeSkin = 0.02f;
+constexpr float SHAPE_SKIN = 0.02f;
 
 // The character as the physics sees it.
 struct CharacterShape {
@@ -63,8 +63,8 @@ struct ModelOutcome {
 
 class StageModel {
  public:
-  static constexpr int kFramesPerSecond = 30;
-  static constexpr int kStepsPerFrame = 4;
+  static constexpr int FRAMES_PER_SECOND = 30;
+  static constexpr int STEPS_PER_FRAME = 4;
 
   StageModel(const StageDesign& design, const Timeline& timeline, CharacterShape shape,
              PlaySetup setup, Margins margins);
@@ -181,9 +181,9 @@ ModelFigures ModelFairness(const StageModel& exact, const std::vector<int>& tapF
 std::string RecordingText(const StageSolution& solution, int phase);
 
 // Stage 11 on must not be cleared by never tapping or by tapping on every frame.
-constexpr int kFirstGuardedStage = 11;
+constexpr int FIRST_GUARDED_STAGE = 11;
 
 // Phases each stage is proven at.
-constexpr int kPhases = 4;
+constexpr int PHASES = 4;
 
 }  // namespace upward::stagegen

@@ -33,7 +33,7 @@ int Explain(const std::string& data, CharacterShape shape, PlaySetup setup, int 
   std::printf("stage %d draw %d: %s\n", n, attempt, design.idea.c_str());
   std::vector<int> every;
   for (int m = 1; m <= context.maxFrames; ++m) every.push_back(m);
-  for (int phase = 0; phase < kPhases; ++phase) {
+  for (int phase = 0; phase < PHASES; ++phase) {
     double period = 0.0;
     const std::optional<Timeline> timeline = context.sample(design, phase, &period);
     if (!timeline) return std::fprintf(stderr, "cannot sample\n"), 1;
@@ -44,7 +44,7 @@ int Explain(const std::string& data, CharacterShape shape, PlaySetup setup, int 
                 context.prove(design, phase, every).first ? "clears" : "fails");
     for (int slack = 8; slack >= 0; --slack) {
       const StageModel model(design, *timeline, shape, setup,
-                             {static_cast<float>(slack) / StageModel::kFramesPerSecond, 0.05f});
+                             {static_cast<float>(slack) / StageModel::FRAMES_PER_SECOND, 0.05f});
       const auto taps = model.Search(context.maxFrames, context.maxStatesPerFrame);
       if (!taps) continue;
       const ModelFigures f = ModelFairness(exact, *taps, context.maxFrames, n, phase);
@@ -91,7 +91,7 @@ int Explain(const std::string& data, CharacterShape shape, PlaySetup setup, int 
 int main(int argc, char** argv) {
   std::string data, content;
   std::vector<int> stages;
-  for (int n = 1; n <= kStageCount; ++n) stages.push_back(n);
+  for (int n = 1; n <= upward::STAGE_COUNT; ++n) stages.push_back(n);
   int explainStage = 0, explainAttempt = 0;
   bool measure = false;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
       measure = true;
     } else if (a == "--explain" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%d:%d", &explainStage, &explainAttempt) != 2 ||
-          explainStage < 1 || explainStage > kStageCount || explainAttempt < 0) {
+          explainStage < 1 || explainStage > upward::STAGE_COUNT || explainAttempt < 0) {
         std::fprintf(stderr, "upward_stagegen: --explain needs N:DRAW\n");
         return 2;
       }
@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
         const std::string part = list.substr(at, comma - at);
         const int got = std::sscanf(part.c_str(), "%d-%d", &lo, &hi);
         if (got == 1) hi = lo;
-        if (got < 1 || lo < 1 || hi > kStageCount || lo > hi) {
+        if (got < 1 || lo < 1 || hi > upward::STAGE_COUNT || lo > hi) {
           std::fprintf(stderr, "upward_stagegen: --stages needs A-B or N,M,... within 1-%d\n",
-                       kStageCount);
+                       upward::STAGE_COUNT);
           return 2;
         }
         for (int n = lo; n <= hi; ++n) stages.push_back(n);
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
         const std::string templ = StageTemplateText(s.design);
         bool written = WriteText(content + "/Prefabs/Stages/" + name + ".json", templ) &&
                        WriteText(data + "/Prefabs/Stages/" + name + ".json", templ);
-        for (int k = 0; k < kPhases; ++k) {
+        for (int k = 0; k < PHASES; ++k) {
           const std::string rec = RecordingText(s, k);
           const std::string file = name + ".p" + std::to_string(k) + ".txt";
           written = written && WriteText(content + "/Recordings/" + file, rec) &&
