@@ -195,7 +195,7 @@ void RenderSystem::Draw(Scene& scene) {
   RememberShown();
 }
 
-bool RenderSystem::SameAsShown() const {
+bool RenderSystem::SameSettingsAsShown() const {
   if (!shownValid_ || shown_.w != outputW_ || shown_.h != outputH_ || shown_.camera != hadCamera_ ||
       shown_.sprites != sprites_->rasterCount() ||
       shown_.labels != list_->stats_.textRasterizations)
@@ -204,9 +204,12 @@ bool RenderSystem::SameAsShown() const {
                      shown_.background.b != background_.b))
     return false;
   const std::vector<SDL_Rect>& clips = list_->clips_;
-  if (clips.size() != shown_.clips.size() ||
-      !std::equal(clips.begin(), clips.end(), shown_.clips.begin(), SameRect))
-    return false;
+  return clips.size() == shown_.clips.size() &&
+         std::equal(clips.begin(), clips.end(), shown_.clips.begin(), SameRect);
+}
+
+bool RenderSystem::SameAsShown() const {
+  if (!SameSettingsAsShown()) return false;
   const std::vector<DrawItem> none;
   if (!SameItems(hadCamera_ ? list_->world_ : none, shown_.world) ||
       !SameItems(list_->screen_, shown_.screen))
@@ -348,17 +351,8 @@ void RenderSystem::SubmitFrame(const SDL_Rect* region) {
 }
 
 bool RenderSystem::ChangedRegion(SDL_Rect& out) const {
-  if (!keepsPixels_ || !shownValid_ || shown_.w != outputW_ || shown_.h != outputH_ ||
-      shown_.camera != hadCamera_ || shown_.sprites != sprites_->rasterCount() ||
-      shown_.labels != list_->stats_.textRasterizations)
-    return false;
-  if (hadCamera_ && (shown_.background.r != background_.r || shown_.background.g != background_.g ||
-                     shown_.background.b != background_.b))
-    return false;
+  if (!keepsPixels_ || !SameSettingsAsShown()) return false;
   const std::vector<SDL_Rect>& clips = list_->clips_;
-  if (clips.size() != shown_.clips.size() ||
-      !std::equal(clips.begin(), clips.end(), shown_.clips.begin(), SameRect))
-    return false;
   const std::vector<DrawItem> none;
   const std::vector<DrawItem>& world = hadCamera_ ? list_->world_ : none;
   if (world.size() != shown_.world.size() || list_->screen_.size() != shown_.screen.size())

@@ -103,6 +103,9 @@ class RenderSystem : public EngineSystem {
   // After a reset: every texture made again, in this frame, before it is shown.
   void RecreateAfterReset(bool device);
   static int WatchResets(void* self, SDL_Event* event);
+  // The output size, camera, rasterised pictures, background and clips are those of the frame
+  // on the screen.
+  bool SameSettingsAsShown() const;
   // True when the prepared frame is the picture last shown.
   bool SameAsShown() const;
   // The screen rectangle that holds every change since the picture last shown, when there is
