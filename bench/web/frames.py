@@ -124,7 +124,7 @@ def main():
                         help="SDL render driver of the desktop program (software, opengl)")
     args = parser.parse_args()
     if args.native and not shutil.which("xvfb-run"):
-        raise SystemExit("--native needs xvfb-run (Debian package xvfb)")
+        raise SystemExit("--native needs xvfb-run (scripts/install-deps --bench)")
     home, stats = browser_session(args.build, args.seconds)
     print(f"browser: home screen {home:.1f} s after navigation")
     print(line("browser", stats))

@@ -70,7 +70,7 @@ def frame(i, climb_a, climb_b, emblem):
 def main():
     ffmpeg = shutil.which("ffmpeg")
     if ffmpeg is None:
-        sys.exit("make_promo_video: needs ffmpeg (apt-get install ffmpeg)")
+        sys.exit("make_promo_video: needs ffmpeg (scripts/install-deps --bench)")
     climb_a = sprite("Characters/Skipper/climb_a")
     climb_b = sprite("Characters/Skipper/climb_b")
     emblem = sprite("UI/emblem")
