@@ -42,7 +42,8 @@ FixtureData::FixtureData(const std::string& stagesDir) {
 GameRun::GameRun(const std::string& prefDir, const std::string& locale,
                  std::vector<PrefSetting> prefs, const std::string& dataDir,
                  const std::function<void(GameConfig&)>& configure, AdsSetup ads)
-    : prefDir_(prefDir.empty() ? ownPrefs_.str() : prefDir) {
+    : prefDir_(prefDir) {
+  if (prefDir_.empty()) prefDir_ = ownPrefs_.emplace().str();
   const bool consentGiven = std::any_of(prefs.begin(), prefs.end(), [](const PrefSetting& p) {
     return p.key == StoredKeys::ADS_CONSENT;
   });

@@ -2,6 +2,7 @@
 // The whole game, headless on the simulated clock, for whole-game tests: the real content, the
 // real start-up, a fresh store, and helpers that press buttons the way a player does.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -83,7 +84,9 @@ class GameRun {
   ScriptedInput& scriptedInput() { return input(); }
 
  private:
-  TempDir ownPrefs_;
+  // Made only when the caller names no store folder: a forked child that is killed never
+  // removes its folders, and one made for nothing would be left behind in the temp folder.
+  std::optional<TempDir> ownPrefs_;
   std::string prefDir_;
   std::unique_ptr<GameApp> app_;
 };
