@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/DataFolder.h"
+#include "platform/ads/LocalAdNetwork.h"
 #include "platform/net/FetchService.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/SpriteCache.h"
@@ -85,6 +86,28 @@ TEST(ThreadStart, SpritesWithoutTheRasterisingThreadAreRasterisedAtOnce) {
   ASSERT_TRUE(t);
   EXPECT_EQ(t.w, 32);
   EXPECT_EQ(t.h, 32);
+}
+
+TEST(ThreadStart, AdvertisingWithoutItsWorkerThreadAnswersAtFrameTime) {
+  TestWorld world;
+  LocalAdSettings settings;
+  settings.workerThread = true;
+  settings.latency = 0.1;
+  LocalAdNetwork* network = nullptr;
+  {
+    NoThreads refused;
+    ASSERT_NO_THROW(network = &static_cast<LocalAdNetwork&>(world.scene->AddSystem<AdNetwork>(
+                        std::make_unique<LocalAdNetwork>(settings, world.scene->time()))));
+  }
+  network->Initialize("test-app");
+  auto ad = network->CreateInterstitial("unit");
+  int loadedAt = -1;
+  ad->OnAdLoaded = [&] { loadedAt = static_cast<int>(world.scene->time().frameCount); };
+  ad->LoadAd(AdRequest{});
+  world.Frames(10);
+  // Taken in at the first frame past its latency, as headless: frame 3 starts at 0.1 s.
+  EXPECT_EQ(loadedAt, 3);
+  EXPECT_TRUE(ad->IsLoaded());
 }
 
 }  // namespace

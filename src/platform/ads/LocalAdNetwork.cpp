@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -33,10 +34,16 @@ LocalAdNetwork::LocalAdNetwork(LocalAdSettings settings, const Time& time)
   settings_.fill = std::min(settings_.fill, 1.0);
   if (!(settings_.latency >= 0.0) || !std::isfinite(settings_.latency)) settings_.latency = 0.0;
   if (settings_.workerThread) {
-    thread_ = std::make_unique<AdEventThread>([this](std::uint64_t id) {
-      std::lock_guard lock(arrivedMutex_);
-      arrived_.push_back(id);
-    });
+    try {
+      thread_ = std::make_unique<AdEventThread>([this](std::uint64_t id) {
+        std::lock_guard lock(arrivedMutex_);
+        arrived_.push_back(id);
+      });
+    } catch (const std::system_error& e) {
+      // A system at its thread limit: the answers come at frame time, as headless, rather than
+      // the launch ending here.
+      Log("advertising: no worker thread (", e.what(), "); answers are taken in at frame time");
+    }
   }
 }
 
