@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameApp.h"
+#include "core/GameConstants.h"
 #include "core/GameManager.h"
 #include "hazards/HazardWarmUp.h"
 #include "hazards/TurnCollide.h"
@@ -35,8 +36,6 @@ namespace upward {
 
 namespace {
 
-// Taps above this fraction of the screen height land on the HUD's buttons, not on the climb.
-constexpr float JUMP_AREA_TOP = 0.85f;
 // Play must begin this soon after the stage is shown, or the set-up is broken.
 constexpr double MAX_SECONDS_BEFORE_PLAY = 5.0;
 // Times that differ by less than this are the same instant.

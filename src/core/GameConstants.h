@@ -7,4 +7,8 @@ namespace upward {
 // Stage templates the content holds ("Prefabs/Stages/Stage1" to "Stage200").
 inline constexpr int STAGE_COUNT = 200;
 
+// Taps above this fraction of the screen height land on the HUD's buttons, not on the climb. The
+// in-game screen and the stage test (which the stage tools drive) both split taps here.
+inline constexpr float JUMP_AREA_TOP = 0.85f;
+
 }  // namespace upward

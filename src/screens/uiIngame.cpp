@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/GameConstants.h"
 #include "core/GameManager.h"
 #include "effects/AudioManager.h"
 #include "platform/GameObject.h"
@@ -16,8 +17,6 @@
 namespace upward {
 
 namespace {
-// Taps above this fraction of the screen height belong to the HUD's buttons, not to the climb.
-constexpr float JUMP_AREA_TOP = 0.85f;
 // Length of one tutorial-hint window, in game seconds.
 constexpr float HINT_WINDOW = 1.5f;
 }  // namespace

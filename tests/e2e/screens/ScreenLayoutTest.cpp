@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GameConstants.h"
 #include "e2e/GameRun.h"
 #include "platform/DataFolder.h"
 #include "platform/physics/BoxCollider2D.h"
@@ -204,8 +205,8 @@ TEST_P(ScreenButtonsTest, EveryButtonOfEveryScreenLiesOnTheScreenApartAndLargeEn
   ui_->ChangeUIState(UIManager::HOME_SCREEN, UIManager::INGAME_SCREEN);
   const auto hud = CheckButtons(ui_->ingameScreen.Get(), "in-game");
   ASSERT_EQ(hud.size(), 1u);
-  // Presses below 85 % of the screen's height climb: the pause button must lie above them all.
-  EXPECT_GE(hud[0].rect.yMin(), 0.85f * static_cast<float>(GetParam().h)) << hud[0].path;
+  // Presses below JUMP_AREA_TOP of the screen's height climb: the pause button must lie above them.
+  EXPECT_GE(hud[0].rect.yMin(), JUMP_AREA_TOP * static_cast<float>(GetParam().h)) << hud[0].path;
 
   ui_->ChangeUIState(UIManager::INGAME_SCREEN, UIManager::PAUSE_SCREEN);
   EXPECT_EQ(CheckButtons(ui_->pauseScreen.Get(), "pause").size(), 2u);
