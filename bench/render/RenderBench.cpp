@@ -74,6 +74,7 @@ struct BenchScene {
   ComponentRegistry registry;
   std::unique_ptr<Scene> scene;
   RenderSystem* render = nullptr;
+  GameObject* camera = nullptr;
   std::vector<SpriteRenderer*> sprites;
 
   BenchScene(std::unique_ptr<RenderSystem> system, bool labels) {
@@ -81,7 +82,8 @@ struct BenchScene {
     scene = std::make_unique<Scene>(registry);
     render = &scene->AddSystem(std::move(system));
     scene->AddSystem(std::make_unique<UISystem>());
-    scene->CreateObject("Camera").AddComponent<Camera>().orthographicSize = 5.0f;
+    camera = &scene->CreateObject("Camera");
+    camera->AddComponent<Camera>().orthographicSize = 5.0f;
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> x(-2.5f, 2.5f), y(-4.5f, 4.5f);
     GameObject& world = scene->CreateObject("World");
@@ -155,16 +157,30 @@ void BM_PrepareAndIssueFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareAndIssueFrame)->Unit(benchmark::kMicrosecond);
 
-// Whole frames on the software renderer at 540×960.
+// Whole frames on the software renderer at 540×960. The camera moves a little every frame: a
+// picture that would not change is kept rather than drawn, and a moved camera changes all of it.
+void DrawMovingFrames(benchmark::State& state, BenchScene& s) {
+  bool shifted = false;
+  const std::uint64_t keptBefore = s.render->framesKept();
+  const std::uint64_t partlyBefore = s.render->framesPartlyDrawn();
+  for (auto _ : state) {
+    shifted = !shifted;
+    s.camera->transform().SetPosition({shifted ? 0.01f : 0.0f, 0.0f});
+    s.render->Draw(*s.scene);
+  }
+  if (s.render->framesKept() != keptBefore || s.render->framesPartlyDrawn() != partlyBefore)
+    state.SkipWithError("frames were kept or drawn in part, not drawn whole");
+}
+
 void BM_WholeFrameSprites(benchmark::State& state) {
   BenchScene s(RenderSystem::CreateHeadless(*Data().data, 540, 960), false);
-  for (auto _ : state) s.render->Draw(*s.scene);
+  DrawMovingFrames(state, s);
 }
 BENCHMARK(BM_WholeFrameSprites)->Unit(benchmark::kMicrosecond);
 
 void BM_WholeFrameSpritesAndLabels(benchmark::State& state) {
   BenchScene s(RenderSystem::CreateHeadless(*Data().data, 540, 960), true);
-  for (auto _ : state) s.render->Draw(*s.scene);
+  DrawMovingFrames(state, s);
 }
 BENCHMARK(BM_WholeFrameSpritesAndLabels)->Unit(benchmark::kMicrosecond);
 
