@@ -187,11 +187,14 @@ void RenderSystem::Draw(Scene& scene) {
     return;
   }
   // Only what changed is drawn again where the renderer keeps last frame's pixels.
-  SDL_Rect region;
-  const bool partial = !redraw && ChangedRegion(region);
-  SubmitFrame(partial ? &region : nullptr);
-  if (partial) ++framesPartly_;
-  Present();
+  if (!redraw && ChangedRegions(regions_)) {
+    for (const SDL_Rect& region : regions_) SubmitFrame(&region);
+    ++framesPartly_;
+    Present(regions_.data(), static_cast<int>(regions_.size()));
+  } else {
+    SubmitFrame(nullptr);
+    Present(nullptr, 0);
+  }
   RememberShown();
 }
 
@@ -350,25 +353,28 @@ void RenderSystem::SubmitFrame(const SDL_Rect* region) {
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
-bool RenderSystem::ChangedRegion(SDL_Rect& out) const {
+namespace {
+long long Area(const SDL_Rect& r) { return static_cast<long long>(r.w) * r.h; }
+// More rectangles than this are drawn as the one rectangle around them.
+constexpr size_t MAX_REGIONS = 24;
+}  // namespace
+
+bool RenderSystem::ChangedRegions(std::vector<SDL_Rect>& out) const {
+  out.clear();
   if (!keepsPixels_ || !SameSettingsAsShown()) return false;
   const std::vector<SDL_Rect>& clips = list_->clips_;
   const std::vector<DrawItem> none;
   const std::vector<DrawItem>& world = hadCamera_ ? list_->world_ : none;
   if (world.size() != shown_.world.size() || list_->screen_.size() != shown_.screen.size())
     return false;
-  bool any = false;
-  SDL_Rect region{};
+  std::vector<SDL_Rect>& rects = out;
+  auto inClip = [&](const DrawItem& item, SDL_Rect& r) {
+    const SDL_Rect b = Bounds(item);
+    return SDL_IntersectRect(&b, &clips[static_cast<size_t>(item.clip)], &r) == SDL_TRUE;
+  };
   auto add = [&](const DrawItem& item) {
-    SDL_Rect b = Bounds(item);
-    SDL_Rect inClip;
-    if (!SDL_IntersectRect(&b, &clips[static_cast<size_t>(item.clip)], &inClip)) return;
-    if (!any) {
-      region = inClip;
-      any = true;
-    } else {
-      SDL_UnionRect(&region, &inClip, &region);
-    }
+    SDL_Rect r;
+    if (inClip(item, r)) rects.push_back(r);
   };
   auto compare = [&](const std::vector<DrawItem>& now, const std::vector<DrawItem>& before) {
     for (size_t i = 0; i < now.size(); ++i)
@@ -380,10 +386,11 @@ bool RenderSystem::ChangedRegion(SDL_Rect& out) const {
   };
   compare(world, shown_.world);
   compare(list_->screen_, shown_.screen);
-  if (!any) return false;
-  // The software renderer samples a scaled, turned or mirrored picture from where its clip
-  // starts, so one cut by the region's edge would come out shifted against its uncut self: the
-  // region takes in every such item it touches, whole, until none is cut.
+  if (rects.empty()) return false;
+  // The software renderer samples a scaled or turned picture from where its clip starts, so one
+  // cut by a rectangle's edge would come out shifted against its uncut self: a rectangle takes in
+  // every such item it touches, whole. Rectangles that overlap become one, so that no rectangle
+  // drawn later cuts what an earlier one took in whole.
   auto whole = [](const DrawItem& item) {
     if (item.texture == nullptr) return false;
     if (item.angle != 0.0 || item.flip != SDL_FLIP_NONE) return true;
@@ -394,35 +401,59 @@ bool RenderSystem::ChangedRegion(SDL_Rect& out) const {
     return sw != static_cast<int>(std::lround(item.dst.w)) ||
            sh != static_cast<int>(std::lround(item.dst.h));
   };
-  for (bool grown = true; grown;) {
-    grown = false;
-    const std::vector<DrawItem>* lists[] = {&world, &list_->screen_};
-    for (const std::vector<DrawItem>* items : lists)
-      for (const DrawItem& item : *items) {
-        SDL_Rect b = Bounds(item);
-        SDL_Rect inClip;
-        if (!SDL_IntersectRect(&b, &clips[static_cast<size_t>(item.clip)], &inClip) ||
-            !SDL_HasIntersection(&inClip, &region) || !whole(item))
-          continue;
-        SDL_Rect both;
-        SDL_UnionRect(&region, &inClip, &both);
-        if (!SameRect(both, region)) {
-          region = both;
-          grown = true;
+  const long long screenArea = static_cast<long long>(outputW_) * outputH_;
+  const std::vector<DrawItem>* lists[] = {&world, &list_->screen_};
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (SDL_Rect& region : rects)
+      for (const std::vector<DrawItem>* items : lists)
+        for (const DrawItem& item : *items) {
+          SDL_Rect r;
+          if (!whole(item) || !inClip(item, r) || !SDL_HasIntersection(&r, &region)) continue;
+          SDL_Rect both;
+          SDL_UnionRect(&region, &r, &both);
+          if (!SameRect(both, region)) {
+            region = both;
+            changed = true;
+          }
+        }
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size();) {
+        if (SDL_HasIntersection(&rects[i], &rects[j])) {
+          SDL_UnionRect(&rects[i], &rects[j], &rects[i]);
+          rects.erase(rects.begin() + static_cast<long>(j));
+          changed = true;
+          j = i + 1;
+        } else {
+          ++j;
         }
       }
-    if (static_cast<long long>(region.w) * region.h * 2 >=
-        static_cast<long long>(outputW_) * outputH_)
-      return false;
+    if (rects.size() > MAX_REGIONS) {
+      for (size_t i = 1; i < rects.size(); ++i) SDL_UnionRect(&rects[0], &rects[i], &rects[0]);
+      rects.resize(1);
+      changed = true;
+    }
+    long long area = 0;
+    for (const SDL_Rect& r : rects) area += Area(r);
+    // Past half the screen, drawing it all costs about the same and is simpler.
+    if (area * 2 >= screenArea) return false;
   }
   const SDL_Rect screen{0, 0, outputW_, outputH_};
-  if (!SDL_IntersectRect(&region, &screen, &out)) return false;
-  // Past half the screen, drawing it all costs about the same and is simpler.
-  return static_cast<long long>(out.w) * out.h * 2 < static_cast<long long>(outputW_) * outputH_;
+  std::erase_if(rects, [&](SDL_Rect& r) { return !SDL_IntersectRect(&r, &screen, &r); });
+  return !rects.empty();
 }
 
-void RenderSystem::Present() {
-  SDL_RenderPresent(renderer_);
+void RenderSystem::Present() { Present(nullptr, 0); }
+
+void RenderSystem::Present(const SDL_Rect* regions, int count) {
+  if (count > 0 && window_ != nullptr && surface_ == nullptr && keepsPixels_) {
+    // SDL's software renderer draws into the window's own surface and shows it by sending the
+    // whole of it to the window system; only the parts drawn again need sending.
+    SDL_RenderFlush(renderer_);
+    if (SDL_UpdateWindowSurfaceRects(window_, regions, count) != 0) SDL_RenderPresent(renderer_);
+  } else {
+    SDL_RenderPresent(renderer_);
+  }
   sprites_->EndFrame();
   list_->EndFrame();
 }

@@ -64,8 +64,10 @@ class RenderSystem : public EngineSystem {
   // picture stays as it is).
   void SubmitFrame();
   void SubmitFrame(const SDL_Rect* region);
-  // Shows the frame (a window) and ends it for the caches.
+  // Shows the frame (a window) and ends it for the caches; with regions, where the renderer
+  // keeps its pixels, only those parts of the window are sent to the screen.
   void Present();
+  void Present(const SDL_Rect* regions, int count);
 
   // How many times the renderer lost its textures (SDL_RENDER_TARGETS_RESET or
   // SDL_RENDER_DEVICE_RESET) and had every one of them made again before the next frame.
@@ -108,9 +110,10 @@ class RenderSystem : public EngineSystem {
   bool SameSettingsAsShown() const;
   // True when the prepared frame is the picture last shown.
   bool SameAsShown() const;
-  // The screen rectangle that holds every change since the picture last shown, when there is
-  // one, it is well under the whole screen and the renderer keeps its pixels between frames.
-  bool ChangedRegion(SDL_Rect& out) const;
+  // Screen rectangles, apart from each other, that hold every change since the picture last
+  // shown and cut no scaled or turned picture, when there are any, they cover well under the
+  // whole screen and the renderer keeps its pixels between frames.
+  bool ChangedRegions(std::vector<SDL_Rect>& out) const;
   void RememberShown();
 
   SDL_Renderer* renderer_ = nullptr;
@@ -147,6 +150,8 @@ class RenderSystem : public EngineSystem {
   bool shownValid_ = false;
   // The window was uncovered, resized or moved to another display since the last drawn frame.
   std::atomic<bool> redrawPending_{false};
+  // The parts of this frame drawn again (kept to spare an allocation each frame).
+  std::vector<SDL_Rect> regions_;
   std::uint64_t framesKept_ = 0;
   std::uint64_t framesPartly_ = 0;
   // The renderer draws into memory of its own that stays as it was between frames (a headless

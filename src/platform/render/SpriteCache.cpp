@@ -24,7 +24,63 @@ constexpr bool THREADS = false;
 constexpr bool THREADS = true;
 #endif
 constexpr double WORK_PER_FRAME_SECONDS = 0.006;
+
+// Mirrors a 32-bit surface in place.
+void Mirror(SDL_Surface* s, int flip) {
+  if (s == nullptr || flip == SDL_FLIP_NONE) return;
+  auto* bytes = static_cast<unsigned char*>(s->pixels);
+  if ((flip & SDL_FLIP_HORIZONTAL) != 0)
+    for (int y = 0; y < s->h; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(bytes + static_cast<size_t>(y) * s->pitch);
+      std::reverse(row, row + s->w);
+    }
+  if ((flip & SDL_FLIP_VERTICAL) != 0)
+    for (int top = 0, bottom = s->h - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(bytes + static_cast<size_t>(top) * s->pitch,
+                       bytes + static_cast<size_t>(top) * s->pitch + static_cast<size_t>(s->w) * 4,
+                       bytes + static_cast<size_t>(bottom) * s->pitch);
+}
+
+// The nine pieces of base stretched into a new w × h surface, meeting at whole pixels.
+SDL_Surface* Slice(SDL_Surface* base, int w, int h, const SpriteCut& cut) {
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (out == nullptr) return nullptr;
+  SDL_SetSurfaceBlendMode(base, SDL_BLENDMODE_NONE);
+  const auto& b = cut.srcBorder;  // left, bottom, right, top
+  const auto& d = cut.dstBorder;
+  const int sx[4] = {0, std::clamp(b[0], 0, base->w), std::clamp(base->w - b[2], 0, base->w),
+                     base->w};
+  const int sy[4] = {0, std::clamp(b[3], 0, base->h), std::clamp(base->h - b[1], 0, base->h),
+                     base->h};
+  const int dx[4] = {0, std::clamp(d[0], 0, w), std::clamp(w - d[2], 0, w), w};
+  const int dy[4] = {0, std::clamp(d[3], 0, h), std::clamp(h - d[1], 0, h), h};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      SDL_Rect from{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
+      SDL_Rect to{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
+      if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
+      if (SDL_BlitScaled(base, &from, out, &to) != 0) {
+        SDL_FreeSurface(out);
+        return nullptr;
+      }
+    }
+  return out;
+}
 }  // namespace
+
+SDL_Surface* RasterizeCut(const std::string& svg, int w, int h, const SpriteCut& cut) {
+  if (!cut.sliced()) {
+    SDL_Surface* s = RasterizeSvg(svg, w, h, cut.stretch);
+    Mirror(s, cut.flip);
+    return s;
+  }
+  SDL_Surface* base = RasterizeSvg(svg, cut.baseW, cut.baseH, true);
+  if (base == nullptr) return nullptr;
+  SDL_Surface* out = Slice(base, w, h, cut);
+  SDL_FreeSurface(base);
+  Mirror(out, cut.flip);
+  return out;
+}
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, const DataFolder& data)
     : renderer_(renderer), data_(&data) {}
@@ -70,12 +126,25 @@ bool SpriteCache::NaturalSize(const std::string& path, Vec2& out) {
   return true;
 }
 
-SpriteTexture SpriteCache::Rasterize(Entry& e, const std::string& path, int w, int h) {
-  return AddTexture(e, path, w, h, RasterizeSvg(*e.svg, w, h));
+std::string SpriteCache::JobKey(const std::string& path, int w, int h, const SpriteCut& cut) {
+  std::string key = path + "@" + std::to_string(w) + "x" + std::to_string(h);
+  if (cut.stretch) key += "/s";
+  if (cut.flip != 0) key += "/f" + std::to_string(cut.flip);
+  if (cut.sliced()) {
+    key += "/n" + std::to_string(cut.baseW) + "x" + std::to_string(cut.baseH);
+    for (int v : cut.srcBorder) key += "," + std::to_string(v);
+    for (int v : cut.dstBorder) key += "," + std::to_string(v);
+  }
+  return key;
+}
+
+SpriteTexture SpriteCache::Rasterize(Entry& e, const std::string& path, int w, int h,
+                                     const SpriteCut& cut) {
+  return AddTexture(e, path, w, h, cut, RasterizeCut(*e.svg, w, h, cut));
 }
 
 SpriteTexture SpriteCache::AddTexture(Entry& e, const std::string& path, int w, int h,
-                                      SDL_Surface* s) {
+                                      const SpriteCut& cut, SDL_Surface* s) {
   if (s == nullptr) {
     Log("sprite \"", path, "\": rasterising at ", w, "x", h, " failed (", SDL_GetError(), ")");
     return {};
@@ -88,11 +157,12 @@ SpriteTexture SpriteCache::AddTexture(Entry& e, const std::string& path, int w, 
   }
   SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
   ++rasterCount_;
-  e.rasters.push_back({w, h, t, frame_});
+  e.rasters.push_back({w, h, cut, t, frame_});
   return t;
 }
 
-SpriteTexture SpriteCache::Get(const std::string& path, int w, int h, bool allowNew) {
+SpriteTexture SpriteCache::Get(const std::string& path, int w, int h, bool allowNew,
+                               const SpriteCut& cut) {
   Entry& e = Load(path);
   if (!e.ok) return {};
   w = std::clamp(w, 1, MAX_TEXTURE_SIDE);
@@ -100,7 +170,11 @@ SpriteTexture SpriteCache::Get(const std::string& path, int w, int h, bool allow
   Raster* nearest = nullptr;
   int nearestDistance = 0;
   for (Raster& r : e.rasters) {
-    if (r.w == w && r.h == h) {
+    // Another size of a mirrored picture drawn in its place must be mirrored the same way, and
+    // a sliced one sliced.
+    if (r.cut.flip != cut.flip || r.cut.sliced() != cut.sliced() || r.cut.stretch != cut.stretch)
+      continue;
+    if (r.w == w && r.h == h && r.cut == cut) {
       r.lastUsed = frame_;
       return r.texture;
     }
@@ -114,13 +188,13 @@ SpriteTexture SpriteCache::Get(const std::string& path, int w, int h, bool allow
     nearest->lastUsed = frame_;
     return nearest->texture;
   }
-  if (!background_) return Rasterize(e, path, w, h);
-  const std::string key = path + "@" + std::to_string(w) + "x" + std::to_string(h);
+  if (!background_) return Rasterize(e, path, w, h, cut);
+  const std::string key = JobKey(path, w, h, cut);
   {
     std::lock_guard lock(mutex_);
     if (std::find(pending_.begin(), pending_.end(), key) == pending_.end()) {
       pending_.push_back(key);
-      queue_.push_back({path, e.svg, w, h, nullptr});
+      queue_.push_back({path, e.svg, w, h, cut, nullptr});
       wake_.notify_one();
     }
   }
@@ -163,7 +237,7 @@ void SpriteCache::WorkOnThisThread(double budgetSeconds) {
       job = std::move(queue_.front());
       queue_.pop_front();
     }
-    job.surface = RasterizeSvg(*job.svg, job.w, job.h);
+    job.surface = RasterizeCut(*job.svg, job.w, job.h, job.cut);
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(job));
   } while (static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency < budgetSeconds);
@@ -178,7 +252,7 @@ void SpriteCache::Work() {
     queue_.pop_front();
     ++running_;
     lock.unlock();
-    job.surface = RasterizeSvg(*job.svg, job.w, job.h);
+    job.surface = RasterizeCut(*job.svg, job.w, job.h, job.cut);
     lock.lock();
     --running_;
     finished_.push_back(std::move(job));
@@ -192,19 +266,20 @@ void SpriteCache::CollectFinished() {
     std::lock_guard lock(mutex_);
     done.swap(finished_);
     for (const Job& j : done) {
-      const std::string key = j.path + "@" + std::to_string(j.w) + "x" + std::to_string(j.h);
+      const std::string key = JobKey(j.path, j.w, j.h, j.cut);
       pending_.erase(std::remove(pending_.begin(), pending_.end(), key), pending_.end());
     }
   }
   for (Job& j : done) {
     Entry& e = entries_[j.path];
-    const bool have = std::any_of(e.rasters.begin(), e.rasters.end(),
-                                  [&](const Raster& r) { return r.w == j.w && r.h == j.h; });
+    const bool have = std::any_of(e.rasters.begin(), e.rasters.end(), [&](const Raster& r) {
+      return r.w == j.w && r.h == j.h && r.cut == j.cut;
+    });
     if (have || !e.ok) {
       if (j.surface != nullptr) SDL_FreeSurface(j.surface);
       continue;
     }
-    AddTexture(e, j.path, j.w, j.h, j.surface);
+    AddTexture(e, j.path, j.w, j.h, j.cut, j.surface);
   }
 }
 

@@ -55,7 +55,15 @@ void SpriteRenderer::AddDrawItems(DrawList& list) {
   const bool settled = pxW == lastPixelWidth && pxH == lastPixelHeight;
   lastPixelWidth = pxW;
   lastPixelHeight = pxH;
-  const SpriteTexture tex = sprites.Get(path, pxW * cols, pxH * rows, settled);
+  // The texture is the sprite stretched to its size and mirrored in advance: drawn as it is, it
+  // costs no more than a plain one and a clip cuts it exactly where it lies.
+  int flip = SDL_FLIP_NONE;
+  if (flipX != (scale.x < 0.0f)) flip |= SDL_FLIP_HORIZONTAL;
+  if (flipY != (scale.y < 0.0f)) flip |= SDL_FLIP_VERTICAL;
+  SpriteCut cut;
+  cut.stretch = true;  // drawn at its size whatever the sprite's own aspect
+  cut.flip = flip;
+  const SpriteTexture tex = sprites.Get(path, pxW * cols, pxH * rows, settled, cut);
   if (!tex) return;
 
   DrawItem item;
@@ -63,7 +71,12 @@ void SpriteRenderer::AddDrawItems(DrawList& list) {
   if (cols > 1 || rows > 1) {
     const int cell = currentCell();
     const int cw = tex.w / cols, ch = tex.h / rows;
-    item.src = {(cell % cols) * cw, (cell / cols) * ch, cw, ch};
+    // The sheet is mirrored as a whole, so its cells are too: the first column is now the last,
+    // counted from the mirrored edge.
+    int x = (cell % cols) * cw, y = (cell / cols) * ch;
+    if ((flip & SDL_FLIP_HORIZONTAL) != 0) x = tex.w - x - cw;
+    if ((flip & SDL_FLIP_VERTICAL) != 0) y = tex.h - y - ch;
+    item.src = {x, y, cw, ch};
     item.hasSrc = true;
   }
   const Vec2 sc = view.WorldToScreen(center);
@@ -75,10 +88,6 @@ void SpriteRenderer::AddDrawItems(DrawList& list) {
     item.dst = {sc.x - w * ppu * 0.5f, sc.y - h * ppu * 0.5f, w * ppu, h * ppu};
     item.angle = -rotation;
   }
-  int flip = SDL_FLIP_NONE;
-  if (flipX != (scale.x < 0.0f)) flip |= SDL_FLIP_HORIZONTAL;
-  if (flipY != (scale.y < 0.0f)) flip |= SDL_FLIP_VERTICAL;
-  item.flip = static_cast<SDL_RendererFlip>(flip);
   item.color = ToSdlColor(color);
   item.layer = sortingLayer;
   item.order = sortingOrder;

@@ -57,7 +57,7 @@ bool SvgIntrinsicSize(const std::string& svg, Vec2& out) {
   return true;
 }
 
-SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h) {
+SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h, bool stretch) {
   if (w <= 0 || h <= 0) {
     SDL_SetError("no pixels to draw into (%dx%d)", w, h);
     return nullptr;
@@ -70,10 +70,10 @@ SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h) {
     SDL_SetError("the SVG gives no size");
     return nullptr;
   }
-  // Fit inside w × h keeping the sprite's aspect, as the cache's callers expect.
+  // Fit inside w × h keeping the sprite's aspect, unless it is to be stretched to fill it.
   const double scale = std::min(w / nw, h / nh);
-  const int fw = std::clamp(static_cast<int>(std::lround(nw * scale)), 1, w);
-  const int fh = std::clamp(static_cast<int>(std::lround(nh * scale)), 1, h);
+  const int fw = stretch ? w : std::clamp(static_cast<int>(std::lround(nw * scale)), 1, w);
+  const int fh = stretch ? h : std::clamp(static_cast<int>(std::lround(nh * scale)), 1, h);
 
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, fw, fh, 32, SDL_PIXELFORMAT_ARGB8888);
   if (out == nullptr) {
@@ -86,7 +86,11 @@ SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h) {
   cairo_surface_t* target = cairo_image_surface_create_for_data(
       static_cast<unsigned char*>(out->pixels), CAIRO_FORMAT_ARGB32, fw, fh, out->pitch);
   cairo_t* cr = cairo_create(target);
-  const RsvgRectangle viewport{0, 0, static_cast<double>(fw), static_cast<double>(fh)};
+  // Stretched: the document at its own size, scaled unevenly onto the surface (a viewport alone
+  // would keep its aspect).
+  if (stretch) cairo_scale(cr, fw / nw, fh / nh);
+  const RsvgRectangle viewport{0, 0, stretch ? nw : static_cast<double>(fw),
+                               stretch ? nh : static_cast<double>(fh)};
   GError* error = nullptr;
   const gboolean drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
   cairo_destroy(cr);

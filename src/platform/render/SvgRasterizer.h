@@ -13,7 +13,8 @@ namespace upward {
 bool SvgIntrinsicSize(const std::string& svg, Vec2& out);
 
 // The document drawn to fit w × h with its aspect kept, as a straight-alpha 32-bit surface of the
-// fitted size; null (with SDL_GetError set) when it cannot be read or drawn.
-SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h);
+// fitted size, or with stretch drawn to fill exactly w × h, as a picture stretched to a rectangle
+// looks; null (with SDL_GetError set) when it cannot be read or drawn.
+SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h, bool stretch = false);
 
 }  // namespace upward

@@ -30,7 +30,7 @@ bool SvgIntrinsicSize(const std::string& svg, Vec2& out) {
   return out.x > 0 && out.y > 0;
 }
 
-SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h) {
+SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h, bool stretch) {
   if (w <= 0 || h <= 0) {
     SDL_SetError("no pixels to draw into (%dx%d)", w, h);
     return nullptr;
@@ -44,7 +44,18 @@ SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h) {
   if (drawn == nullptr) return nullptr;
   SDL_Surface* out = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(drawn);
-  return out;
+  if (out == nullptr || !stretch || (out->w == w && out->h == h)) return out;
+  // This rasteriser keeps the aspect: the fitted picture is stretched to the rectangle.
+  SDL_Surface* stretched = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (stretched != nullptr) {
+    SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_NONE);
+    if (SDL_BlitScaled(out, nullptr, stretched, nullptr) != 0) {
+      SDL_FreeSurface(stretched);
+      stretched = nullptr;
+    }
+  }
+  SDL_FreeSurface(out);
+  return stretched;
 }
 
 }  // namespace upward

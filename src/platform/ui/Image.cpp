@@ -37,40 +37,38 @@ void Image::Draw(DrawList& list, const UIElement& e, int clip) {
   }
   if (sliced()) {
     const float scale = e.canvas->scaleFactor();
-    const SpriteTexture tex = sprites.Get(path, std::max(1, RoundPx(natural.x * scale)),
-                                          std::max(1, RoundPx(natural.y * scale)), true);
-    if (!tex) return;
-    const float texPerSprite = static_cast<float>(tex.w) / natural.x;
-    // Borders: left, bottom, right, top; in texture pixels and in screen pixels.
-    float b[4], d[4];
+    SpriteCut cut;
+    cut.baseW = std::max(1, RoundPx(natural.x * scale));
+    cut.baseH = std::max(1, RoundPx(natural.y * scale));
+    const float texPerSprite = static_cast<float>(cut.baseW) / natural.x;
+    // The rectangle's edges at whole pixels, so it meets its neighbours without a seam and is
+    // drawn pixel for pixel.
+    const int x0 = RoundPx(dst.x), x1 = RoundPx(dst.x + dst.w);
+    const int y0 = RoundPx(dst.y), y1 = RoundPx(dst.y + dst.h);
+    const int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0) return;
+    // Borders: left, bottom, right, top; in raster pixels and in screen pixels.
+    float d[4];
     for (int i = 0; i < 4; ++i) {
-      b[i] = std::max(0.0f, border[static_cast<size_t>(i)]) * texPerSprite;
-      d[i] = std::max(0.0f, border[static_cast<size_t>(i)]) * pixelsPerUnitMultiplier * scale;
+      const float b = std::max(0.0f, border[static_cast<size_t>(i)]);
+      cut.srcBorder[static_cast<size_t>(i)] = RoundPx(b * texPerSprite);
+      d[i] = b * pixelsPerUnitMultiplier * scale;
     }
     // A rectangle smaller than its borders shrinks them evenly.
-    const float fx = d[0] + d[2] > dst.w ? dst.w / (d[0] + d[2]) : 1.0f;
-    const float fy = d[1] + d[3] > dst.h ? dst.h / (d[1] + d[3]) : 1.0f;
-    d[0] *= fx;
-    d[2] *= fx;
-    d[1] *= fy;
-    d[3] *= fy;
-    const float sx[4] = {0, b[0], static_cast<float>(tex.w) - b[2], static_cast<float>(tex.w)};
-    const float sy[4] = {0, b[3], static_cast<float>(tex.h) - b[1], static_cast<float>(tex.h)};
-    const float dx[4] = {dst.x, dst.x + d[0], dst.x + dst.w - d[2], dst.x + dst.w};
-    const float dy[4] = {dst.y, dst.y + d[3], dst.y + dst.h - d[1], dst.y + dst.h};
-    for (int row = 0; row < 3; ++row)
-      for (int col = 0; col < 3; ++col) {
-        const int srcW = RoundPx(sx[col + 1]) - RoundPx(sx[col]);
-        const int srcH = RoundPx(sy[row + 1]) - RoundPx(sy[row]);
-        const float dstW = dx[col + 1] - dx[col], dstH = dy[row + 1] - dy[row];
-        if (srcW <= 0 || srcH <= 0 || dstW <= 0.0f || dstH <= 0.0f) continue;
-        DrawItem piece = item;
-        piece.texture = tex.texture;
-        piece.src = {RoundPx(sx[col]), RoundPx(sy[row]), srcW, srcH};
-        piece.hasSrc = true;
-        piece.dst = {dx[col], dy[row], dstW, dstH};
-        list.AddScreen(piece);
-      }
+    const float fx =
+        d[0] + d[2] > static_cast<float>(w) ? static_cast<float>(w) / (d[0] + d[2]) : 1.0f;
+    const float fy =
+        d[1] + d[3] > static_cast<float>(h) ? static_cast<float>(h) / (d[1] + d[3]) : 1.0f;
+    cut.dstBorder = {RoundPx(d[0] * fx), RoundPx(d[1] * fy), RoundPx(d[2] * fx),
+                     RoundPx(d[3] * fy)};
+    cut.dstBorder[2] = std::min(cut.dstBorder[2], w - cut.dstBorder[0]);
+    cut.dstBorder[3] = std::min(cut.dstBorder[3], h - cut.dstBorder[1]);
+    const SpriteTexture tex = sprites.Get(path, w, h, true, cut);
+    if (!tex) return;
+    item.texture = tex.texture;
+    item.dst = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w),
+                static_cast<float>(h)};
+    list.AddScreen(item);
     ++list.stats().imagesDrawn;
     return;
   }
@@ -81,7 +79,10 @@ void Image::Draw(DrawList& list, const UIElement& e, int clip) {
   }
   const int pxW = std::max(1, RoundPx(dst.w));
   const int pxH = std::max(1, RoundPx(dst.h));
-  const SpriteTexture tex = sprites.Get(path, pxW, pxH, true);
+  // Rasterised stretched to the rectangle, so it is drawn pixel for pixel.
+  SpriteCut stretched;
+  stretched.stretch = true;
+  const SpriteTexture tex = sprites.Get(path, pxW, pxH, true, stretched);
   if (!tex) return;
   item.texture = tex.texture;
   item.dst = {static_cast<float>(RoundPx(dst.x)), static_cast<float>(RoundPx(dst.y)),

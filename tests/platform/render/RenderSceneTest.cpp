@@ -3,8 +3,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/DataFolder.h"
 #include "platform/GameObject.h"
@@ -209,6 +213,84 @@ TEST(RenderSystem, TheReferenceSceneMatchesItsPicture) {
   EXPECT_LT(outliers, 0.01);
   SDL_FreeSurface(want);
   SDL_FreeSurface(got);
+}
+
+Uint32 Rgb(SDL_Surface* s, int x, int y) {
+  return static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x] & 0x00FFFFFFu;
+}
+
+// A nine-sliced picture is one piece at whole pixels: at canvas scales that put its borders
+// between pixels, no line of the sky shows through it where its pieces meet.
+TEST(Image, ANineSlicedPictureHasNoSeamAtAnyScale) {
+  struct Case {
+    int w, h;
+    Vec2 pos, size;
+  };
+  const Case cases[] = {
+      {405, 720, {13.3f, 7.7f}, {611.4f, 333.3f}},    // scale 0.375
+      {607, 1080, {-21.6f, 3.1f}, {587.9f, 201.7f}},  // about 0.562
+      {720, 1280, {5.5f, -9.25f}, {421.3f, 157.9f}},  // 0.667
+      {540, 960, {0, 0}, {600, 200}},                 // 0.5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    DrawnScene s(c.w, c.h);
+    GameObject& panel = s.UI("Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, c.pos, c.size);
+    auto& img = panel.AddComponent<Image>();
+    img.sprite = "Sprites/panel";
+    img.border = {10, 10, 10, 10};
+    s.world.Frames(2);
+    SDL_Surface* shot = s.render->surface();
+    const UIRect r = panel.GetComponent<RectTransform>()->laidOutScreenRect;
+    // Inside the rectangle, a pixel in from its edges: nothing as dark as the black sky, which
+    // a seam between pieces would show (the panel's darkest colour is #203040).
+    const int x0 = static_cast<int>(std::ceil(r.x)) + 1;
+    const int x1 = static_cast<int>(std::floor(r.x + r.width)) - 1;
+    const int y0 = c.h - static_cast<int>(std::floor(r.y + r.height)) + 1;
+    const int y1 = c.h - static_cast<int>(std::ceil(r.y)) - 1;
+    ASSERT_LT(x0, x1);
+    ASSERT_LT(y0, y1);
+    int seams = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (((Rgb(shot, x, y) >> 16) & 0xFF) < 0x18 && seams++ < 3)
+          ADD_FAILURE() << "sky at " << x << "," << y;
+    EXPECT_EQ(seams, 0);
+  }
+}
+
+// Mirrored, stretched and nine-sliced pictures draw pixel for pixel, so the changed part of a
+// frame can cut them and still be drawn alone: a sprite moving across each of them, each frame
+// partly drawn and the same picture as a whole redraw.
+TEST(RenderSystem, APartlyDrawnFrameMayCutMirroredStretchedAndSlicedPictures) {
+  DrawnScene s(405, 720);
+  s.world.scene->CreateObject("Camera").AddComponent<Camera>().backgroundColor = {0.1f, 0.1f, 0.2f,
+                                                                                  1};
+  // Large enough that taking either whole into the changed part would make it most of the screen.
+  s.Sprite("Mirrored", "Sprites/arrow", {0, 1.5f}, {5.6f, 2.8f}).flipX = true;
+  s.Sprite("Stretched", "Sprites/disc", {0, -1}, {5, 1}).color = {0.5f, 1, 0.5f, 1};
+  GameObject& panel = s.UI("Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {7.3f, -300.6f}, {900.2f, 400.7f});
+  auto& img = panel.AddComponent<Image>();
+  img.sprite = "Sprites/panel";
+  img.border = {10, 10, 10, 10};
+  SpriteRenderer& mover = s.Sprite("Mover", "Sprites/disc", {-2, 1.5f}, {0.4f, 0.4f});
+  s.world.Frames(2);
+  SDL_Surface* shot = s.render->surface();
+  const size_t bytes = static_cast<size_t>(shot->pitch) * static_cast<size_t>(shot->h);
+  std::vector<unsigned char> partly(bytes);
+  for (int i = 1; i <= 8; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    // Over the mirrored sprite first, then down over the panel.
+    const Vec2 at = i <= 4 ? Vec2{-2.0f + 0.9f * static_cast<float>(i), 1.5f}
+                           : Vec2{1.6f, 1.5f - 0.9f * static_cast<float>(i - 3)};
+    mover.transform().SetPosition(at);
+    const std::uint64_t before = s.render->framesPartlyDrawn();
+    s.world.Frames(1);
+    EXPECT_EQ(s.render->framesPartlyDrawn(), before + 1);
+    std::memcpy(partly.data(), shot->pixels, bytes);
+    s.render->SubmitFrame();
+    EXPECT_EQ(std::memcmp(partly.data(), shot->pixels, bytes), 0) << "the same picture";
+  }
 }
 
 TEST(RenderSystem, ScreenshotToAnUnwritablePathFailsCleanly) {
