@@ -668,10 +668,12 @@ def result_screen():
     home = wide_button_obj("HomeButton", rect((0.5, 0), (0, 240), (500, 140)), "violet", "lbl_home", 54,
                            icon="home_mark", icon_size=72)
     # The burst is a world particle system, so it is drawn under the interface: it starts at the
-    # trophy on the card's top edge (in world units: the view spans y 2..12) and showers out over
-    # the title and down both sides of the card, where the screen's light dim lets it through.
+    # trophy on the card's top edge (the pin puts it there in the world, whatever the framing) and
+    # showers out over the title and down both sides of the card, where the screen's light dim
+    # lets it through.
     confetti_obj = {"name": "Confetti", "active": False, "position": [0, round(2 + 10 * 1475 / 1920, 3)],
-                    "components": [{"type": "ParticleSystem", "burstCount": 80, "maxParticles": 100,
+                    "components": [{"type": "WorldPin", "target": "../Card/HighScorePanel/Trophy"},
+                                   {"type": "ParticleSystem", "burstCount": 80, "maxParticles": 100,
                                     "lifetimeMin": 1.2, "lifetimeMax": 2.0, "speedMin": 3.5, "speedMax": 7.0,
                                     "angleMin": 10, "angleMax": 170, "gravity": [0, -6.0],
                                     "startColor": "#FFE27AFF", "endColor": "#FF8AD040", "startSize": 0.32,

@@ -10,6 +10,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WorldPin.h"
 
 namespace upward {
 
@@ -29,6 +30,7 @@ void RegisterUIComponents(ComponentRegistry& registry) {
       .Field("fillScreenWidth", &RectTransform::fillScreenWidth);
 
   registry.Register<RawImage>("RawImage");
+  registry.Register<WorldPin>("WorldPin").Field("target", &WorldPin::target);
   registry.Register<Image>("Image")
       .Field("sprite", &Image::sprite)
       .Field("color", &Image::color)

@@ -18,6 +18,7 @@
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/FontLibrary.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextLayout.h"
 #include "platform/render/Viewport.h"
@@ -417,6 +418,46 @@ TEST_P(StageFramingTest, EveryStageFinishesBelowTheHudAndKeepsClearOfTheBanner) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StageFramingTest, testing::ValuesIn(SHAPES), SizeName);
+
+// The result screen's new-best burst, a world particle system drawn under the interface, starts
+// at the trophy on the card on every shape, however the world is framed there.
+class NewBestBurstTest : public testing::TestWithParam<ScreenSize> {};
+
+TEST_P(NewBestBurstTest, StartsAtTheTrophy) {
+  const ScreenSize shape = GetParam();
+  // Drawn, since the burst is placed through the view the renderer frames the world with.
+  GameRun run("", "en_GB", {}, "", [&](GameConfig& c) {
+    c.screenWidth = shape.w;
+    c.screenHeight = shape.h;
+    c.safeArea = shape.safeArea();
+    c.draw = true;
+  });
+  ASSERT_TRUE(run.StartUp());
+  ASSERT_TRUE(run.Press("PlayButton"));
+  run.Frames(10);
+  GameObject* result = run.ui().resultScreen.Get();
+  ASSERT_NE(result, nullptr);
+  run.ui().ChangeUIState(UIManager::INGAME_SCREEN, UIManager::END_SCREEN);
+  ASSERT_TRUE(run.RunUntil([&] { return result->activeInHierarchy(); }, 5.0));
+  run.ui().GetUIResultScreen()->NewHighScoreCheck(true);
+  run.Frames(1);
+  GameObject* confetti = result->Find("Confetti");
+  GameObject* trophy = result->Find("Card/HighScorePanel/Trophy");
+  ASSERT_TRUE(confetti != nullptr && confetti->activeInHierarchy());
+  ASSERT_TRUE(trophy != nullptr && trophy->activeInHierarchy());
+  RenderSystem* render = run.scene().GetSystem<RenderSystem>();
+  ASSERT_TRUE(render != nullptr && render->hadCamera());
+  const Vec2 at = render->cameraView().WorldToScreen(confetti->transform().position());
+  const UIRect r = trophy->GetComponent<RectTransform>()->laidOutScreenRect;
+  const float fromBottom = static_cast<float>(shape.h) - at.y;
+  EXPECT_GE(at.x, r.xMin());
+  EXPECT_LE(at.x, r.xMax());
+  EXPECT_GE(fromBottom, r.yMin());
+  EXPECT_LE(fromBottom, r.yMax());
+  EXPECT_GT(render->stats().particlesDrawn, 0) << "the burst shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, NewBestBurstTest, testing::ValuesIn(SHAPES), SizeName);
 
 }  // namespace
 }  // namespace upward::test
