@@ -33,6 +33,7 @@
 #include "services/uiAdsConsent.h"
 #include "text/UiTextAutoSetup.h"
 #include "world/PlayerController.h"
+#include "world/Rope.h"
 #include "world/SkinController.h"
 #include "world/StageController.h"
 
@@ -458,6 +459,44 @@ TEST_P(NewBestBurstTest, StartsAtTheTrophy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, NewBestBurstTest, testing::ValuesIn(SHAPES), SizeName);
+
+// The rope hangs from above the screen: its top end never shows, on any shape, however much of
+// the world a tall screen shows above the climb, at either end of its sway.
+class RopeTest : public testing::TestWithParam<ScreenSize> {};
+
+TEST_P(RopeTest, ItsTopEndLiesAboveTheScreen) {
+  const ScreenSize shape = GetParam();
+  GameRun run("", "en_GB", {}, "", [&](GameConfig& c) {
+    c.screenWidth = shape.w;
+    c.screenHeight = shape.h;
+    c.safeArea = shape.safeArea();
+    c.draw = true;
+  });
+  ASSERT_TRUE(run.StartUp());
+  const std::vector<Rope*> ropes = run.scene().FindComponents<Rope>();
+  ASSERT_EQ(ropes.size(), 1u);
+  const SpriteRenderer* picture = ropes[0]->gameObject().GetComponent<SpriteRenderer>();
+  ASSERT_NE(picture, nullptr);
+  RenderSystem* render = run.scene().GetSystem<RenderSystem>();
+  ASSERT_TRUE(render != nullptr && render->hadCamera());
+  Transform& t = ropes[0]->transform();
+  const float hangs = t.rotation();
+  // The widest the rope swings either way (a run's swing) and at rest.
+  for (float angle : {-2.2f, 0.0f, 2.2f}) {
+    SCOPED_TRACE("turned " + std::to_string(angle));
+    t.SetRotation(angle);
+    for (float side : {-0.5f, 0.5f}) {
+      const Vec2 corner = t.TransformPoint(
+          {(side + 0.5f - picture->pivot.x) * picture->size.x, (1.0f - picture->pivot.y) * picture->size.y});
+      EXPECT_LT(render->cameraView().WorldToScreen(corner).y, 0.0f);
+    }
+  }
+  t.SetRotation(hangs);
+}
+
+const ScreenSize TALL_SHAPES[] = {{540, 1440}, {540, 1620}};
+INSTANTIATE_TEST_SUITE_P(Shapes, RopeTest, testing::ValuesIn(SHAPES), SizeName);
+INSTANTIATE_TEST_SUITE_P(VeryTall, RopeTest, testing::ValuesIn(TALL_SHAPES), SizeName);
 
 }  // namespace
 }  // namespace upward::test
