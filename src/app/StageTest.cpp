@@ -10,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app/GameApp.h"
@@ -131,13 +133,22 @@ class StageTestDriver final : public Component {
   std::uint64_t shownFrame_ = 0;
 };
 
+// Where scratch folders go: a folder in memory where the system has one. A store thrown away
+// after one climb needs none of the disk flushes SQLite makes while it creates the file, and on
+// a busy disk those flushes took several times as long as the climb itself.
+std::filesystem::path ScratchParent() {
+  std::error_code ec;
+  const std::filesystem::path memory = "/dev/shm";
+  if (std::filesystem::is_directory(memory, ec) && access(memory.c_str(), W_OK | X_OK) == 0)
+    return memory;
+  return std::filesystem::temp_directory_path(ec);
+}
+
 // A fresh folder for a store nobody else reads, removed with the object.
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::error_code ec;
-    std::string pattern =
-        (std::filesystem::temp_directory_path(ec) / "upward-stage-XXXXXX").string();
+    std::string pattern = (ScratchParent() / "upward-stage-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
