@@ -372,14 +372,8 @@ TEST(StagesTest, EachKindIsIntroducedAloneThenMixedAndNeighboursDiffer) {
 
 // The fairness figures the tool wrote for every stage and phase meet the goals: windows of at
 // least 8 frames on stages 1 to 10 and 5 after, 70 % of the noisy trials clearing, and a median
-// tightest window per 20 stages of at least 0.7 of the group before. The misses listed are
-// known and not mended yet: a stage's redraws through the game ran out of time before they
-// reached them. Any other miss, or one of these getting worse, fails.
+// tightest window per 20 stages of at least 0.7 of the group before.
 TEST(StagesTest, TheCommittedFairnessFiguresMeetTheGoals) {
-  struct Miss {
-    int stage, phase, window, clears;
-  };
-  const Miss knownMisses[] = {{8, 2, 7, 37}, {147, 0, 6, 27}, {147, 3, 5, 26}};
   const nlohmann::json table = DifficultyFile();
   ASSERT_TRUE(table.contains("stages"));
   for (const auto& e : table["stages"]) {
@@ -387,27 +381,23 @@ TEST(StagesTest, TheCommittedFairnessFiguresMeetTheGoals) {
     ASSERT_EQ(e["phases"].size(), static_cast<size_t>(PHASES)) << "stage " << n;
     for (const auto& p : e["phases"]) {
       ASSERT_TRUE(p.contains("tightestWindow")) << "stage " << n << " not measured";
-      int window = MinWindowFrames(n), clears = 28;
-      for (const Miss& m : knownMisses)
-        if (m.stage == n && m.phase == p["phase"].get<int>()) {
-          window = std::min(window, m.window);
-          clears = std::min(clears, m.clears);
-        }
-      EXPECT_GE(p["tightestWindow"].get<int>(), window) << "stage " << n << " phase " << p["phase"];
-      EXPECT_GE(p["noisyClears"].get<int>(), clears) << "stage " << n << " phase " << p["phase"];
+      EXPECT_GE(p["tightestWindow"].get<int>(), MinWindowFrames(n))
+          << "stage " << n << " phase " << p["phase"];
+      EXPECT_GE(p["noisyClears"].get<double>(), MIN_CLEAR_RATE * p["trials"].get<double>())
+          << "stage " << n << " phase " << p["phase"];
       EXPECT_EQ(p["trials"].get<int>(), 40);
     }
   }
   const nlohmann::json& groups = table["groups"];
   ASSERT_EQ(groups.size(), 10u);
-  for (size_t g = 1; g < groups.size(); ++g) {
-    // Known miss: stages 21-40 (median 6) fall below 0.7 of stages 1-20 (9.5), whose teaching
-    // stages have wide windows.
-    const double share = g == 1 ? 0.63 : 0.7;
+  // The summary is that of the lines above it, not left over from an earlier table.
+  nlohmann::json summed = table;
+  ASSERT_TRUE(fairness::MergeIntoTable(summed, {}));
+  EXPECT_EQ(summed["groups"], groups);
+  for (size_t g = 1; g < groups.size(); ++g)
     EXPECT_GE(groups[g]["medianWindow"].get<double>(),
-              share * groups[g - 1]["medianWindow"].get<double>())
+              0.7 * groups[g - 1]["medianWindow"].get<double>())
         << groups[g]["stages"];
-  }
 }
 
 // The same figures measured again here, through the game, on a sample of stage phases.

@@ -357,9 +357,9 @@ void TeachingStage(Builder& b, int n) {
       break;
     case 8:
       d.idea = "two gates, one after the other";
-      b.Gate(5.3f, 1.7f, 0.9f, 0.9f);
+      b.Gate(5.3f, 1.9f, 0.7f, 0.9f);
       b.FloorAt(6.6f);
-      b.Gate(7.5f, 1.6f, 1.0f, 1.4f);
+      b.Gate(7.5f, 1.8f, 0.8f, 1.4f);
       break;
     case 9:
       d.idea = "hover between two gates";
@@ -615,6 +615,14 @@ std::vector<std::string> StagePatterns(int n) {
   return out;
 }
 
+bool IsIntroduction(int n) {
+  if (n <= 10) return false;
+  const std::vector<const PatternEntry*> patterns = FinalPatterns(n);
+  return patterns.size() == 1 && patterns.front()->firstStage == n;
+}
+
+bool IsBreather(int n) { return n >= 21 && n <= 40 && n % 4 == 0; }
+
 StageDesign DesignStage(int n, int attempt) {
   StageDesign d;
   d.number = n;
@@ -628,7 +636,7 @@ StageDesign DesignStage(int n, int attempt) {
     return d;
   }
   const std::vector<const PatternEntry*> patterns = FinalPatterns(n);
-  const bool intro = patterns.size() == 1 && patterns.front()->firstStage == n;
+  const bool intro = IsIntroduction(n);
   // A kind's first stage gives it room: slower, with longer rests.
   if (intro) b.ease = 1.35f;
   std::string idea;

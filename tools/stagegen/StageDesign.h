@@ -88,6 +88,15 @@ std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float colu
 constexpr int FIRST_GUARDED_ATTEMPT = 12;
 StageDesign DesignStage(int n, int attempt = 0);
 
+// The stage that introduces a moving kind alone, with a wide window before mixes hold it.
+bool IsIntroduction(int n);
+// Stages that ease off between harder ones, every fourth of 21 to 40, so that the climb after the
+// teaching stages, whose windows are wide, narrows gradually instead of all at once.
+bool IsBreather(int n);
+// The narrowest window the generator asks of each of them, in frames.
+constexpr int INTRODUCTION_WINDOW_FRAMES = 7;
+constexpr int BREATHER_WINDOW_FRAMES = 7;
+
 // The longest cycle of a design's switches, loops and turret timers, as the game finds it.
 float DesignPeriod(const StageDesign& design);
 

@@ -188,8 +188,6 @@ std::optional<Timeline> SampleTimeline(const std::string& dataDir, int stage, in
   return t;
 }
 
-int MinWindowFrames(int n) { return n <= 10 ? 8 : 5; }
-
 SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, PlaySetup setup,
                              bool measureFairness) {
   SolveContext c;
@@ -216,10 +214,10 @@ SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, P
     return {r.error.empty() && r.cleared, r.time};
   };
   if (measureFairness) {
-    c.measure = [dataDir](const StageDesign& design, int phase,
-                          const std::vector<int>& taps) -> std::optional<nlohmann::json> {
+    c.measure = [dataDir](const StageDesign& design, int phase, const std::vector<int>& taps,
+                          int window) -> std::optional<nlohmann::json> {
       fairness::Settings settings;
-      settings.requiredWindow = MinWindowFrames(design.number);
+      settings.requiredWindow = window;
       settings.requiredClears =
           static_cast<int>(std::ceil(MIN_CLEAR_RATE * settings.trials - 1e-9));
       const fairness::PhaseFigures f =

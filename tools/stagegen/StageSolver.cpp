@@ -226,7 +226,18 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
   return first;
 }
 
-StageSolution SolveStage(int n, const SolveContext& context) {
+int MinWindowFrames(int n) { return n <= 10 ? 8 : 5; }
+
+int TargetWindowFrames(int n) {
+  if (IsIntroduction(n)) return std::max(MinWindowFrames(n), INTRODUCTION_WINDOW_FRAMES);
+  if (IsBreather(n)) return std::max(MinWindowFrames(n), BREATHER_WINDOW_FRAMES);
+  return MinWindowFrames(n);
+}
+
+namespace {
+
+// SolveStage with every tap's window held to at least `window` frames.
+StageSolution SolveStageWithWindow(int n, const SolveContext& context, int window) {
   StageSolution best;
   best.problem = "no recording found";
   // Why draws were dropped, for the report of a stage that finds none.
@@ -354,7 +365,7 @@ StageSolution SolveStage(int n, const SolveContext& context) {
           // its recordings; the figures through the game say what was settled for.
           const int relax =
               attempt < context.relaxFrom ? 0 : 1 + (attempt - context.relaxFrom) / 40;
-          const int minWindow = std::max(2, (n <= 10 ? 8 : 5) + context.modelWindowMargin - relax);
+          const int minWindow = std::max(2, window + context.modelWindowMargin - relax);
           const double minRate = std::max(0.4, context.modelClearRate - 0.1 * relax);
           if (model.tightest < minWindow || model.noisyClears < minRate * model.trials - 1e-9) {
             why = "unfair on the model";
@@ -375,7 +386,7 @@ StageSolution SolveStage(int n, const SolveContext& context) {
           }
           if (context.measure) {
             const std::optional<nlohmann::json> figures =
-                context.measure(design, phase, p.tapFrames);
+                context.measure(design, phase, p.tapFrames, window);
             if (!figures) {
               why = "unfair through the game";
               continue;
@@ -400,6 +411,18 @@ StageSolution SolveStage(int n, const SolveContext& context) {
   best.problem = "no recording found in " +
                  std::to_string(context.maxAttempts - context.firstAttempt) + " draws; " + report();
   return best;
+}
+
+}  // namespace
+
+StageSolution SolveStage(int n, const SolveContext& context) {
+  const int goal = MinWindowFrames(n), target = TargetWindowFrames(n);
+  StageSolution s = SolveStageWithWindow(n, context, target);
+  if (s.solved || target <= goal) return s;
+  StageSolution atGoal = SolveStageWithWindow(n, context, goal);
+  atGoal.problem =
+      "no draw with windows of " + std::to_string(target) + " frames; " + atGoal.problem;
+  return atGoal;
 }
 
 ModelFigures ModelFairness(const StageModel& exact, const std::vector<int>& tapFrames,

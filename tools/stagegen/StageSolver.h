@@ -132,11 +132,12 @@ struct SolveContext {
   // whether it cleared, and its play time.
   std::function<std::pair<bool, double>(const StageDesign&, int phase, const std::vector<int>&)>
       prove;
-  // Measures a recording's fairness through the real game; null when the goals are not met.
-  // Unset: the model's own measure (ModelFairness) decides, and the figures through the game are
-  // the fairness tool's to write.
+  // Measures a recording's fairness through the real game; null when the goals are not met
+  // (every tap's window at least `window` frames, and the share of noisy trials). Unset: the
+  // model's own measure (ModelFairness) decides, and the figures through the game are the
+  // fairness tool's to write.
   std::function<std::optional<nlohmann::json>(const StageDesign&, int phase,
-                                              const std::vector<int>&)>
+                                              const std::vector<int>&, int window)>
       measure;
   // The model's goals, above the game's so that what passes here passes there: every tap's
   // window at least the stage's narrowest plus this many frames, and this share of noisy trials.
@@ -161,8 +162,15 @@ struct SolveContext {
   int minSlackFrames = 2;
 };
 
+// The narrowest tap window stage n may have, in frames: the goal every stage is held to.
+int MinWindowFrames(int n);
+// The narrowest the generator asks stage n to have first: wider than the goal on an introduction
+// or a breather stage.
+int TargetWindowFrames(int n);
+
 // Designs stage n and finds and proves its recording: redraws the design when no recording is
-// found or, from stage 11 on, when tapping on every frame would clear it.
+// found or, from stage 11 on, when tapping on every frame would clear it. A stage whose wider
+// window (TargetWindowFrames) no draw reaches is solved again against the goal.
 StageSolution SolveStage(int n, const SolveContext& context);
 
 // The fairness figures of a recording on the model: each tap's window (frames, at most 17), the
