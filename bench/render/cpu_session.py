@@ -5,8 +5,9 @@
                                 [--parallel] [--json FILE]
 
 For each size and scene the game runs in a window of that size on its own Xvfb display, on the
-real clock: "home" leaves the home screen up; "play" presses Play and then taps the play area every
-half second. After the start-up (the first 8 s), the process's user and system CPU time are read
+real clock: "home" leaves the home screen up; "play" presses Play and then taps every half second
+low in the play area, where the result screen has its Retry button, so that a run that ends starts
+again and the session stays in play (at 9:16; other shapes put Retry elsewhere). After the start-up (the first 8 s), the process's user and system CPU time are read
 from /proc over N seconds (60 by default) and printed as a share of one core, with the frame
 statistics the game writes at exit (--frame-stats): frames, and for frame work and for the
 interval from frame to frame p50, p95, p99, max (ms) and over33. The machine's load average is
@@ -29,6 +30,8 @@ import threading
 import time
 
 SETTLE = 8.0
+# A tap here climbs during a run and presses Retry on the result screen of a 9:16 window.
+RETRY_Y = 0.21
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -52,7 +55,7 @@ def session(program, data, size, scene, seconds, display, gl_present):
                 f.write(f"{SETTLE - 3:.2f} tap 0.5 0.41\n")
                 t = SETTLE - 2
                 while t < SETTLE + seconds + 5:
-                    f.write(f"{t:.2f} tap 0.5 0.5\n")
+                    f.write(f"{t:.2f} tap 0.5 {RETRY_Y}\n")
                     t += 0.5
         stats = os.path.join(tmp, "frames.json")
         env = dict(os.environ, DISPLAY=display, SDL_RENDER_DRIVER="software",
