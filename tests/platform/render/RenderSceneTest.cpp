@@ -259,6 +259,30 @@ TEST(Image, ANineSlicedPictureHasNoSeamAtAnyScale) {
   }
 }
 
+// A mirrored sprite sheet shows the same cell, mirrored: the sheet's texture is mirrored as a
+// whole, so its cells are found from the mirrored edge.
+TEST(RenderSystem, AMirroredSheetShowsItsOwnCell) {
+  struct Case {
+    bool flipX;
+    int frame;
+    Uint32 colour;  // the cell's colour, red on the left of the sheet and blue on the right
+  };
+  const Case cases[] = {
+      {false, 0, 0xFF0000u}, {false, 1, 0x0000FFu}, {true, 0, 0xFF0000u}, {true, 1, 0x0000FFu}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.flipX ? "mirrored" : "as drawn") + ", cell " +
+                 std::to_string(c.frame));
+    DrawnScene s(90, 160);
+    s.world.scene->CreateObject("Camera").AddComponent<Camera>();
+    SpriteRenderer& cell = s.Sprite("Cell", "Sprites/arrow", {0, 0}, {2, 2});
+    cell.sheetColumns = 2;
+    cell.frame = c.frame;
+    cell.flipX = c.flipX;
+    s.world.Frames(2);
+    EXPECT_EQ(Rgb(s.render->surface(), 45, 80), c.colour);
+  }
+}
+
 // Mirrored, stretched and nine-sliced pictures draw pixel for pixel, so the changed part of a
 // frame can cut them and still be drawn alone: a sprite moving across each of them, each frame
 // partly drawn and the same picture as a whole redraw.
