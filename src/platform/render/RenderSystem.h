@@ -1,10 +1,12 @@
 #pragma once
-// Drawing with SDL_Renderer. Each frame: the world through the first live camera (the items of
-// the live world drawables, sorted by layer then order, hierarchy order breaking ties), clipped
-// to the portrait viewport with black bars around it; then the items of the screen layers (the
-// interface), in the order they hand them over. It knows drawables only through Drawable and
-// DrawList. Sprites are SVG rasterised for the pixel size they are drawn at; labels are
-// rasterised only when their text, style or pixel size changes.
+// Drawing with SDL_Renderer. Each frame: the world through the first live camera over the whole
+// screen (the items of the live world drawables, sorted by layer then order, hierarchy order
+// breaking ties); then the items of the screen layers (the interface), in the order they hand
+// them over. It knows drawables only through Drawable and DrawList. Sprites are SVG rasterised
+// for the pixel size and shape they are drawn at, so they draw pixel for pixel; labels are
+// rasterised only when their text, style or pixel size changes. A frame that would show the
+// picture on the screen is not drawn; otherwise, where the renderer keeps its pixels, only the
+// changed rectangles are.
 //
 //   window:   auto render = RenderSystem::CreateForWindow(window, data, &error);
 //   headless: auto render = RenderSystem::CreateHeadless(data, 540, 960, &error);
