@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -49,6 +50,16 @@ struct ScreenSize {
     return SafeArea::FromPixels(insets[0], insets[1], insets[2], insets[3], w, h);
   }
   bool hasInsets() const { return insets[0] + insets[1] + insets[2] + insets[3] > 0; }
+  // A launch at this shape and safe area; drawn when asked, for what is placed through the view
+  // the renderer frames the world with.
+  std::function<void(GameConfig&)> Launch(bool draw) const {
+    return [shape = *this, draw](GameConfig& c) {
+      c.screenWidth = shape.w;
+      c.screenHeight = shape.h;
+      c.safeArea = shape.safeArea();
+      c.draw = draw;
+    };
+  }
 };
 
 std::string SizeName(const testing::TestParamInfo<ScreenSize>& info) {
@@ -320,11 +331,7 @@ class StageFramingTest : public testing::TestWithParam<ScreenSize> {};
 
 TEST_P(StageFramingTest, EveryStageFinishesBelowTheHudAndKeepsClearOfTheBanner) {
   const ScreenSize shape = GetParam();
-  GameRun run("", "en_GB", {}, "", [&](GameConfig& c) {
-    c.screenWidth = shape.w;
-    c.screenHeight = shape.h;
-    c.safeArea = shape.safeArea();
-  });
+  GameRun run(shape.Launch(false));
   ASSERT_TRUE(run.StartUp());
   ASSERT_TRUE(run.Press("PlayButton"));
   ASSERT_TRUE(run.RunUntil([&] { return run.Dump()["game"].contains("hud"); }, 5.0));
@@ -426,13 +433,8 @@ class NewBestBurstTest : public testing::TestWithParam<ScreenSize> {};
 
 TEST_P(NewBestBurstTest, StartsAtTheTrophy) {
   const ScreenSize shape = GetParam();
-  // Drawn, since the burst is placed through the view the renderer frames the world with.
-  GameRun run("", "en_GB", {}, "", [&](GameConfig& c) {
-    c.screenWidth = shape.w;
-    c.screenHeight = shape.h;
-    c.safeArea = shape.safeArea();
-    c.draw = true;
-  });
+  // Drawn: the burst is placed through the view the renderer frames the world with.
+  GameRun run(shape.Launch(true));
   ASSERT_TRUE(run.StartUp());
   ASSERT_TRUE(run.Press("PlayButton"));
   run.Frames(10);
@@ -466,12 +468,7 @@ class RopeTest : public testing::TestWithParam<ScreenSize> {};
 
 TEST_P(RopeTest, ItsTopEndLiesAboveTheScreen) {
   const ScreenSize shape = GetParam();
-  GameRun run("", "en_GB", {}, "", [&](GameConfig& c) {
-    c.screenWidth = shape.w;
-    c.screenHeight = shape.h;
-    c.safeArea = shape.safeArea();
-    c.draw = true;
-  });
+  GameRun run(shape.Launch(true));
   ASSERT_TRUE(run.StartUp());
   const std::vector<Rope*> ropes = run.scene().FindComponents<Rope>();
   ASSERT_EQ(ropes.size(), 1u);
@@ -486,8 +483,8 @@ TEST_P(RopeTest, ItsTopEndLiesAboveTheScreen) {
     SCOPED_TRACE("turned " + std::to_string(angle));
     t.SetRotation(angle);
     for (float side : {-0.5f, 0.5f}) {
-      const Vec2 corner = t.TransformPoint(
-          {(side + 0.5f - picture->pivot.x) * picture->size.x, (1.0f - picture->pivot.y) * picture->size.y});
+      const Vec2 corner = t.TransformPoint({(side + 0.5f - picture->pivot.x) * picture->size.x,
+                                            (1.0f - picture->pivot.y) * picture->size.y});
       EXPECT_LT(render->cameraView().WorldToScreen(corner).y, 0.0f);
     }
   }
