@@ -46,6 +46,37 @@ TEST(FairnessTest, WindowsAndNoisyClearsOfAClimbWithNothingDeadlyAreFull) {
   EXPECT_EQ(FromJson(ToJson(f)).windows, f.windows);
 }
 
+// With goals, measuring stops at the first figure that misses one; told to, it also stops
+// counting a figure once it meets its goal.
+TEST(FairnessTest, MeasuringAgainstGoalsStopsOnceTheOutcomeIsKnown) {
+  const struct {
+    int window, clears;
+    bool stopAtGoal, belowGoal;
+    std::vector<int> windows;
+    int noisyClears;
+  } cases[] = {
+      {5, 6, false, false, {5, 7}, 6},
+      {5, 4, true, false, {5, 5}, 4},
+      {6, 0, true, true, {5}, 6},
+      {0, 7, false, true, {}, 1},
+  };
+  TempDir dir;
+  const std::string data = ShortStageData(dir);
+  for (const auto& c : cases) {
+    Settings settings;
+    settings.maxReach = 3;
+    settings.trials = 6;
+    settings.requiredWindow = c.window;
+    settings.requiredClears = c.clears;
+    settings.stopAtGoal = c.stopAtGoal;
+    const PhaseFigures f = Measure(data, 9, 0, Rhythm(), settings);
+    EXPECT_TRUE(f.clears);
+    EXPECT_EQ(f.belowGoal, c.belowGoal) << c.window << " " << c.clears;
+    EXPECT_EQ(f.windows, c.windows) << c.window << " " << c.clears;
+    EXPECT_EQ(f.noisyClears, c.noisyClears) << c.window << " " << c.clears;
+  }
+}
+
 TEST(FairnessTest, ARecordingThatDoesNotClearHasNoWindow) {
   Settings settings;
   settings.trials = 3;

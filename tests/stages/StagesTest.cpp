@@ -304,6 +304,19 @@ TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
   }
 }
 
+// The generator measures the very taps its recordings hold, to the recording's precision: a tap
+// shifted by noise then falls in the same frame in both.
+TEST(StagesTest, TheGeneratorMeasuresTheTapsItsRecordingHolds) {
+  StageSolution s;
+  s.design = DesignStage(12);
+  PhaseSolution p;
+  p.tapFrames = {1, 7, 44, 301};
+  s.phases.push_back(p);
+  const ParsedScript script = ParseInputScript(RecordingText(s, 0));
+  ASSERT_TRUE(script.ok()) << script.error;
+  EXPECT_EQ(JumpTapsOf(script.events), TapTimes(p.tapFrames));
+}
+
 // What the stages hold: each moving kind first alone on a stage of its own, then in at least 30
 // stages; neighbours never share their set of patterns.
 TEST(StagesTest, EachKindIsIntroducedAloneThenMixedAndNeighboursDiffer) {

@@ -92,6 +92,9 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
       f.belowGoal = true;
       return f;
     }
+    if (settings.stopAtGoal && settings.requiredClears > 0 &&
+        f.noisyClears >= settings.requiredClears)
+      break;
   }
   const int cap = 2 * settings.maxReach + 1;
   f.tightestWindow = cap;
@@ -99,6 +102,8 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
     int width = 1;
     for (int dir : {-1, 1}) {
       for (int d = 1; d <= settings.maxReach; ++d) {
+        if (settings.stopAtGoal && settings.requiredWindow > 0 && width >= settings.requiredWindow)
+          break;
         std::vector<double> moved = taps;
         moved[i] += dir * d * FRAME;
         // A tap before play starts is no tap a person can give.

@@ -23,6 +23,9 @@ struct Settings {
   // Goals: when set, measuring stops at the first figure that misses one (belowGoal).
   int requiredWindow = 0;
   int requiredClears = 0;
+  // With goals: measuring also stops counting a figure once it meets its goal, so that only
+  // whether the goals are met is known, not the figures themselves.
+  bool stopAtGoal = false;
 };
 
 // The figures of one stage at one phase.

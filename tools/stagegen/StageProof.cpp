@@ -86,7 +86,12 @@ std::optional<PlaySetup> MeasurePlaySetup(const std::string& dataDir, std::strin
 
 std::vector<double> TapTimes(const std::vector<int>& tapFrames) {
   std::vector<double> out;
-  for (int m : tapFrames) out.push_back((m - 0.5) / StageModel::FRAMES_PER_SECOND);
+  for (int m : tapFrames) {
+    // To the recording's tenth of a millisecond, so that a tap shifted by a person's noise
+    // falls in the frame it falls in when the recording is played.
+    const double seconds = (m - 0.5) / StageModel::FRAMES_PER_SECOND;
+    out.push_back(std::round(seconds * 10000.0) / 10000.0);
+  }
   return out;
 }
 
@@ -220,15 +225,13 @@ SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, P
       settings.requiredWindow = window;
       settings.requiredClears =
           static_cast<int>(std::ceil(MIN_CLEAR_RATE * settings.trials - 1e-9));
+      // Whether the goals are met is all that decides; the figures are upward_fairness's to
+      // write, from the recordings as committed.
+      settings.stopAtGoal = true;
       const fairness::PhaseFigures f =
           fairness::Measure(dataDir, design.number, phase, TapTimes(taps), settings);
       if (!f.clears || f.belowGoal) return std::nullopt;
-      nlohmann::json j = fairness::ToJson(f);
-      j.erase("stage");
-      j.erase("phase");
-      j.erase("recorded");
-      j.erase("clears");
-      return j;
+      return nlohmann::json::object();
     };
   }
   return c;

@@ -1,11 +1,12 @@
 // upward_stagegen: writes the 200 stage templates from the pattern library, finds a winning
 // recording for each at each of the four phases on a model sampled from the real game, proves
-// it on the game, and writes the recordings and the difficulty table. Its output is committed;
-// the build only copies it. The fairness figures through the game are upward_fairness's to add;
-// with --measure a draw is also measured through the game and dropped below the goals (slower).
+// it on the game, measures it through the game against the fairness goals, and writes the
+// recordings and the difficulty table. Its output is committed; the build only copies it. With
+// --model-only the model alone judges fairness (faster, for trying a pattern), and the figures
+// through the game are upward_fairness's to check.
 //
 //   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B|N,M,...] [--jobs N]
-//                   [--measure] [--explain N:DRAW]
+//                   [--model-only] [--explain N:DRAW]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
   std::vector<int> stages;
   for (int n = 1; n <= upward::STAGE_COUNT; ++n) stages.push_back(n);
   int explainStage = 0, explainAttempt = 0;
-  bool measure = false;
+  bool measure = true;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -103,8 +104,8 @@ int main(int argc, char** argv) {
       content = argv[++i];
     } else if (a == "--jobs" && i + 1 < argc) {
       jobs = std::max(1, std::atoi(argv[++i]));
-    } else if (a == "--measure") {
-      measure = true;
+    } else if (a == "--model-only") {
+      measure = false;
     } else if (a == "--explain" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%d:%d", &explainStage, &explainAttempt) != 2 ||
           explainStage < 1 || explainStage > upward::STAGE_COUNT || explainAttempt < 0) {
@@ -133,14 +134,14 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                   "A-B|N,M,...] [--jobs N] [--measure] [--explain N:DRAW]\n");
+                   "A-B|N,M,...] [--jobs N] [--model-only] [--explain N:DRAW]\n");
       return 2;
     }
   }
   if (data.empty() || content.empty()) {
     std::fprintf(stderr,
                  "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                 "A-B|N,M,...] [--jobs N] [--measure] [--explain N:DRAW]\n");
+                 "A-B|N,M,...] [--jobs N] [--model-only] [--explain N:DRAW]\n");
     return 2;
   }
   std::string error;
