@@ -153,6 +153,7 @@ bool GameApp::Build(std::string* error) {
   videoCache_ = std::make_unique<VideoCache>(inUserFolder("videos"));
   promo_ = std::make_unique<PromoSettings>();
   promo_->host = config_.promoHost;
+  promo_->fetch = config_.promotion;
   SocialOutcome socialOutcome = SocialOutcome::Ok;
   if (!ParseSocialOutcome(config_.social, socialOutcome))
     Log("social: outcome \"", config_.social, "\" is not ok, fail or already; using ok");

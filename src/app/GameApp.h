@@ -61,6 +61,8 @@ struct GameConfig {
   std::function<std::unique_ptr<PreferenceStore>(std::unique_ptr<PreferenceStore>)> wrapStore;
   // Advertising through the local network; off, the game makes no advertising call at all.
   bool advertising = true;
+  // The cross-promotion list and video fetched from the promotion server; off, never asked for.
+  bool promotion = true;
   // Fill, latency and failures of the local network. Its seed follows the game's; its worker
   // thread is always on in a window, and on headless only when asked for here.
   LocalAdSettings ads;

@@ -223,8 +223,9 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   if (game.prefDir.empty()) return fail("cannot make a folder for the preference store");
   game.headless = true;
   game.seed = config.seed;
-  // A stage test measures the climb alone: no advertising call at all.
+  // A stage test measures the climb alone: no advertising call and no promotion fetch at all.
   game.advertising = false;
+  game.promotion = false;
   // Nothing is drawn unless a picture is asked for, and a small screen keeps the set-up cheap.
   const bool wantPicture = !config.screenshotPath.empty();
   game.draw = wantPicture;

@@ -7,6 +7,9 @@ namespace upward {
 struct PromoSettings {
   // "host[:port]" of the promotion server; empty: the build's own.
   std::string host;
+  // Off: the promotion list is never asked for (a stage test measures the climb alone, and must
+  // not reach for a server that may or may not be listening).
+  bool fetch = true;
 };
 
 }  // namespace upward

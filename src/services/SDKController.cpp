@@ -83,9 +83,10 @@ void SDKController::Awake() {
     if (!state.instance) state.instance = this;
   }
   // The command line may point the game at another promotion server (tests, demos).
-  if (const PromoSettings* settings = scene().Service<PromoSettings>();
-      settings != nullptr && !settings->host.empty())
-    urlAds = "https://" + settings->host + ENDPOINT_PATH;
+  if (const PromoSettings* settings = scene().Service<PromoSettings>(); settings != nullptr) {
+    if (!settings->host.empty()) urlAds = "https://" + settings->host + ENDPOINT_PATH;
+    fetchList_ = settings->fetch;
+  }
 
   Init();
   gameObject().MarkSurvivesSceneChange();
@@ -170,7 +171,7 @@ void SDKController::LoadCPVideo() { StartTask(_Load()); }
 
 Task SDKController::_Load() {
   FetchService* fetch = scene().GetSystem<FetchService>();
-  if (fetch == nullptr) co_return;
+  if (fetch == nullptr || !fetchList_) co_return;
   FetchResult reply = co_await Await(fetch->Get(RequestAddress(), MAX_LIST_BYTES));
   if (!reply.ok()) co_return;
   std::string wrapped;

@@ -68,6 +68,8 @@ class SDKController : public Component {
 
  private:
   int activations_ = 0;
+  // Whether the promotion list is asked for at all (not in a stage test).
+  bool fetchList_ = true;
   // The time scale in force when the social SDK covered the game, given back when it uncovers.
   std::optional<float> scaleBeforeHide_;
 };

@@ -111,6 +111,27 @@ TEST(CrossPromotionTest, TheConsentPanelKeepsThePromotionPanelHiddenUntilItIsAns
   EXPECT_TRUE(Sdk().panelShown());
 }
 
+TEST(CrossPromotionTest, WithPromotionOffTheListIsNeverAskedFor) {
+  PromoServer server(Routes(nlohmann::json::array({App("a.one", "One")})));
+  ASSERT_TRUE(server.ok());
+  GameRun run([&](GameConfig& c) {
+    Against(server)(c);
+    c.promotion = false;
+  });
+  ASSERT_TRUE(run.StartUp());
+  ShowAgain(run);
+  ShowAgain(run);
+  // A fetch, once asked for, stays running until a later frame's poll hands its reply over (the
+  // start-up's own data-folder reads are over by now).
+  FetchService& fetch = *run.scene().GetSystem<FetchService>();
+  for (int f = 0; f < 30; ++f) {
+    EXPECT_EQ(fetch.activeCount(), 0u) << "frame " << f;
+    run.Frames(1);
+  }
+  EXPECT_EQ(server.count(LIST), 0);
+  EXPECT_FALSE(Sdk().panelShown());
+}
+
 TEST(CrossPromotionTest, TheRequestNamesThisAppAndPlatformOne) {
   PromoServer server(Routes(nlohmann::json::array({App("a.one", "One")})));
   ASSERT_TRUE(server.ok());
