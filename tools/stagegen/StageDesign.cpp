@@ -506,40 +506,6 @@ int DesignRandom::Int(int a, int b) {
   return a + static_cast<int>(Next() % static_cast<std::uint32_t>(b - a + 1));
 }
 
-float SliderX(const Hazard& h, float t) {
-  const float p = std::fmod(t, h.period);
-  const float a = h.hold1, b = a + h.travel, c = b + h.hold2;
-  if (p < a) return h.x;
-  if (p < b) return h.x + (h.x2 - h.x) * (p - a) / h.travel;
-  if (p < c) return h.x2;
-  return h.x2 + (h.x - h.x2) * (p - c) / h.travel;
-}
-
-std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float columnHalfWidth) {
-  std::vector<std::pair<float, float>> out;
-  if (h.kind == Hazard::Kind::Gate) {
-    if (h.onEnd > h.period) {
-      out.emplace_back(0.0f, h.onEnd - h.period);
-      out.emplace_back(h.onStart, h.period);
-    } else {
-      out.emplace_back(h.onStart, h.onEnd);
-    }
-  } else if (h.kind == Hazard::Kind::Slider) {
-    constexpr int SAMPLES = 4800;
-    bool inside = false;
-    float start = 0.0f;
-    for (int i = 0; i <= SAMPLES; ++i) {
-      const float t = h.period * static_cast<float>(i) / SAMPLES;
-      const bool now =
-          i < SAMPLES && std::fabs(SliderX(h, t) - COLUMN_X) < h.width * 0.5f + columnHalfWidth;
-      if (now && !inside) start = t;
-      if (!now && inside) out.emplace_back(start, t);
-      inside = now;
-    }
-  }
-  return out;
-}
-
 namespace {
 
 float Difficulty(int n) {

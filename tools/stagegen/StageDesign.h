@@ -74,13 +74,6 @@ struct StageDesign {
   std::vector<Floor> floors;
 };
 
-// The slider's x position at a time of its loop.
-float SliderX(const Hazard& h, float t);
-
-// The parts of a hazard's loop (seconds of animation time, within [0, period)) during which it is
-// deadly across the column of the given half width; a wall has none.
-std::vector<std::pair<float, float>> DeadlyIntervals(const Hazard& h, float columnHalfWidth);
-
 // The design of stage n (1 to 200): the same every time. attempt picks another draw of the same
 // patterns when an earlier one was unsolvable or too lenient; from FIRST_GUARDED_ATTEMPT on, a
 // draw also holds a guard gate at the bottom, timed so that tapping on every frame meets it

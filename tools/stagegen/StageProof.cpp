@@ -220,7 +220,7 @@ SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, P
   };
   if (measureFairness) {
     c.measure = [dataDir](const StageDesign& design, int phase, const std::vector<int>& taps,
-                          int window) -> std::optional<nlohmann::json> {
+                          int window) {
       fairness::Settings settings;
       settings.requiredWindow = window;
       settings.requiredClears =
@@ -230,8 +230,7 @@ SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, P
       settings.stopAtGoal = true;
       const fairness::PhaseFigures f =
           fairness::Measure(dataDir, design.number, phase, TapTimes(taps), settings);
-      if (!f.clears || f.belowGoal) return std::nullopt;
-      return nlohmann::json::object();
+      return f.clears && !f.belowGoal;
     };
   }
   return c;
@@ -246,7 +245,6 @@ nlohmann::json DifficultyEntry(const StageSolution& s) {
                         {"playTime", std::round(p.playTime * 1000.0) / 1000.0},
                         {"modelWindow", p.modelWindow},
                         {"modelNoisyClears", p.modelNoisyClears}};
-    for (auto it = p.fairness.begin(); it != p.fairness.end(); ++it) j[it.key()] = it.value();
     phases.push_back(j);
   }
   nlohmann::json entry = {{"stage", s.design.number},

@@ -365,7 +365,7 @@ StageSolution SolveStageWithWindow(int n, const SolveContext& context, int windo
           // its recordings; the figures through the game say what was settled for.
           const int relax =
               attempt < context.relaxFrom ? 0 : 1 + (attempt - context.relaxFrom) / 40;
-          const int minWindow = std::max(2, window + context.modelWindowMargin - relax);
+          const int minWindow = std::max(2, window - relax);
           const double minRate = std::max(0.4, context.modelClearRate - 0.1 * relax);
           if (model.tightest < minWindow || model.noisyClears < minRate * model.trials - 1e-9) {
             why = "unfair on the model";
@@ -384,14 +384,9 @@ StageSolution SolveStageWithWindow(int n, const SolveContext& context, int windo
               break;
             }
           }
-          if (context.measure) {
-            const std::optional<nlohmann::json> figures =
-                context.measure(design, phase, p.tapFrames, window);
-            if (!figures) {
-              why = "unfair through the game";
-              continue;
-            }
-            p.fairness = *figures;
+          if (context.measure && !context.measure(design, phase, p.tapFrames, window)) {
+            why = "unfair through the game";
+            continue;
           }
           p.modelWindow = model.tightest;
           p.modelNoisyClears = model.noisyClears;

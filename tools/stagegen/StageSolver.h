@@ -103,7 +103,6 @@ struct PhaseSolution {
   std::vector<int> tapFrames;
   float marginFrames = 0.0f;  // the slack, in frames, of the route recorded
   double playTime = 0.0;      // seconds of play the recording takes in the real game
-  nlohmann::json fairness;    // the figures measured through the real game, when measured
   int modelWindow = 0;        // the tightest window and noisy clears (of 40) on the model
   int modelNoisyClears = 0;
 };
@@ -132,16 +131,11 @@ struct SolveContext {
   // whether it cleared, and its play time.
   std::function<std::pair<bool, double>(const StageDesign&, int phase, const std::vector<int>&)>
       prove;
-  // Measures a recording's fairness through the real game; null when the goals are not met
-  // (every tap's window at least `window` frames, and the share of noisy trials). Unset: the
-  // model's own measure (ModelFairness) decides, and the figures through the game are the
-  // fairness tool's to write.
-  std::function<std::optional<nlohmann::json>(const StageDesign&, int phase,
-                                              const std::vector<int>&, int window)>
-      measure;
-  // The model's goals, above the game's so that what passes here passes there: every tap's
-  // window at least the stage's narrowest plus this many frames, and this share of noisy trials.
-  int modelWindowMargin = 0;
+  // Whether a recording meets the fairness goals through the real game (every tap's window at
+  // least `window` frames, and the share of noisy trials). Unset: the model's own measure
+  // (ModelFairness) decides. Either way the figures are the fairness tool's to write.
+  std::function<bool(const StageDesign&, int phase, const std::vector<int>&, int window)> measure;
+  // The model's goal for the share of noisy trials that clear.
   double modelClearRate = 0.75;
   // From this draw on the goals are lowered a step, and another every 40 draws.
   int relaxFrom = 60;
