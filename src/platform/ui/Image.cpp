@@ -63,7 +63,7 @@ void Image::Draw(DrawList& list, const UIElement& e, int clip) {
                      RoundPx(d[3] * fy)};
     cut.dstBorder[2] = std::min(cut.dstBorder[2], w - cut.dstBorder[0]);
     cut.dstBorder[3] = std::min(cut.dstBorder[3], h - cut.dstBorder[1]);
-    const SpriteTexture tex = sprites.Get(path, w, h, true, cut);
+    const SpriteTexture tex = sprites.Get(path, w, h, Settled(w, h), cut);
     if (!tex) return;
     item.texture = tex.texture;
     item.dst = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w),
@@ -82,7 +82,7 @@ void Image::Draw(DrawList& list, const UIElement& e, int clip) {
   // Rasterised stretched to the rectangle, so it is drawn pixel for pixel.
   SpriteCut stretched;
   stretched.stretch = true;
-  const SpriteTexture tex = sprites.Get(path, pxW, pxH, true, stretched);
+  const SpriteTexture tex = sprites.Get(path, pxW, pxH, Settled(pxW, pxH), stretched);
   if (!tex) return;
   item.texture = tex.texture;
   item.dst = {static_cast<float>(RoundPx(dst.x)), static_cast<float>(RoundPx(dst.y)),

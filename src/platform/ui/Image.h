@@ -51,6 +51,18 @@ class Image : public Component, public ColorTarget {
 
   // Hands the renderer this image as laid out in element, under the clip the layout gives it.
   void Draw(DrawList& list, const UIElement& element, int clip);
+
+ private:
+  // Last frame's pixel size, so that only sizes that settle are rasterised: a size that changes
+  // every frame (a panel scaling in) is drawn from the nearest texture meanwhile.
+  int lastPixelWidth_ = 0;
+  int lastPixelHeight_ = 0;
+  bool Settled(int w, int h) {
+    const bool settled = w == lastPixelWidth_ && h == lastPixelHeight_;
+    lastPixelWidth_ = w;
+    lastPixelHeight_ = h;
+    return settled;
+  }
 };
 
 }  // namespace upward
