@@ -29,8 +29,7 @@ struct DrawItem {
   SDL_Rect src{};
   bool hasSrc = false;
   SDL_FRect dst{};
-  double angle = 0.0;
-  SDL_RendererFlip flip = SDL_FLIP_NONE;
+  double angle = 0.0;  // a mirrored picture is a texture of its own, so there is no flip here
   SDL_Color color{255, 255, 255, 255};
   int clip = 0;  // a clip from DrawList::Clip; 0 is the portrait viewport
   int layer = 0;

@@ -55,9 +55,13 @@ RenderSystem::RenderSystem(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Win
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_GetRendererOutputSize(renderer_, &outputW_, &outputH_);
   SDL_AddEventWatch(&RenderSystem::WatchResets, this);
+  keepsPixels_ = KeepsPixels();
+}
+
+bool RenderSystem::KeepsPixels() const {
   SDL_RendererInfo info{};
-  keepsPixels_ = surface_ != nullptr || (SDL_GetRendererInfo(renderer_, &info) == 0 &&
-                                         (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+  return surface_ != nullptr ||
+         (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0);
 }
 
 int RenderSystem::WatchResets(void* self, SDL_Event* event) {
@@ -91,9 +95,7 @@ void RenderSystem::RecreateAfterReset(bool device) {
     sprites_->SetRenderer(renderer_);
     list_->renderer_ = renderer_;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_RendererInfo info{};
-    keepsPixels_ =
-        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    keepsPixels_ = KeepsPixels();
   }
   ++textureResets_;
 }
@@ -145,9 +147,8 @@ bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
 bool SameItem(const DrawItem& a, const DrawItem& b) {
   return a.texture == b.texture && a.hasSrc == b.hasSrc && (!a.hasSrc || SameRect(a.src, b.src)) &&
          a.dst.x == b.dst.x && a.dst.y == b.dst.y && a.dst.w == b.dst.w && a.dst.h == b.dst.h &&
-         a.angle == b.angle && a.flip == b.flip && a.color.r == b.color.r &&
-         a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a &&
-         a.clip == b.clip;
+         a.angle == b.angle && a.color.r == b.color.r && a.color.g == b.color.g &&
+         a.color.b == b.color.b && a.color.a == b.color.a && a.clip == b.clip;
 }
 bool SameItems(const std::vector<DrawItem>& a, const std::vector<DrawItem>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameItem);
@@ -339,10 +340,11 @@ void RenderSystem::SubmitFrame(const SDL_Rect* region) {
       SDL_SetTextureColorMod(item.texture, item.color.r, item.color.g, item.color.b);
       SDL_SetTextureAlphaMod(item.texture, item.color.a);
       const SDL_Rect* src = item.hasSrc ? &item.src : nullptr;
-      if (item.angle == 0.0 && item.flip == SDL_FLIP_NONE) {
+      if (item.angle == 0.0) {
         SDL_RenderCopyF(renderer_, item.texture, src, &item.dst);
       } else {
-        SDL_RenderCopyExF(renderer_, item.texture, src, &item.dst, item.angle, nullptr, item.flip);
+        SDL_RenderCopyExF(renderer_, item.texture, src, &item.dst, item.angle, nullptr,
+                          SDL_FLIP_NONE);
       }
     }
     ++stats.drawCalls;
@@ -393,7 +395,7 @@ bool RenderSystem::ChangedRegions(std::vector<SDL_Rect>& out) const {
   // drawn later cuts what an earlier one took in whole.
   auto whole = [](const DrawItem& item) {
     if (item.texture == nullptr) return false;
-    if (item.angle != 0.0 || item.flip != SDL_FLIP_NONE) return true;
+    if (item.angle != 0.0) return true;
     int tw = 0, th = 0;
     if (SDL_QueryTexture(item.texture, nullptr, nullptr, &tw, &th) != 0) return true;
     const int sw = item.hasSrc ? item.src.w : tw;

@@ -106,6 +106,8 @@ class RenderSystem : public EngineSystem {
   void ReleaseTextures();
   // After a reset: every texture made again, in this frame, before it is shown.
   void RecreateAfterReset(bool device);
+  // Whether the renderer draws into memory that stays as it was between frames (keepsPixels_).
+  bool KeepsPixels() const;
   static int WatchResets(void* self, SDL_Event* event);
   // The output size, camera, rasterised pictures, background and clips are those of the frame
   // on the screen.
