@@ -17,8 +17,8 @@
 #include "app/GameApp.h"
 #include "core/GameConstants.h"
 #include "core/GameManager.h"
-#include "hazards/HazardWarmUp.h"
 #include "hazards/TurnCollide.h"
+#include "world/BackgroundController.h"
 #include "hazards/Turret.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -45,46 +45,16 @@ constexpr double TIME_EPSILON = 1e-9;
 // The game's frame rate, which the phases are rounded to.
 constexpr double FRAMES_PER_SECOND = 30.0;
 
-// Does what the diamond and the HUD do in a run: shows the stage and starts the pickup pause from
-// within a physics step, as the diamond's touch would, then hands taps to the character's jump in
-// the frame each falls in, as the HUD would. At a later phase the stage runs first, its turrets
-// warmed up as in a run, with the character out of the scene so that nothing of the warm-up can
-// touch it.
+// Plays the HUD's part in a run: hands taps to the character's jump in the frame each falls in.
+// The stage itself is shown by the real diamond, touched by the falling character as in a run,
+// so that it starts at the very physics step, and in the very state, a player meets it in.
 class StageTestDriver final : public Component {
  public:
-  StageTestDriver(std::vector<double> taps, GameObject* character, GameObject* stage,
-                  double preRoll, StageTestConfig::StepHook afterStep)
-      : taps_(std::move(taps)),
-        character_(character),
-        stage_(stage),
-        preRoll_(preRoll),
-        afterStep_(std::move(afterStep)) {}
+  StageTestDriver(std::vector<double> taps, GameObject* stage,
+                  StageTestConfig::StepHook afterStep)
+      : taps_(std::move(taps)), stage_(stage), afterStep_(std::move(afterStep)) {}
 
-  void FixedUpdate() override {
-    GameManager* gm = GameManager::Instance();
-    if (gm == nullptr) return;
-    if (!shown_) {
-      shown_ = true;
-      shownFrame_ = scene().time().frameCount;
-      shownTime_ = scene().time().gameTime;
-      gm->NextStage(gm->IsFirstStarted(), false);
-      if (afterStep_) StartTask(WatchSteps());
-      if (preRoll_ <= 0.0) {
-        gm->PlayerPickupDiamond();
-        return;
-      }
-      warming_ = true;
-      SetStageWarmUp(*stage_, true);
-      character_->SetActive(false);
-      return;
-    }
-    if (warming_ && scene().time().gameTime - shownTime_ + TIME_EPSILON >= preRoll_) {
-      warming_ = false;
-      SetStageWarmUp(*stage_, false);
-      character_->SetActive(true);
-      gm->PlayerPickupDiamond();
-    }
-  }
+  void Start() override { StartTask(WatchSteps()); }
 
   void Update() override {
     if (!playing_) return;
@@ -115,21 +85,26 @@ class StageTestDriver final : public Component {
         frame = scene().time().frameCount;
         step = 0;
       }
-      afterStep_(frame, step++, *stage_);
+      const int place = step++;
+      if (!shown_) {
+        // The touch comes with this step's contacts, after its physics: the stage's first step
+        // is the next one.
+        if (!stage_->activeSelf()) continue;
+        shown_ = true;
+        shownFrame_ = frame;
+        continue;
+      }
+      if (afterStep_) afterStep_(frame, place, *stage_);
     }
   }
 
   std::vector<double> taps_;
-  GameObject* character_;
   GameObject* stage_;
-  double preRoll_;
   StageTestConfig::StepHook afterStep_;
   size_t next_ = 0;
   bool shown_ = false;
-  bool warming_ = false;
   bool playing_ = false;
   double playStart_ = 0.0;
-  double shownTime_ = 0.0;
   std::uint64_t shownFrame_ = 0;
 };
 
@@ -256,6 +231,11 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   if (app.templates().Instantiate("Prefabs/Property/DisplayBox", scene, gm->backgroundParent.Get(),
                                   &error) == nullptr)
     return fail(error);
+  GameObject* diamond = app.templates().Instantiate("Prefabs/Property/Diamond", scene,
+                                                    gm->backgroundParent.Get(), &error);
+  if (diamond == nullptr) return fail(error);
+  if (gm->backgroundControl == nullptr) return fail("the scene has no background controller");
+  gm->backgroundControl->diamond = diamond;
   const std::string characterPath = std::string(SkinController::PLAYER_PATH) + "Player1";
   GameObject* character =
       app.templates().Instantiate(characterPath, scene, gm->characterParent.Get(), &error);
@@ -273,31 +253,38 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   if (!stages->stage[static_cast<size_t>(index)])
     return fail(stagePath + ": cannot be instantiated");
 
+  // As Play does: the diamond shows, the character spawns above it and falls onto it.
   gm->ResetGame();
   GameObject* stageObject = stages->stage[static_cast<size_t>(index)].Get();
   result.period = StagePeriod(*stageObject);
   // Whole frames: the stage's hazards advance a frame at a time.
-  const double preRoll =
+  const double wait =
       std::round(config.phase * result.period / PHASE_COUNT * FRAMES_PER_SECOND) /
       FRAMES_PER_SECOND;
-  if (!config.characterCollides) {
-    if (BoxCollider2D* box = character->GetComponent<BoxCollider2D>()) box->SetEnabled(false);
-  }
   GameObject& driverObject = scene.CreateObject("(Stage test)");
-  StageTestDriver& driver = driverObject.AddComponent<StageTestDriver>(
-      config.taps, character, stageObject, preRoll, config.afterStep);
+  StageTestDriver& driver =
+      driverObject.AddComponent<StageTestDriver>(config.taps, stageObject, config.afterStep);
 
   const double setUpStart = scene.time().gameTime;
   while (!gm->IsGameStarted()) {
     app.Frame();
-    if (scene.time().gameTime - setUpStart > MAX_SECONDS_BEFORE_PLAY + preRoll)
+    if (scene.time().gameTime - setUpStart > MAX_SECONDS_BEFORE_PLAY)
       return fail("play never started");
   }
+  if (!driver.shown()) return fail("play started without the stage");
+  if (!config.characterCollides) {
+    if (BoxCollider2D* box = character->GetComponent<BoxCollider2D>()) box->SetEnabled(false);
+  }
+  // A later phase: the player waits on the floor before the first tap, every hazard running.
+  const double controlTime = scene.time().gameTime;
+  while (scene.time().gameTime - controlTime + TIME_EPSILON < wait && !gm->IsGameEnded())
+    app.Frame();
   result.firstPlayFrame = scene.time().frameCount;
   const double playStart = scene.time().gameTime;
   result.framesShownBeforePlay =
       static_cast<int>(scene.time().frameCount - 1 - driver.shownFrame());
   result.startHeight = character->transform().position().y;
+  if (config.atControl) config.atControl(*stageObject);
   driver.PlayStarted(playStart);
 
   bool pictured = false;

@@ -1,6 +1,7 @@
 #pragma once
-// Plays one stage directly, headless, from the start of play: the counter set, the character
-// spawned and play started as after the diamond's pickup pause, taps fed at their times.
+// Plays one stage headless as a run meets it: the counter set, the character spawned above the
+// diamond as Play does, the stage shown by the diamond's touch and play started after the pickup
+// pause, taps fed at their times.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,8 +37,8 @@ struct StageTestConfig {
   double timeLimit = 30.0;
   // When set, the character's height at the end of every frame of play, from the start of play.
   std::vector<float>* heights = nullptr;
-  // Which quarter of the stage's period (StagePeriod) its hazards have run before play starts:
-  // 0 to 3, as if the stage had been shown and a run under way phase x period / 4 seconds earlier.
+  // How long the player waits on the floor, once in control, before play (and its taps) start:
+  // phase x period / 4 seconds (StagePeriod), every hazard running meanwhile; 0 to 3.
   int phase = 0;
   // Seed of the game's random engine (the random turrets draw from it).
   unsigned seed = 1u;
@@ -47,6 +48,8 @@ struct StageTestConfig {
   // When set, called after every physics step from the moment the stage is shown, with the
   // frame count of the frame the step belongs to, the step's place in that frame and the stage.
   StepHook afterStep;
+  // When set, called once at the moment the player gets control (before play's first frame).
+  std::function<void(GameObject& stage)> atControl;
   // When set, the frame at this many seconds of play (or the last, if play ends first) is
   // written there as PNG, drawn at 540 x 960; otherwise nothing is drawn.
   std::string screenshotPath;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -93,7 +94,7 @@ constexpr const char* PHASE_FIXTURE = R"({
  ]
 })";
 
-TEST(StagesTest, APhaseStartsTheHazardsAQuarterPeriodApartAsIfARunWereUnderWay) {
+TEST(StagesTest, APhaseIsAWaitOnTheFloorOfAQuarterPeriodPerPhase) {
   TempDir dir;
   const std::string data = ScratchData(dir);
   ASSERT_TRUE(WriteText(data + "/Prefabs/Stages/Stage7.json", PHASE_FIXTURE));
@@ -102,7 +103,17 @@ TEST(StagesTest, APhaseStartsTheHazardsAQuarterPeriodApartAsIfARunWereUnderWay) 
     bool shotOut;
     double animTime;
   };
-  // Turret timer and shot at the start of play: the turret has run phase x 0.5 s, firing at 1 s.
+  auto look = [](GameObject& stage) {
+    std::vector<TurnCollide*> switches;
+    std::vector<Turret*> turrets;
+    stage.GetComponentsInChildren<TurnCollide>(switches);
+    stage.GetComponentsInChildren<Turret>(turrets);
+    GameObject* spinner = stage.Find("Spinner");
+    return Seen{switches.at(0)->GetTimer(), turrets.at(0)->GetTimer(),
+                turrets.at(0)->IsAlreadyShoot(),
+                spinner != nullptr ? spinner->GetComponent<Animator>()->stateTime() : -1.0};
+  };
+  // Turret timer and shot when play starts: the turret has run phase x 0.5 s, firing at 1 s.
   const struct {
     int phase;
     float turretTimer;
@@ -112,41 +123,35 @@ TEST(StagesTest, APhaseStartsTheHazardsAQuarterPeriodApartAsIfARunWereUnderWay) 
   std::uint64_t phase0Play = 0;
   for (const auto& c : cases) {
     std::map<std::uint64_t, Seen> seen;
+    std::optional<Seen> start;
     StageTestConfig config;
     config.dataDir = data;
     config.stage = 7;
     config.phase = c.phase;
     config.timeLimit = 2.0;
     config.afterStep = [&](std::uint64_t frame, int, GameObject& stage) {
-      std::vector<TurnCollide*> switches;
-      std::vector<Turret*> turrets;
-      std::vector<Animator*> animators;
-      stage.GetComponentsInChildren<TurnCollide>(switches);
-      stage.GetComponentsInChildren<Turret>(turrets);
-      GameObject* spinner = stage.Find("Spinner");
-      seen[frame] = {switches.at(0)->GetTimer(), turrets.at(0)->GetTimer(),
-                     turrets.at(0)->IsAlreadyShoot(),
-                     spinner != nullptr ? spinner->GetComponent<Animator>()->stateTime() : -1.0};
+      seen[frame] = look(stage);
     };
+    config.atControl = [&](GameObject& stage) { start = look(stage); };
     const StageTestResult r = RunStageTest(config);
     ASSERT_TRUE(r.error.empty()) << r.error;
+    ASSERT_TRUE(start.has_value());
     EXPECT_EQ(r.phase, c.phase);
     EXPECT_DOUBLE_EQ(r.period, 2.0);
-    // The last frame before play.
-    ASSERT_TRUE(seen.count(r.firstPlayFrame - 1)) << "phase " << c.phase;
-    const Seen& start = seen[r.firstPlayFrame - 1];
-    EXPECT_NEAR(start.turretTimer, c.turretTimer, 1e-3) << "phase " << c.phase;
-    EXPECT_EQ(start.shotOut, c.shotOut) << "phase " << c.phase;
+    EXPECT_NEAR(start->turretTimer, c.turretTimer, 1e-3) << "phase " << c.phase;
+    EXPECT_EQ(start->shotOut, c.shotOut) << "phase " << c.phase;
     if (c.phase == 0) {
       phase0 = seen;
       phase0Play = r.firstPlayFrame;
       continue;
     }
-    // What runs whether or not a run is going on is where phase 0 has it phase x 15 frames later.
-    const std::uint64_t later = phase0Play - 1 + static_cast<std::uint64_t>(15 * c.phase);
+    // What runs whether or not a run is going on is where phase 0 has it phase x 15 frames
+    // later; a frame's steps come before its update, so the steps of the frame after the wait
+    // see the hazards as they were when play began.
+    const std::uint64_t later = phase0Play + static_cast<std::uint64_t>(15 * c.phase);
     ASSERT_TRUE(phase0.count(later));
-    EXPECT_NEAR(start.switchTimer, phase0[later].switchTimer, 1e-3) << "phase " << c.phase;
-    EXPECT_NEAR(start.animTime, phase0[later].animTime, 1e-3) << "phase " << c.phase;
+    EXPECT_NEAR(start->switchTimer, phase0[later].switchTimer, 1e-3) << "phase " << c.phase;
+    EXPECT_NEAR(start->animTime, phase0[later].animTime, 1e-3) << "phase " << c.phase;
   }
 }
 
