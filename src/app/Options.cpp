@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/StageTest.h"
 #include "platform/StdCompat.h"
 
 namespace upward {
@@ -74,8 +75,8 @@ const char* UsageText() {
          "  --screenshot FILE       write the last frame as PNG at exit\n"
          "  --screenshot-at S FILE  write the frame at S seconds as PNG (repeatable)\n"
          "  --stage-test N          play stage N directly and report the outcome\n"
-         "  --phase K               with --stage-test: start the stage's hazards K quarters of\n"
-         "                          its period in (0 to 3)\n"
+         "  --phase K               with --stage-test: meet the stage at phase K (0 to 15), as\n"
+         "                          a retry after a death reaches it\n"
          "  --window WxH            the window's size (headless: the frame size of pictures)\n"
          "  --fullscreen            start fullscreen (F11 or Alt+Enter toggles it)\n"
          "  --safe-area T,B,L,R     insets in pixels that the interface and the play area keep\n"
@@ -203,8 +204,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--phase") {
       if (!value(v)) return out;
       long long n = 0;
-      if (!ToLong(v, n) || n < 0 || n > 3)
-        return out.error = "--phase needs 0, 1, 2 or 3, got \"" + v + "\"", out;
+      if (!ToLong(v, n) || n < 0 || n >= PHASE_COUNT)
+        return out.error = "--phase needs 0 to " + std::to_string(PHASE_COUNT - 1) + ", got \"" +
+                           v + "\"",
+               out;
       o.phase = static_cast<int>(n);
     } else if (a == "--ads-fill") {
       if (!value(v)) return out;

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +19,8 @@
 #include "app/GameApp.h"
 #include "core/GameConstants.h"
 #include "core/GameManager.h"
+#include "hazards/MovingCollide.h"
+#include "hazards/Pendulum.h"
 #include "hazards/TurnCollide.h"
 #include "world/BackgroundController.h"
 #include "hazards/Turret.h"
@@ -38,6 +42,9 @@ namespace upward {
 
 namespace {
 
+// The least time from a death to the stage's hiding on a retry: the wait before the result
+// screen and the retry's fade before the reset, seconds.
+constexpr double DEATH_TO_RETRY = 0.8 + 0.45;
 // Play must begin this soon after the stage is shown, or the set-up is broken.
 constexpr double MAX_SECONDS_BEFORE_PLAY = 5.0;
 // Times that differ by less than this are the same instant.
@@ -50,9 +57,8 @@ constexpr double FRAMES_PER_SECOND = 30.0;
 // so that it starts at the very physics step, and in the very state, a player meets it in.
 class StageTestDriver final : public Component {
  public:
-  StageTestDriver(std::vector<double> taps, GameObject* stage,
-                  StageTestConfig::StepHook afterStep)
-      : taps_(std::move(taps)), stage_(stage), afterStep_(std::move(afterStep)) {}
+  StageTestDriver(GameObject* stage, StageTestConfig::StepHook afterStep)
+      : stage_(stage), afterStep_(std::move(afterStep)) {}
 
   void Start() override { StartTask(WatchSteps()); }
 
@@ -66,18 +72,22 @@ class StageTestDriver final : public Component {
     }
   }
 
-  // Called after the frame in which play began.
-  void PlayStarted(double gameTime) {
+  // Play begins: taps from the next frame on, as seconds from gameTime.
+  void Play(std::vector<double> taps, double gameTime) {
+    taps_ = std::move(taps);
+    std::sort(taps_.begin(), taps_.end());
     playing_ = true;
     playStart_ = gameTime;
   }
-  bool shown() const { return shown_; }
-  std::uint64_t shownFrame() const { return shownFrame_; }
+  bool shown() const { return stage_->activeSelf() && lastShownFrame_ > 0; }
+  // The frame of the latest touch of the diamond that showed the stage.
+  std::uint64_t lastShownFrame() const { return lastShownFrame_; }
 
  private:
   Task WatchSteps() {
     std::uint64_t frame = scene().time().frameCount;
     int step = 0;
+    bool active = false;
     for (;;) {
       co_await NextPhysicsStep{};
       // The frame count rises at the end of a frame, so it names the frame this step is in.
@@ -86,26 +96,25 @@ class StageTestDriver final : public Component {
         step = 0;
       }
       const int place = step++;
-      if (!shown_) {
-        // The touch comes with this step's contacts, after its physics: the stage's first step
-        // is the next one.
-        if (!stage_->activeSelf()) continue;
-        shown_ = true;
-        shownFrame_ = frame;
+      const bool was = active;
+      active = stage_->activeSelf();
+      // The touch comes with this step's contacts, after its physics: the stage's first step
+      // is the next one.
+      if (active && !was) {
+        lastShownFrame_ = frame;
         continue;
       }
-      if (afterStep_) afterStep_(frame, place, *stage_);
+      if (active && afterStep_) afterStep_(frame, place, *stage_);
     }
   }
 
-  std::vector<double> taps_;
   GameObject* stage_;
   StageTestConfig::StepHook afterStep_;
+  std::vector<double> taps_;
   size_t next_ = 0;
-  bool shown_ = false;
   bool playing_ = false;
   double playStart_ = 0.0;
-  std::uint64_t shownFrame_ = 0;
+  std::uint64_t lastShownFrame_ = 0;
 };
 
 // Where scratch folders go: a folder in memory where the system has one. A store thrown away
@@ -152,25 +161,28 @@ std::vector<double> JumpTapsOf(const std::vector<ScriptEvent>& events) {
 
 double StagePeriod(GameObject& stage) {
   double longest = 0.0;
+  auto take = [&](double cycle) {
+    if (std::isfinite(cycle) && cycle > longest) longest = cycle;
+  };
   std::vector<Animator*> animators;
   stage.GetComponentsInChildren<Animator>(animators, true);
   for (const Animator* a : animators) {
     if (const AnimatorController* c = a->description())
       for (const AnimClipDef& clip : c->clips)
-        if (clip.loop) longest = std::max(longest, static_cast<double>(clip.length));
+        if (clip.loop) take(clip.length);
   }
   std::vector<TurnCollide*> switches;
   stage.GetComponentsInChildren<TurnCollide>(switches, true);
-  // A switch comes back to where it began after two switches.
-  for (const TurnCollide* t : switches) longest = std::max(longest, 2.0 * t->delay);
+  for (const TurnCollide* t : switches) take(t->CycleLength());
   std::vector<Turret*> turrets;
   stage.GetComponentsInChildren<Turret>(turrets, true);
-  for (const Turret* t : turrets)
-    longest =
-        std::max(longest, t->isIntervalRandom
-                              ? static_cast<double>(Turret::RANDOM_AIM + Turret::RANDOM_FLIGHT_MAX)
-                              : 2.0 * Turret::FIXED_INTERVAL);
-  if (!std::isfinite(longest) || longest < 0.0) return 0.0;
+  for (const Turret* t : turrets) take(t->CycleLength());
+  std::vector<MovingCollide*> blocks;
+  stage.GetComponentsInChildren<MovingCollide>(blocks, true);
+  for (const MovingCollide* b : blocks) take(b->CycleLength());
+  std::vector<Pendulum*> pendulums;
+  stage.GetComponentsInChildren<Pendulum>(pendulums, true);
+  for (const Pendulum* p : pendulums) take(p->CycleLength());
   return std::min(longest, MAX_STAGE_PERIOD);
 }
 
@@ -180,137 +192,240 @@ std::string RecordingPathOf(int stage, int phase) {
   return "Recordings/Stage" + std::to_string(index + 1) + ".p" + std::to_string(phase) + ".txt";
 }
 
-StageTestResult RunStageTest(const StageTestConfig& config) {
+// One stage test's game: built, brought along its phase's route to the moment the player gets
+// control, then played once.
+struct PreparedStage::Game {
+  StageTestConfig config;
   StageTestResult result;
-  result.stage = config.stage;
-  auto fail = [&](std::string why) {
-    result.error = std::move(why);
-    return result;
-  };
-  if (config.stage < 1) return fail("the stage number starts at 1");
-  if (config.phase < 0 || config.phase >= PHASE_COUNT) return fail("the phase is 0 to 3");
-  result.phase = config.phase;
-
   ScratchFolder scratch;
-  GameConfig game;
-  game.dataDir = config.dataDir;
-  game.prefDir = config.prefDir.empty() ? scratch.path() : config.prefDir;
-  if (game.prefDir.empty()) return fail("cannot make a folder for the preference store");
-  game.headless = true;
-  game.seed = config.seed;
-  // A stage test measures the climb alone: no advertising call and no promotion fetch at all.
-  game.advertising = false;
-  game.promotion = false;
-  // Nothing is drawn unless a picture is asked for, and a small screen keeps the set-up cheap.
-  const bool wantPicture = !config.screenshotPath.empty();
-  game.draw = wantPicture;
-  game.screenWidth = wantPicture ? 540 : 90;
-  game.screenHeight = wantPicture ? 960 : 160;
-  GameApp app(game);
-  std::string error;
-  if (!app.Build(&error)) return fail(error);
-  // The screens stay unbuilt: the test needs only the world.
-  if (UIManager* ui = UIManager::Instance()) ui->runStartUp = false;
-  app.Frame();
+  std::unique_ptr<GameApp> app;
+  GameManager* gm = nullptr;
+  GameObject* character = nullptr;
+  GameObject* stage = nullptr;
+  StageTestDriver* driver = nullptr;
+  double playStart = 0.0;
 
-  GameManager* gm = GameManager::Instance();
-  StageController* stages = gm != nullptr ? gm->GetStageSystem() : nullptr;
-  SkinController* skins = gm != nullptr ? gm->GetSkinSystem() : nullptr;
-  if (stages == nullptr || skins == nullptr)
-    return fail("the scene has no game controller with stages and characters");
-
-  stages->SetStageCount(config.stage - 1);
-  const int index = stages->GetCurrentStage();
-  const std::string stagePath =
-      std::string(StageController::STAGE_PATH) + "Stage" + std::to_string(index + 1);
-  const Template* stageTemplate = app.templates().Load(stagePath, &error);
-  if (stageTemplate == nullptr) return fail(error);
-  stages->preStage[static_cast<size_t>(index)] = stageTemplate;
-
-  Scene& scene = app.scene();
-  if (app.templates().Instantiate("Prefabs/Property/DisplayBox", scene, gm->backgroundParent.Get(),
-                                  &error) == nullptr)
-    return fail(error);
-  GameObject* diamond = app.templates().Instantiate("Prefabs/Property/Diamond", scene,
-                                                    gm->backgroundParent.Get(), &error);
-  if (diamond == nullptr) return fail(error);
-  if (gm->backgroundControl == nullptr) return fail("the scene has no background controller");
-  gm->backgroundControl->diamond = diamond;
-  const std::string characterPath = std::string(SkinController::PLAYER_PATH) + "Player1";
-  GameObject* character =
-      app.templates().Instantiate(characterPath, scene, gm->characterParent.Get(), &error);
-  if (character == nullptr) return fail(error);
-  PlayerController* control = character->GetComponent<PlayerController>();
-  if (control == nullptr) return fail(characterPath + ": no PlayerController");
-  skins->characterSkin[0] = character;
-  skins->characterControl[0] = control;
-  skins->ChangeSkin(0);
-  control->SetEnabled(false);
-  character->SetActive(false);
-
-  gm->StartTask(stages->LoadStage(true, false));
-  app.Frame();
-  if (!stages->stage[static_cast<size_t>(index)])
-    return fail(stagePath + ": cannot be instantiated");
-
-  // As Play does: the diamond shows, the character spawns above it and falls onto it.
-  gm->ResetGame();
-  GameObject* stageObject = stages->stage[static_cast<size_t>(index)].Get();
-  result.period = StagePeriod(*stageObject);
-  // Whole frames: the stage's hazards advance a frame at a time.
-  const double wait =
-      std::round(config.phase * result.period / PHASE_COUNT * FRAMES_PER_SECOND) /
-      FRAMES_PER_SECOND;
-  GameObject& driverObject = scene.CreateObject("(Stage test)");
-  StageTestDriver& driver =
-      driverObject.AddComponent<StageTestDriver>(config.taps, stageObject, config.afterStep);
-
-  const double setUpStart = scene.time().gameTime;
-  while (!gm->IsGameStarted()) {
-    app.Frame();
-    if (scene.time().gameTime - setUpStart > MAX_SECONDS_BEFORE_PLAY)
-      return fail("play never started");
+  explicit Game(StageTestConfig c) : config(std::move(c)) {
+    result.stage = config.stage;
+    result.phase = config.phase;
+    result.error = Reach();
   }
-  if (!driver.shown()) return fail("play started without the stage");
-  if (!config.characterCollides) {
-    if (BoxCollider2D* box = character->GetComponent<BoxCollider2D>()) box->SetEnabled(false);
-  }
-  // A later phase: the player waits on the floor before the first tap, every hazard running.
-  const double controlTime = scene.time().gameTime;
-  while (scene.time().gameTime - controlTime + TIME_EPSILON < wait && !gm->IsGameEnded())
-    app.Frame();
-  result.firstPlayFrame = scene.time().frameCount;
-  const double playStart = scene.time().gameTime;
-  result.framesShownBeforePlay =
-      static_cast<int>(scene.time().frameCount - 1 - driver.shownFrame());
-  result.startHeight = character->transform().position().y;
-  if (config.atControl) config.atControl(*stageObject);
-  driver.PlayStarted(playStart);
 
-  bool pictured = false;
-  auto picture = [&]() {
-    if (pictured || config.screenshotPath.empty()) return true;
-    pictured = true;
-    return app.Screenshot(config.screenshotPath);
+  void Frames(double seconds) {
+    const double from = app->scene().time().gameTime;
+    while (app->scene().time().gameTime - from + TIME_EPSILON < seconds) app->Frame();
+  }
+
+  // Runs frames until play has started (the character on the diamond, the pickup over).
+  std::string UntilControl() {
+    const double from = app->scene().time().gameTime;
+    while (!gm->IsGameStarted()) {
+      app->Frame();
+      if (app->scene().time().gameTime - from > MAX_SECONDS_BEFORE_PLAY)
+        return "play never started";
+    }
+    return driver->shown() ? "" : "play started without the stage";
+  }
+
+  std::string Reach() {
+    if (config.stage < 1) return "the stage number starts at 1";
+    if (config.phase < 0 || config.phase >= PHASE_COUNT)
+      return "the phase is 0 to " + std::to_string(PHASE_COUNT - 1);
+    GameConfig game;
+    game.dataDir = config.dataDir;
+    game.prefDir = config.prefDir.empty() ? scratch.path() : config.prefDir;
+    if (game.prefDir.empty()) return "cannot make a folder for the preference store";
+    game.headless = true;
+    game.seed = config.seed;
+    // A stage test measures the climb alone: no advertising call and no promotion fetch at all.
+    game.advertising = false;
+    game.promotion = false;
+    // Nothing is drawn unless a picture is asked for, and a small screen keeps the set-up cheap.
+    const bool wantPicture = !config.screenshotPath.empty();
+    game.draw = wantPicture;
+    game.screenWidth = wantPicture ? config.pictureWidth : 90;
+    game.screenHeight = wantPicture ? config.pictureHeight : 160;
+    app = std::make_unique<GameApp>(game);
+    std::string error;
+    if (!app->Build(&error)) return error;
+    // The screens stay unbuilt: the test needs only the world.
+    if (UIManager* ui = UIManager::Instance()) ui->runStartUp = false;
+    app->Frame();
+
+    gm = GameManager::Instance();
+    StageController* stages = gm != nullptr ? gm->GetStageSystem() : nullptr;
+    SkinController* skins = gm != nullptr ? gm->GetSkinSystem() : nullptr;
+    if (stages == nullptr || skins == nullptr || gm->backgroundControl == nullptr)
+      return "the scene has no game controller with stages, characters and a background";
+
+    stages->SetStageCount(config.stage - 1);
+    const int index = stages->GetCurrentStage();
+    const std::string stagePath =
+        std::string(StageController::STAGE_PATH) + "Stage" + std::to_string(index + 1);
+    const Template* stageTemplate = app->templates().Load(stagePath, &error);
+    if (stageTemplate == nullptr) return error;
+    stages->preStage[static_cast<size_t>(index)] = stageTemplate;
+
+    Scene& scene = app->scene();
+    if (app->templates().Instantiate("Prefabs/Property/DisplayBox", scene,
+                                     gm->backgroundParent.Get(), &error) == nullptr)
+      return error;
+    GameObject* diamond = app->templates().Instantiate("Prefabs/Property/Diamond", scene,
+                                                       gm->backgroundParent.Get(), &error);
+    if (diamond == nullptr) return error;
+    gm->backgroundControl->diamond = diamond;
+    const std::string characterPath = std::string(SkinController::PLAYER_PATH) + "Player1";
+    character =
+        app->templates().Instantiate(characterPath, scene, gm->characterParent.Get(), &error);
+    if (character == nullptr) return error;
+    PlayerController* control = character->GetComponent<PlayerController>();
+    if (control == nullptr) return characterPath + ": no PlayerController";
+    skins->characterSkin[0] = character;
+    skins->characterControl[0] = control;
+    skins->ChangeSkin(0);
+    control->SetEnabled(false);
+    character->SetActive(false);
+
+    gm->StartTask(stages->LoadStage(true, false));
+    app->Frame();
+    stage = stages->stage[static_cast<size_t>(index)].Get();
+    if (stage == nullptr) return stagePath + ": cannot be instantiated";
+    result.period = StagePeriod(*stage);
+    GameObject& driverObject = scene.CreateObject("(Stage test)");
+    driver = &driverObject.AddComponent<StageTestDriver>(stage, config.afterStep);
+
+    // As Play does: the diamond shows, the character spawns above it and falls onto it.
+    gm->ResetGame();
+    if (std::string why = UntilControl(); !why.empty()) return why;
+    if (config.phase > 0 || config.route) {
+      const PhaseRoute route = config.route ? *config.route : PhaseRouteOf(config.phase, result.period);
+      // The run goes on, nothing of the stage meeting the character, ...
+      character->SetActive(false);
+      Frames(route.playing);
+      // ... ends as at a death, the stage running on behind the result screen while its
+      // turrets stand still, ...
+      gm->isGameEnded = true;
+      Frames(route.ended);
+      // ... and is retried, as the result screen's fade does it: the stage is hidden and the
+      // character falls onto the diamond again.
+      const TaskHandle reset = gm->StartTask(gm->Reset(true));
+      while (!reset.done()) app->Frame();
+      gm->ResetGame();
+      if (std::string why = UntilControl(); !why.empty()) return why;
+    }
+    if (!config.characterCollides) {
+      if (BoxCollider2D* box = character->GetComponent<BoxCollider2D>()) box->SetEnabled(false);
+    }
+    result.firstPlayFrame = scene.time().frameCount;
+    playStart = scene.time().gameTime;
+    result.framesShownBeforePlay =
+        static_cast<int>(scene.time().frameCount - 1 - driver->lastShownFrame());
+    result.startHeight = character->transform().position().y;
+    if (config.atControl) config.atControl(*stage);
+    return "";
+  }
+
+  // Plays taps from the moment of control; once only.
+  StageTestResult Play(const std::vector<double>& taps) {
+    StageTestResult out = result;
+    if (!out.error.empty()) return out;
+    driver->Play(taps, playStart);
+    Scene& scene = app->scene();
+    bool pictured = false;
+    auto picture = [&]() {
+      if (pictured || config.screenshotPath.empty()) return true;
+      pictured = true;
+      return app->Screenshot(config.screenshotPath);
+    };
+    for (;;) {
+      app->Frame();
+      out.time = scene.time().gameTime - playStart;
+      if (out.time + TIME_EPSILON >= config.screenshotAt && !picture()) {
+        out.error = "cannot write " + config.screenshotPath;
+        return out;
+      }
+      if (config.heights != nullptr) config.heights->push_back(character->transform().position().y);
+      if (gm->GetScore() >= 1) {
+        out.cleared = true;
+        break;
+      }
+      if (gm->IsGameEnded()) {
+        out.died = true;
+        break;
+      }
+      if (out.time + TIME_EPSILON >= config.timeLimit) break;
+    }
+    if (!picture()) out.error = "cannot write " + config.screenshotPath;
+    return out;
+  }
+};
+
+PhaseRoute PhaseRouteOf(int phase, double period) {
+  PhaseRoute route;
+  if (phase <= 0) return route;
+  auto frames = [](double seconds) {
+    return std::round(seconds * FRAMES_PER_SECOND) / FRAMES_PER_SECOND;
   };
-  for (;;) {
-    app.Frame();
-    result.time = scene.time().gameTime - playStart;
-    if (result.time + TIME_EPSILON >= config.screenshotAt && !picture())
-      return fail("cannot write " + config.screenshotPath);
-    if (config.heights != nullptr) config.heights->push_back(character->transform().position().y);
-    if (gm->GetScore() >= 1) {
-      result.cleared = true;
-      break;
+  route.playing = frames(phase * period / PHASE_COUNT);
+  // Another share of a turret's cycle for each phase, so that the turrets' rhythm against the
+  // rest of the stage is spread as retries spread it.
+  const int share = (5 * phase) % PHASE_COUNT;
+  route.ended = frames(DEATH_TO_RETRY + share * (2.0 * Turret::FIXED_INTERVAL) / PHASE_COUNT);
+  return route;
+}
+
+PreparedStage::PreparedStage(StageTestConfig config)
+    : game_(std::make_unique<Game>(std::move(config))) {}
+
+PreparedStage::~PreparedStage() = default;
+
+const StageTestResult& PreparedStage::atControl() const { return game_->result; }
+
+StageTestResult PreparedStage::Play(const std::vector<double>& taps) {
+  if (!game_->result.error.empty()) return game_->result;
+  // The child plays and reports; this process stays at the moment of control.
+  struct Report {
+    bool cleared, died, failed;
+    double time;
+  };
+  int fds[2];
+  if (pipe(fds) == 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      const StageTestResult r = game_->Play(taps);
+      const Report report{r.cleared, r.died, !r.error.empty(), r.time};
+      const bool sent = write(fds[1], &report, sizeof report) == sizeof report;
+      _exit(sent ? 0 : 1);
     }
-    if (gm->IsGameEnded()) {
-      result.died = true;
-      break;
+    close(fds[1]);
+    if (pid > 0) {
+      Report report{};
+      const bool got = read(fds[0], &report, sizeof report) == sizeof report;
+      close(fds[0]);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      StageTestResult out = game_->result;
+      if (!got || report.failed) {
+        out.error = "the stage's play ended without its outcome";
+        return out;
+      }
+      out.cleared = report.cleared;
+      out.died = report.died;
+      out.time = report.time;
+      return out;
     }
-    if (result.time + TIME_EPSILON >= config.timeLimit) break;
+    close(fds[0]);
   }
-  if (!picture()) return fail("cannot write " + config.screenshotPath);
-  return result;
+  // No child process to be had: the whole test again, in this process.
+  StageTestConfig again = game_->config;
+  again.taps = taps;
+  return RunStageTest(again);
+}
+
+StageTestResult RunStageTest(const StageTestConfig& config) {
+  PreparedStage::Game game(config);
+  return game.Play(config.taps);
 }
 
 std::string StageTestJson(const StageTestResult& result) {

@@ -4,6 +4,7 @@
 // pause, taps fed at their times.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,19 @@ class GameObject;
 constexpr double MAX_STAGE_PERIOD = 10.0;
 double StagePeriod(GameObject& stage);
 
-// Phases a stage is played at.
-constexpr int PHASE_COUNT = 4;
+// Phases a stage is played at: the points of its cycle at which a player meets it.
+constexpr int PHASE_COUNT = 16;
+
+// How a run reaches a stage at a phase after its first entry (phase 0, Play and the diamond):
+// the run goes on `playing` seconds with every hazard running, ends as at a death and stays on
+// the result screen until `ended` seconds have passed, the stage running on with its turrets
+// still, then is retried, and the character falls onto the diamond again. The playing time
+// spreads the stage's hazards over its period; the ended time, the turrets' rhythm against them.
+struct PhaseRoute {
+  double playing = 0.0;
+  double ended = 0.0;
+};
+PhaseRoute PhaseRouteOf(int phase, double period);
 
 // What a stage test is asked to do.
 struct StageTestConfig {
@@ -37,9 +49,11 @@ struct StageTestConfig {
   double timeLimit = 30.0;
   // When set, the character's height at the end of every frame of play, from the start of play.
   std::vector<float>* heights = nullptr;
-  // How long the player waits on the floor, once in control, before play (and its taps) start:
-  // phase x period / 4 seconds (StagePeriod), every hazard running meanwhile; 0 to 3.
+  // The phase the stage is met at, 0 to PHASE_COUNT - 1, as PhaseRouteOf says (with the
+  // stage's period, StagePeriod).
   int phase = 0;
+  // When set, the way to the stage instead of the phase's (a test retracing a run it made).
+  std::optional<PhaseRoute> route;
   // Seed of the game's random engine (the random turrets draw from it).
   unsigned seed = 1u;
   // False: the character has no collider, so nothing touches it and it touches nothing; the
@@ -51,9 +65,11 @@ struct StageTestConfig {
   // When set, called once at the moment the player gets control (before play's first frame).
   std::function<void(GameObject& stage)> atControl;
   // When set, the frame at this many seconds of play (or the last, if play ends first) is
-  // written there as PNG, drawn at 540 x 960; otherwise nothing is drawn.
+  // written there as PNG, drawn at pictureWidth x pictureHeight; otherwise nothing is drawn.
   std::string screenshotPath;
   double screenshotAt = 0.0;
+  int pictureWidth = 540;
+  int pictureHeight = 960;
 };
 
 // How a stage test ended.
@@ -64,7 +80,8 @@ struct StageTestResult {
   // Seconds of play until the clear, the death or the limit.
   double time = 0.0;
   int phase = 0;
-  // Frames from showing the stage to the start of play, and the character's height then.
+  // Frames from the (latest) showing of the stage to the start of play, and the character's
+  // height then.
   int framesShownBeforePlay = 0;
   // The stage's period, and the frame count of play's first frame (as afterStep sees it).
   double period = 0.0;
@@ -76,6 +93,29 @@ struct StageTestResult {
 
 // Runs one stage test in this process on the real game, headless.
 StageTestResult RunStageTest(const StageTestConfig& config);
+
+// A stage test brought to the moment the player gets control at its phase, from which many tap
+// lists are played: each in a child process of its own, so that this one stays at that moment
+// and a play costs only the climb. Where the system gives no child process, each play runs the
+// whole test again. The config's hooks (afterStep, heights, atControl) see only the way to
+// control, not the plays.
+class PreparedStage {
+ public:
+  explicit PreparedStage(StageTestConfig config);
+  ~PreparedStage();
+  PreparedStage(const PreparedStage&) = delete;
+  PreparedStage& operator=(const PreparedStage&) = delete;
+
+  // The test as far as control: its error, period, first play frame and start height.
+  const StageTestResult& atControl() const;
+  // Plays taps (seconds from the start of play) from the moment of control.
+  StageTestResult Play(const std::vector<double>& taps);
+
+  struct Game;
+
+ private:
+  std::unique_ptr<Game> game_;
+};
 
 // The jump taps of an input script: taps and presses in the part of the screen that jumps.
 std::vector<double> JumpTapsOf(const std::vector<ScriptEvent>& events);

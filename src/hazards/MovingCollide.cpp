@@ -53,4 +53,28 @@ void MovingCollide::OnCollisionEnter2D(const Collision2D& /*collision*/) {
   timer = 0.0f;
 }
 
+float MovingCollide::CycleLength() const {
+  const BoxCollider2D* own = box != nullptr ? box : gameObject().GetComponent<BoxCollider2D>();
+  const GameObject* parent = gameObject().parentObject();
+  if (own == nullptr || parent == nullptr || !(speed > 0.0f)) return 0.0f;
+  const Vec2 at = transform().position();
+  const float half = own->size.x * 0.5f * std::abs(transform().lossyScale().x);
+  float left = -INFINITY, right = INFINITY;
+  for (const Transform* sibling : parent->transform().children()) {
+    const GameObject& o = sibling->gameObject();
+    if (&o == &gameObject()) continue;
+    const BoxCollider2D* stop = o.GetComponent<BoxCollider2D>();
+    if (stop == nullptr || stop->isTrigger) continue;
+    const Vec2 p = sibling->position();
+    const float stopHalf = stop->size.x * 0.5f * std::abs(sibling->lossyScale().x);
+    const float reach = (stop->size.y + own->size.y) * 0.5f;
+    if (std::abs(p.y - at.y) >= reach) continue;
+    if (p.x < at.x) left = std::max(left, p.x + stopHalf);
+    if (p.x > at.x) right = std::min(right, p.x - stopHalf);
+  }
+  if (!std::isfinite(left) || !std::isfinite(right)) return 0.0f;
+  const float travel = std::max(0.0f, right - left - 2.0f * half);
+  return 2.0f * (travel / speed + std::max(0.0f, delay));
+}
+
 }  // namespace upward

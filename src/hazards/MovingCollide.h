@@ -21,6 +21,10 @@ class MovingCollide : public Component {
   void Update() override;
   void OnCollisionEnter2D(const Collision2D& collision) override;
 
+  // Seconds of game time of one shuttle there and back between the nearest solid boxes beside
+  // it at its height (its stops), waits included; 0 when it has no stop on one side.
+  float CycleLength() const;
+
   // Read-only views for tests and tools.
   float GetTimer() const { return timer; }
   bool IsMoving() const { return isMoving; }

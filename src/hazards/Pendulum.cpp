@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/physics/CircleCollider2D.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "platform/Scene.h"
 #include "screens/UIManager.h"
 
 namespace upward {
@@ -48,6 +52,30 @@ void Pendulum::Push() {
   }
   if (q < 0.0f && q > leftPush && w < 0.0f && w > -velocityThreshold)
     rb->SetAngularVelocity(-velocityThreshold);
+}
+
+float Pendulum::CycleLength() const {
+  std::vector<CircleCollider2D*> bobs;
+  gameObject().GetComponentsInChildren<CircleCollider2D>(bobs, true);
+  const Vec2 pivot = transform().position();
+  float arm = 0.0f, radius = 0.0f;
+  for (const CircleCollider2D* bob : bobs) {
+    const Vec2 d = bob->transform().position() - pivot;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y);
+    if (length > arm) {
+      arm = length;
+      radius = bob->radius;
+    }
+  }
+  const PhysicsWorld* world = scene().GetSystem<PhysicsWorld>();
+  const Vec2 g = world != nullptr ? world->gravity() : Vec2{0.0f, -9.81f};
+  const Rigidbody2D* body = rb != nullptr ? rb : gameObject().GetComponent<Rigidbody2D>();
+  const float pull =
+      std::sqrt(g.x * g.x + g.y * g.y) * (body != nullptr ? std::abs(body->gravityScale) : 1.0f);
+  if (!(arm > 0.0f) || !(pull > 0.0f)) return 0.0f;
+  // A disc on an arm: its moment about the pivot over its weight's.
+  const double moment = 0.5 * radius * radius + static_cast<double>(arm) * arm;
+  return static_cast<float>(2.0 * std::numbers::pi * std::sqrt(moment / (pull * arm)));
 }
 
 }  // namespace upward

@@ -22,6 +22,10 @@ class Pendulum : public Component {
   void Start() override;
   void Update() override;
 
+  // Seconds of one swing there and back, as a rigid pendulum of its deadly bob swings when
+  // small; 0 when it has no bob or no gravity.
+  float CycleLength() const;
+
   // The boost rule, once: raises an outward angular speed inside the zone to the threshold.
   void Push();
 

@@ -19,6 +19,9 @@ class TurnCollide : public Component {
   void Start() override;
   void Update() override;
 
+  // Seconds of game time until the switch is back where it began: two switches.
+  float CycleLength() const { return 2.0f * delay; }
+
   // Seconds since the last switch, for tests and tools.
   float GetTimer() const { return timer; }
 

@@ -49,6 +49,11 @@ class Turret : public Component {
   // Runs the cycle as if a run were under way, for a stage's warm-up (see above).
   void SetWarmUp(bool on) { warmUp = on; }
 
+  // Seconds of running game time of one aim and one flight (the longest flight when random).
+  float CycleLength() const {
+    return isIntervalRandom ? RANDOM_AIM + RANDOM_FLIGHT_MAX : 2.0f * FIXED_INTERVAL;
+  }
+
   // Read-only views for tests and tools.
   float GetTimer() const { return timer; }
   float GetTemp() const { return temp; }

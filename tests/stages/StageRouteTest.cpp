@@ -11,6 +11,10 @@
 #include "app/StageSnapshot.h"
 #include "app/StageTest.h"
 #include "core/StoredKeys.h"
+#include "hazards/DangerCollide.h"
+#include "platform/physics/BoxCollider2D.h"
+#include "world/PlayerController.h"
+#include "world/SkinController.h"
 #include "e2e/GameRun.h"
 #include "platform/InputScript.h"
 #include "platform/LocalFile.h"
@@ -45,6 +49,8 @@ nlohmann::json ShortcutSnapshot(int stage) {
   return seen;
 }
 
+bool Started(GameRun& run) { return run.game().isGameStarted && !run.game().isGameEnded; }
+
 // A stage of every kind: gates, a sliding block, a switching bar, a pendulum, a turret, a random
 // turret, a gravity cannon, and mixes of them late in the climb.
 constexpr int SAMPLE[] = {5, 11, 19, 27, 35, 43, 51, 98, 157, 200};
@@ -56,6 +62,41 @@ TEST(StageRouteTest, TheStageTestStartsAStageAsPlayAndTheDiamondDo) {
     ASSERT_FALSE(shortcut.is_null()) << "stage " << stage;
     EXPECT_EQ(SnapshotDifference(route, shortcut), "") << "stage " << stage;
   }
+}
+
+// A run that dies `playing` seconds after it gets control, stays on the result screen, retries
+// and gets control again: the stage as the retry meets it, and the route's times as the game
+// took them (seconds from control to the death, and from the death to the stage's hiding).
+struct Retried {
+  nlohmann::json snapshot;
+  PhaseRoute route;
+};
+Retried RetryRoute(int stage, double playing, double onResult) {
+  AdsSetup noAds;
+  noAds.network.fill = 0.0;  // no interstitial between the result screen and the retry
+  GameRun run("", "en_GB", {PrefSetting{StoredKeys::STAGE, "", true, stage - 1}}, "", {}, noAds);
+  EXPECT_TRUE(run.StartUp());
+  run.ui().GetUIHomeScreen()->GoToGameplay();
+  EXPECT_TRUE(run.RunUntil([&] { return run.game().isGameStarted; }, 5.0));
+  StageController& stages = *run.game().GetStageSystem();
+  GameObject* shown = stages.stage[static_cast<size_t>(stages.GetCurrentStage())].Get();
+  if (shown == nullptr) return {};
+  const double control = run.scene().time().gameTime;
+  run.RunUntil([&] { return run.scene().time().gameTime - control + 1e-9 >= playing; }, 15.0);
+  // The character meets a deadly area: the game's own death from here on.
+  GameObject& deadly = run.scene().CreateObject("(Deadly)");
+  DangerCollide& danger = deadly.AddComponent<DangerCollide>();
+  run.Frames(1);
+  const double death = run.scene().time().gameTime;
+  danger.OnTriggerEnter2D(*run.game().GetSkinSystem()->Current()->gameObject().GetComponent<BoxCollider2D>());
+  EXPECT_TRUE(run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::END_SCREEN; }, 5.0));
+  const double result = run.scene().time().gameTime;
+  run.RunUntil([&] { return run.scene().time().gameTime - result + 1e-9 >= onResult; }, 15.0);
+  EXPECT_TRUE(run.Press("RetryButton"));
+  EXPECT_TRUE(run.RunUntil([&] { return !shown->activeSelf(); }, 5.0));
+  const double hidden = run.scene().time().gameTime;
+  EXPECT_TRUE(run.RunUntil([&] { return Started(run) && shown->activeSelf(); }, 5.0));
+  return {StageSnapshot(*shown), PhaseRoute{death - control, hidden - death}};
 }
 
 std::vector<double> Recording(int stage) {
@@ -86,7 +127,28 @@ bool PlayThrough(GameRun& run, const std::vector<double>& taps, double limit = 3
   return false;
 }
 
-bool Started(GameRun& run) { return run.game().isGameStarted && !run.game().isGameEnded; }
+// A retry meets the stage where the death and the result screen left its hazards, the turrets
+// stopped at the death and the rest run on; the stage test's phases retrace such retries.
+TEST(StageRouteTest, TheStageTestRetracesARetryAfterADeath) {
+  for (int stage : SAMPLE) {
+    for (const auto& [playing, onResult] : {std::pair{0.5, 0.0}, std::pair{1.9, 1.3}}) {
+      const Retried real = RetryRoute(stage, playing, onResult);
+      ASSERT_FALSE(real.snapshot.is_null()) << "stage " << stage;
+      nlohmann::json seen;
+      StageTestConfig config;
+      config.dataDir = DataDir();
+      config.stage = stage;
+      config.route = real.route;
+      config.timeLimit = 0.1;
+      config.atControl = [&](GameObject& s) { seen = StageSnapshot(s); };
+      const StageTestResult r = RunStageTest(config);
+      ASSERT_TRUE(r.error.empty()) << r.error;
+      EXPECT_EQ(SnapshotDifference(real.snapshot, seen), "")
+          << "stage " << stage << ", died after " << real.route.playing << " s, hidden "
+          << real.route.ended << " s later";
+    }
+  }
+}
 
 TEST(StageRouteTest, RecordingsClearTheirStagesAfterPlayAndTheDiamond) {
   for (int stage : SAMPLE) {

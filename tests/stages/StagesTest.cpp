@@ -94,64 +94,67 @@ constexpr const char* PHASE_FIXTURE = R"({
  ]
 })";
 
-TEST(StagesTest, APhaseIsAWaitOnTheFloorOfAQuarterPeriodPerPhase) {
+// A phase is a retry: the run plays on a share of the period, dies, waits on the result screen
+// a share of a turret's cycle and retries, each in whole frames.
+TEST(StagesTest, APhaseIsARetryAfterADeathAtItsShareOfThePeriod) {
+  const struct {
+    int phase;
+    double period, playing, ended;
+  } routes[] = {
+      {0, 2.0, 0.0, 0.0},
+      {1, 2.0, 4 / 30.0, 56 / 30.0},
+      {8, 4.0, 2.0, 68 / 30.0},
+      {15, 10.0, 281 / 30.0, 79 / 30.0},
+      {3, 0.0, 0.0, 94 / 30.0},
+  };
+  for (const auto& r : routes) {
+    const PhaseRoute route = PhaseRouteOf(r.phase, r.period);
+    EXPECT_NEAR(route.playing, r.playing, 1e-9) << "phase " << r.phase;
+    EXPECT_NEAR(route.ended, r.ended, 1e-9) << "phase " << r.phase;
+  }
+}
+
+TEST(StagesTest, APhaseMeetsTheTurretWhereTheRunLeftItAndTheRestFurtherOn) {
   TempDir dir;
   const std::string data = ScratchData(dir);
   ASSERT_TRUE(WriteText(data + "/Prefabs/Stages/Stage7.json", PHASE_FIXTURE));
   struct Seen {
     float switchTimer, turretTimer;
     bool shotOut;
-    double animTime;
   };
-  auto look = [](GameObject& stage) {
-    std::vector<TurnCollide*> switches;
-    std::vector<Turret*> turrets;
-    stage.GetComponentsInChildren<TurnCollide>(switches);
-    stage.GetComponentsInChildren<Turret>(turrets);
-    GameObject* spinner = stage.Find("Spinner");
-    return Seen{switches.at(0)->GetTimer(), turrets.at(0)->GetTimer(),
-                turrets.at(0)->IsAlreadyShoot(),
-                spinner != nullptr ? spinner->GetComponent<Animator>()->stateTime() : -1.0};
-  };
-  // Turret timer and shot when play starts: the turret has run phase x 0.5 s, firing at 1 s.
-  const struct {
-    int phase;
-    float turretTimer;
-    bool shotOut;
-  } cases[] = {{0, 0.0f, false}, {1, 0.5f, false}, {2, 0.0f, true}, {3, 0.5f, true}};
-  std::map<std::uint64_t, Seen> phase0;
-  std::uint64_t phase0Play = 0;
-  for (const auto& c : cases) {
-    std::map<std::uint64_t, Seen> seen;
-    std::optional<Seen> start;
+  auto at = [&](int phase) {
+    std::optional<Seen> seen;
     StageTestConfig config;
     config.dataDir = data;
     config.stage = 7;
-    config.phase = c.phase;
-    config.timeLimit = 2.0;
-    config.afterStep = [&](std::uint64_t frame, int, GameObject& stage) {
-      seen[frame] = look(stage);
+    config.phase = phase;
+    config.timeLimit = 0.1;
+    config.atControl = [&](GameObject& stage) {
+      std::vector<TurnCollide*> switches;
+      std::vector<Turret*> turrets;
+      stage.GetComponentsInChildren<TurnCollide>(switches);
+      stage.GetComponentsInChildren<Turret>(turrets);
+      seen = Seen{switches.at(0)->GetTimer(), turrets.at(0)->GetTimer(),
+                  turrets.at(0)->IsAlreadyShoot()};
     };
-    config.atControl = [&](GameObject& stage) { start = look(stage); };
     const StageTestResult r = RunStageTest(config);
-    ASSERT_TRUE(r.error.empty()) << r.error;
-    ASSERT_TRUE(start.has_value());
-    EXPECT_EQ(r.phase, c.phase);
+    EXPECT_TRUE(r.error.empty()) << r.error;
     EXPECT_DOUBLE_EQ(r.period, 2.0);
-    EXPECT_NEAR(start->turretTimer, c.turretTimer, 1e-3) << "phase " << c.phase;
-    EXPECT_EQ(start->shotOut, c.shotOut) << "phase " << c.phase;
-    if (c.phase == 0) {
-      phase0 = seen;
-      phase0Play = r.firstPlayFrame;
-      continue;
-    }
-    // What runs whether or not a run is going on is where phase 0 has it phase x 15 frames
-    // later; a frame's steps come before its update, so the steps of the frame after the wait
-    // see the hazards as they were when play began.
-    const std::uint64_t later = phase0Play + static_cast<std::uint64_t>(15 * c.phase);
-    ASSERT_TRUE(phase0.count(later));
-    EXPECT_NEAR(start->switchTimer, phase0[later].switchTimer, 1e-3) << "phase " << c.phase;
-    EXPECT_NEAR(start->animTime, phase0[later].animTime, 1e-3) << "phase " << c.phase;
+    return seen.value_or(Seen{-1.0f, -1.0f, false});
+  };
+  // The turret ran only while the run went on before the death: 4, 15 and 26 frames. The switch
+  // ran on through the death, the result screen and both pickups; its
+  // frames since the last switch are pinned so that a change of the way there shows.
+  const struct {
+    int phase;
+    float turretTimer;
+    int switchFrames;
+  } cases[] = {{0, 0.0f, 3}, {1, 4 / 30.0f, 3}, {4, 15 / 30.0f, 11}, {7, 26 / 30.0f, 18}};
+  for (const auto& c : cases) {
+    const Seen s = at(c.phase);
+    EXPECT_NEAR(s.turretTimer, c.turretTimer, 1e-3) << "phase " << c.phase;
+    EXPECT_FALSE(s.shotOut) << "phase " << c.phase;
+    EXPECT_EQ(std::lround(s.switchTimer * 30.0f), c.switchFrames) << "phase " << c.phase;
   }
 }
 

@@ -77,16 +77,33 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
   f.stage = stage;
   f.phase = phase;
   f.recorded = true;
-  f.clears = Clears(dataDir, stage, phase, taps, settings);
+  // The stage is brought to the moment of control once; every climb below plays from there.
+  StageTestConfig config;
+  config.dataDir = dataDir;
+  config.stage = stage;
+  config.phase = phase;
+  config.seed = settings.gameSeed;
+  config.timeLimit = settings.timeLimit;
+  PreparedStage prepared(config);
+  auto clears = [&](std::vector<double> played) {
+    std::sort(played.begin(), played.end());
+    const StageTestResult r = prepared.Play(played);
+    return r.error.empty() && r.cleared;
+  };
+  f.clears = clears(taps);
   if (!f.clears) return f;
   // The noisy trials first: they are the cheaper way to find an unfair recording.
   f.trials = settings.trials;
   for (int t = 0; t < settings.trials; ++t) {
     Noise noise(static_cast<std::uint64_t>(stage) * 1000003ull +
                 static_cast<std::uint64_t>(phase) * 7919ull + static_cast<std::uint64_t>(t));
-    std::vector<double> shifted = taps;
-    for (double& tap : shifted) tap = std::max(0.0, tap + settings.sigma * noise.Gaussian());
-    if (Clears(dataDir, stage, phase, shifted, settings)) ++f.noisyClears;
+    std::vector<double> shifted;
+    for (double tap : taps) {
+      const double moved = tap + settings.sigma * noise.Gaussian();
+      // A tap given before the player has control is lost, as in the game.
+      if (moved >= 0.0) shifted.push_back(moved);
+    }
+    if (clears(shifted)) ++f.noisyClears;
     if (settings.requiredClears > 0 &&
         f.noisyClears + (settings.trials - t - 1) < settings.requiredClears) {
       f.belowGoal = true;
@@ -98,26 +115,34 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
   }
   const int cap = 2 * settings.maxReach + 1;
   f.tightestWindow = cap;
+  f.tightestReach = settings.maxReach;
   for (size_t i = 0; i < taps.size(); ++i) {
-    int width = 1;
-    for (int dir : {-1, 1}) {
+    int reach[2] = {0, 0};
+    for (int side = 0; side < 2; ++side) {
+      const int dir = side == 0 ? -1 : 1;
       for (int d = 1; d <= settings.maxReach; ++d) {
-        if (settings.stopAtGoal && settings.requiredWindow > 0 && width >= settings.requiredWindow)
+        if (settings.stopAtGoal && settings.requiredWindow > 0 &&
+            1 + reach[0] + reach[1] >= settings.requiredWindow)
           break;
         std::vector<double> moved = taps;
         moved[i] += dir * d * FRAME;
         // A tap before play starts is no tap a person can give.
-        if (moved[i] < 0.0 || !Clears(dataDir, stage, phase, moved, settings)) break;
-        ++width;
+        if (moved[i] < 0.0 || !clears(moved)) break;
+        ++reach[side];
       }
     }
+    const int width = 1 + reach[0] + reach[1];
     f.windows.push_back(width);
+    f.earlier.push_back(reach[0]);
+    f.later.push_back(reach[1]);
     f.tightestWindow = std::min(f.tightestWindow, width);
+    f.tightestReach = std::min({f.tightestReach, reach[0], reach[1]});
     if (width < settings.requiredWindow) {
       f.belowGoal = true;
       return f;
     }
   }
+  if (taps.empty()) f.tightestReach = 0;
   return f;
 }
 
@@ -138,8 +163,10 @@ nlohmann::json ToJson(const PhaseFigures& f) {
           {"phase", f.phase},
           {"recorded", f.recorded},
           {"clears", f.clears},
-          {"windows", f.windows},
+          {"earlier", f.earlier},
+          {"later", f.later},
           {"tightestWindow", f.tightestWindow},
+          {"tightestReach", f.tightestReach},
           {"noisyClears", f.noisyClears},
           {"trials", f.trials}};
 }
@@ -151,10 +178,17 @@ PhaseFigures FromJson(const nlohmann::json& j) {
   f.phase = j.value("phase", 0);
   f.recorded = j.value("recorded", false);
   f.clears = j.value("clears", false);
-  if (j.contains("windows") && j["windows"].is_array())
-    for (const auto& w : j["windows"])
-      if (w.is_number_integer()) f.windows.push_back(w.get<int>());
+  auto ints = [&](const char* key, std::vector<int>& out) {
+    if (j.contains(key) && j[key].is_array())
+      for (const auto& v : j[key])
+        if (v.is_number_integer()) out.push_back(v.get<int>());
+  };
+  ints("earlier", f.earlier);
+  ints("later", f.later);
+  if (f.earlier.size() == f.later.size())
+    for (size_t i = 0; i < f.earlier.size(); ++i) f.windows.push_back(1 + f.earlier[i] + f.later[i]);
   f.tightestWindow = j.value("tightestWindow", 0);
+  f.tightestReach = j.value("tightestReach", 0);
   f.noisyClears = j.value("noisyClears", 0);
   f.trials = j.value("trials", 0);
   return f;
@@ -208,7 +242,8 @@ bool MergeIntoTable(nlohmann::json& table, const std::vector<PhaseFigures>& figu
       continue;
     }
     nlohmann::json j = ToJson(f);
-    for (const char* key : {"clears", "windows", "tightestWindow", "noisyClears", "trials"})
+    for (const char* key : {"clears", "earlier", "later", "tightestWindow", "tightestReach",
+                            "noisyClears", "trials"})
       (*line)[key] = j[key];
   }
   std::vector<PhaseFigures> held;

@@ -28,7 +28,8 @@ struct Settings {
   bool stopAtGoal = false;
 };
 
-// The figures of one stage at one phase.
+// The figures of one stage at one phase. Every climb of a measure starts from the one moment
+// of control that the phase's route reaches.
 struct PhaseFigures {
   int stage = 0;
   int phase = 0;
@@ -38,6 +39,10 @@ struct PhaseFigures {
   // clears; the smallest of them; both capped at 2 x maxReach + 1.
   std::vector<int> windows;
   int tightestWindow = 0;
+  // Per tap, how many frames earlier and later it may move alone (each offset in between
+  // clearing), up to maxReach; the smallest of all of them.
+  std::vector<int> earlier, later;
+  int tightestReach = 0;
   // Noisy trials that cleared, of trials.
   int noisyClears = 0;
   int trials = 0;

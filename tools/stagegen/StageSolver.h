@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "StageDesign.h"
+#include "app/StageTest.h"
 
 namespace upward::stagegen {
 
@@ -186,6 +187,6 @@ std::string RecordingText(const StageSolution& solution, int phase);
 constexpr int FIRST_GUARDED_STAGE = 11;
 
 // Phases each stage is proven at.
-constexpr int PHASES = 4;
+constexpr int PHASES = PHASE_COUNT;
 
 }  // namespace upward::stagegen
