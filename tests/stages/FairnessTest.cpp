@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Fairness.h"
+#include "app/StageTest.h"
 #include "support/TestScene.h"
 
 namespace upward::test {
@@ -90,8 +91,8 @@ TEST(FairnessTest, ARecordingThatDoesNotClearHasNoWindow) {
   EXPECT_EQ(f.tightestWindow, 0);
   EXPECT_TRUE(f.windows.empty());
   EXPECT_EQ(f.trials, 0);
-  // Phase 9 has no recording.
-  EXPECT_FALSE(MeasureRecording(DataDir(), 1, 9, settings).recorded);
+  // There is no phase past the last, and so no recording of one.
+  EXPECT_FALSE(MeasureRecording(DataDir(), 1, PHASE_COUNT, settings).recorded);
 }
 
 TEST(FairnessTest, WorkSpreadOverProcessesComesBackInOrder) {

@@ -143,6 +143,20 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
     }
   }
   if (taps.empty()) f.tightestReach = 0;
+  if (settings.wideSigma > 0.0 && !settings.stopAtGoal) {
+    f.wideTrials = settings.trials;
+    for (int t = 0; t < settings.trials; ++t) {
+      Noise noise(static_cast<std::uint64_t>(stage) * 1000003ull +
+                  static_cast<std::uint64_t>(phase) * 7919ull + static_cast<std::uint64_t>(t) +
+                  0x5EED0000ull);
+      std::vector<double> shifted;
+      for (double tap : taps) {
+        const double moved = tap + settings.wideSigma * noise.Gaussian();
+        if (moved >= 0.0) shifted.push_back(moved);
+      }
+      if (clears(shifted)) ++f.wideNoisyClears;
+    }
+  }
   return f;
 }
 
@@ -168,7 +182,9 @@ nlohmann::json ToJson(const PhaseFigures& f) {
           {"tightestWindow", f.tightestWindow},
           {"tightestReach", f.tightestReach},
           {"noisyClears", f.noisyClears},
-          {"trials", f.trials}};
+          {"trials", f.trials},
+          {"noisyClears60", f.wideNoisyClears},
+          {"trials60", f.wideTrials}};
 }
 
 PhaseFigures FromJson(const nlohmann::json& j) {
@@ -191,41 +207,87 @@ PhaseFigures FromJson(const nlohmann::json& j) {
   f.tightestReach = j.value("tightestReach", 0);
   f.noisyClears = j.value("noisyClears", 0);
   f.trials = j.value("trials", 0);
+  f.wideNoisyClears = j.value("noisyClears60", 0);
+  f.wideTrials = j.value("trials60", 0);
   return f;
 }
 
+namespace {
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 == 1 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+double Rounded(double v, double unit) { return std::round(v / unit) * unit; }
+
+}  // namespace
+
 nlohmann::json GroupSummary(const std::vector<PhaseFigures>& figures, int groupSize) {
-  std::map<int, int> tightest;    // stage -> smallest over its phases
-  std::map<int, double> lowRate;  // stage -> smallest clear rate over its phases
+  struct Stage {
+    int tightest = 0, reach = 0;
+    double lowRate = 1.0, rateSum = 0.0, wideSum = 0.0;
+    int phases = 0, widePhases = 0;
+    bool seen = false;
+  };
+  std::map<int, Stage> stages;
   for (const PhaseFigures& f : figures) {
+    Stage& s = stages[f.stage];
     const int w = f.clears ? f.tightestWindow : 0;
-    auto [it, fresh] = tightest.try_emplace(f.stage, w);
-    if (!fresh) it->second = std::min(it->second, w);
-    auto [jt, freshRate] = lowRate.try_emplace(f.stage, f.clearRate());
-    if (!freshRate) jt->second = std::min(jt->second, f.clearRate());
+    const int r = f.clears ? f.tightestReach : 0;
+    s.tightest = s.seen ? std::min(s.tightest, w) : w;
+    s.reach = s.seen ? std::min(s.reach, r) : r;
+    s.lowRate = std::min(s.lowRate, f.clearRate());
+    s.rateSum += f.clearRate();
+    ++s.phases;
+    if (f.wideTrials > 0) {
+      s.wideSum += f.wideClearRate();
+      ++s.widePhases;
+    }
+    s.seen = true;
   }
   nlohmann::json groups = nlohmann::json::array();
-  if (tightest.empty()) return groups;
-  const int last = tightest.rbegin()->first;
+  if (stages.empty()) return groups;
+  const int last = stages.rbegin()->first;
   for (int first = 1; first <= last; first += groupSize) {
-    std::vector<int> w;
-    double rate = 1.0;
-    for (auto it = tightest.lower_bound(first);
-         it != tightest.end() && it->first < first + groupSize; ++it) {
-      w.push_back(it->second);
-      rate = std::min(rate, lowRate[it->first]);
+    std::vector<double> windows, rates, wide;
+    int minWindow = 0, minReach = 0;
+    double lowRate = 1.0;
+    bool any = false;
+    for (auto it = stages.lower_bound(first); it != stages.end() && it->first < first + groupSize;
+         ++it) {
+      const Stage& s = it->second;
+      windows.push_back(s.tightest);
+      rates.push_back(s.rateSum / s.phases);
+      if (s.widePhases > 0) wide.push_back(s.wideSum / s.widePhases);
+      minWindow = any ? std::min(minWindow, s.tightest) : s.tightest;
+      minReach = any ? std::min(minReach, s.reach) : s.reach;
+      lowRate = std::min(lowRate, s.lowRate);
+      any = true;
     }
-    if (w.empty()) continue;
-    std::sort(w.begin(), w.end());
-    const double median =
-        w.size() % 2 == 1 ? w[w.size() / 2] : 0.5 * (w[w.size() / 2 - 1] + w[w.size() / 2]);
-    groups.push_back(
-        {{"stages", std::to_string(first) + "-" + std::to_string(first + groupSize - 1)},
-         {"minWindow", w.front()},
-         {"medianWindow", median},
-         {"minClearRate", std::round(rate * 1000.0) / 1000.0}});
+    if (!any) continue;
+    nlohmann::json g = {
+        {"stages", std::to_string(first) + "-" + std::to_string(first + groupSize - 1)},
+        {"minWindow", minWindow},
+        {"medianWindow", Median(windows)},
+        {"minReach", minReach},
+        {"minClearRate", Rounded(lowRate, 0.001)},
+        {"medianClearRate", Rounded(Median(rates), 0.001)}};
+    if (!wide.empty()) g["medianClearRate60"] = Rounded(Median(wide), 0.001);
+    groups.push_back(std::move(g));
   }
   return groups;
+}
+
+int ElementCount(const std::string& dataDir, int stage) {
+  std::ifstream in(dataDir + "/Prefabs/Stages/Stage" + std::to_string(stage) + ".json");
+  const nlohmann::json t = nlohmann::json::parse(in, nullptr, false);
+  if (!t.is_object() || !t.contains("children") || !t["children"].is_array()) return -1;
+  int n = 0;
+  for (const auto& c : t["children"])
+    if (c.is_object() && c.value("name", "") != "Finish") ++n;
+  return n;
 }
 
 bool MergeIntoTable(nlohmann::json& table, const std::vector<PhaseFigures>& figures) {
@@ -243,7 +305,7 @@ bool MergeIntoTable(nlohmann::json& table, const std::vector<PhaseFigures>& figu
     }
     nlohmann::json j = ToJson(f);
     for (const char* key : {"clears", "earlier", "later", "tightestWindow", "tightestReach",
-                            "noisyClears", "trials"})
+                            "noisyClears", "trials", "noisyClears60", "trials60"})
       (*line)[key] = j[key];
   }
   std::vector<PhaseFigures> held;
@@ -259,7 +321,31 @@ bool MergeIntoTable(nlohmann::json& table, const std::vector<PhaseFigures>& figu
       held.push_back(f);
     }
   }
-  table["groups"] = GroupSummary(held);
+  nlohmann::json groups = GroupSummary(held);
+  // What the generator wrote of each stage: its elements and its climbs' lengths.
+  for (auto& g : groups) {
+    int first = 0, last = 0;
+    if (std::sscanf(g.value("stages", "").c_str(), "%d-%d", &first, &last) != 2) continue;
+    std::vector<double> elements, times;
+    for (const auto& e : table["stages"]) {
+      if (!e.is_object()) continue;
+      const int n = e.value("stage", 0);
+      if (n < first || n > last) continue;
+      if (e.contains("elements") && e["elements"].is_number()) elements.push_back(e["elements"]);
+      double sum = 0.0;
+      int count = 0;
+      if (e.contains("phases") && e["phases"].is_array())
+        for (const auto& p : e["phases"])
+          if (p.is_object() && p.contains("playTime") && p["playTime"].is_number()) {
+            sum += p["playTime"].get<double>();
+            ++count;
+          }
+      if (count > 0) times.push_back(sum / count);
+    }
+    if (!elements.empty()) g["medianElements"] = Median(elements);
+    if (!times.empty()) g["medianClimbSeconds"] = Rounded(Median(times), 0.01);
+  }
+  table["groups"] = std::move(groups);
   return all;
 }
 

@@ -17,6 +17,9 @@ struct Settings {
   // Noisy trials per stage and phase, and the spread of a person's timing (seconds).
   int trials = 40;
   double sigma = 0.030;
+  // A second, wider spread for the same number of trials (0: none), when no goal stops the
+  // measure early.
+  double wideSigma = 0.060;
   // Seed of the game's random engine in every play (random turrets draw from it).
   unsigned gameSeed = 1u;
   double timeLimit = 30.0;
@@ -46,9 +49,15 @@ struct PhaseFigures {
   // Noisy trials that cleared, of trials.
   int noisyClears = 0;
   int trials = 0;
+  // The same with the wider spread.
+  int wideNoisyClears = 0;
+  int wideTrials = 0;
   // A goal of the settings was missed; the figures are then incomplete.
   bool belowGoal = false;
   double clearRate() const { return trials > 0 ? static_cast<double>(noisyClears) / trials : 0.0; }
+  double wideClearRate() const {
+    return wideTrials > 0 ? static_cast<double>(wideNoisyClears) / wideTrials : 0.0;
+  }
 };
 
 // Plays the stage with the given jump taps (seconds from the start of play); true when it clears.
@@ -69,12 +78,18 @@ nlohmann::json ToJson(const PhaseFigures& f);
 PhaseFigures FromJson(const nlohmann::json& j);
 
 // Per group of 20 stages: the smallest and the median tightest window over its stages (a
-// stage's tightest window being the smallest over its phases), and the smallest clear rate.
+// stage's tightest window being the smallest over its phases), the smallest reach, the smallest
+// clear rate of any phase, and the median over the stages of their mean clear rates with each
+// spread.
 nlohmann::json GroupSummary(const std::vector<PhaseFigures>& figures, int groupSize = 20);
+
+// The elements of a stage in the data folder (its template's parts but the finish line), or -1.
+int ElementCount(const std::string& dataDir, int stage);
 
 // Writes the figures into a difficulty table (its "stages", each with "stage" and "phases", each
 // phase with "phase"): every measured phase takes its figures, and the table's "groups" are
-// summed up again from all it holds. False when the table has no line for a figure.
+// summed up again from all it holds, with the median of the stages' "elements" and of their
+// mean "playTime" where the lines hold them. False when the table has no line for a figure.
 bool MergeIntoTable(nlohmann::json& table, const std::vector<PhaseFigures>& figures);
 
 // Runs work(i) for i in [0, count) in up to `workers` processes of their own, each game in a

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "Fairness.h"
+#include "app/StageTest.h"
 
 using namespace upward::fairness;
 
@@ -33,7 +34,7 @@ bool Range(const char* text, int lo, int hi, int& a, int& b) {
 
 int main(int argc, char** argv) {
   std::string data, outPath, tablePath;
-  int first = 1, last = 200, phase0 = 0, phase1 = 3;
+  int first = 1, last = 200, phase0 = 0, phase1 = upward::PHASE_COUNT - 1;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   Settings settings;
   for (int i = 1; i < argc; ++i) {
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     } else if (a == "--stages" && more) {
       if (!Range(argv[++i], 1, 200, first, last)) return std::fprintf(stderr, "%s", USAGE), 2;
     } else if (a == "--phases" && more) {
-      if (!Range(argv[++i], 0, 3, phase0, phase1)) return std::fprintf(stderr, "%s", USAGE), 2;
+      if (!Range(argv[++i], 0, upward::PHASE_COUNT - 1, phase0, phase1)) return std::fprintf(stderr, "%s", USAGE), 2;
     } else if (a == "--trials" && more) {
       settings.trials = std::atoi(argv[++i]);
     } else if (a == "--sigma" && more) {
@@ -84,18 +85,24 @@ int main(int argc, char** argv) {
       ++unrecorded;
     else if (!f.clears)
       ++failing;
-    std::printf("stage %3d p%d  %s  taps %2zu  tightest %2d  noisy %2d/%d\n", f.stage, f.phase,
-                !f.recorded ? "no recording"
-                : f.clears  ? "clears      "
-                            : "FAILS       ",
-                f.windows.size(), f.tightestWindow, f.noisyClears, f.trials);
+    std::printf(
+        "stage %3d p%-2d  %s  taps %2zu  tightest %2d  reach %d  noisy %2d/%d  at 60 ms %2d/%d\n",
+        f.stage, f.phase,
+        !f.recorded ? "no recording"
+        : f.clears  ? "clears      "
+                    : "FAILS       ",
+        f.windows.size(), f.tightestWindow, f.tightestReach, f.noisyClears, f.trials,
+        f.wideNoisyClears, f.wideTrials);
   }
   const nlohmann::json groups = GroupSummary(figures);
   for (const auto& g : groups)
     std::printf(
-        "stages %-8s  tightest window min %2d  median %4.1f frames  lowest clear rate %.3f\n",
+        "stages %-8s  tightest window min %2d  median %4.1f frames  reach min %d  clear rate "
+        "lowest %.3f  median %.3f  at 60 ms median %.3f\n",
         g["stages"].get<std::string>().c_str(), g["minWindow"].get<int>(),
-        g["medianWindow"].get<double>(), g["minClearRate"].get<double>());
+        g["medianWindow"].get<double>(), g["minReach"].get<int>(),
+        g["minClearRate"].get<double>(), g["medianClearRate"].get<double>(),
+        g.value("medianClearRate60", 0.0));
   std::printf("%d stage phases in %.1f s on %d processes; %d without a recording, %d not cleared\n",
               count, seconds, jobs, unrecorded, failing);
   if (!outPath.empty()) {
@@ -116,6 +123,10 @@ int main(int argc, char** argv) {
   if (!tablePath.empty()) {
     std::ifstream in(tablePath);
     nlohmann::json table = nlohmann::json::parse(in, nullptr, false);
+    if (table.is_object() && table.contains("stages") && table["stages"].is_array())
+      for (auto& e : table["stages"])
+        if (e.is_object() && e.contains("stage"))
+          if (const int n = ElementCount(data, e.value("stage", 0)); n >= 0) e["elements"] = n;
     if (!MergeIntoTable(table, figures)) {
       std::fprintf(stderr, "upward_fairness: %s has no line for some of the figures\n",
                    tablePath.c_str());
