@@ -747,6 +747,38 @@ std::string SqliteStore::GetString(std::string_view key, std::string_view defaul
   return text != nullptr ? std::move(*text) : std::string(defaultValue);
 }
 
+std::string SqliteStore::GetStringAtMost(std::string_view key, std::string_view defaultValue,
+                                         size_t maxBytes, bool* tooLong) {
+  auto tooLongValue = [&] {
+    if (tooLong != nullptr) *tooLong = true;
+    return std::string(defaultValue);
+  };
+  if (const auto it = memory_.find(key); it != memory_.end() || db_ == nullptr) {
+    const std::string* text = it != memory_.end() ? std::get_if<std::string>(&it->second) : nullptr;
+    if (text == nullptr) return std::string(defaultValue);
+    return text->size() <= maxBytes ? *text : tooLongValue();
+  }
+  // The size is looked at before the text is copied out of SQLite.
+  sqlite3_stmt* statement = select_.get();
+  int rc = SQLITE_OK;
+  BindText(statement, 1, key, rc);
+  std::string out(defaultValue);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_TEXT) {
+    const auto bytes = static_cast<size_t>(sqlite3_column_bytes(statement, 0));
+    if (bytes > maxBytes) {
+      out = tooLongValue();
+    } else {
+      const auto* text = sqlite3_column_text(statement, 0);
+      out.assign(text != nullptr ? reinterpret_cast<const char*>(text) : "", bytes);
+    }
+  } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    Log("preference store: cannot read \"", key, "\" (", Describe(db_, rc), "); using the default");
+  }
+  Reset(statement);
+  return out;
+}
+
 bool SqliteStore::HasKey(std::string_view key) { return Lookup(key).has_value(); }
 
 void SqliteStore::SetInt(std::string_view key, int value) { Set(key, StoredValue(value)); }

@@ -31,6 +31,8 @@ class SqliteStore final : public PreferenceStore {
  public:
   // The name of the store's file inside its folder.
   static constexpr const char* FILE_NAME = "prefs.sqlite";
+  // How often in a session a store that cannot be written tries its file again.
+  static constexpr int MAX_RECONNECTS = 64;
 
   // Opens or creates <folder>/prefs.sqlite, creating the folder; never null.
   static std::unique_ptr<SqliteStore> Open(const std::string& folder);
@@ -46,6 +48,8 @@ class SqliteStore final : public PreferenceStore {
   void SetInt(std::string_view key, int value) override;
   std::string GetString(std::string_view key, std::string_view defaultValue) override;
   void SetString(std::string_view key, std::string_view value) override;
+  std::string GetStringAtMost(std::string_view key, std::string_view defaultValue,
+                              size_t maxBytes, bool* tooLong) override;
   bool HasKey(std::string_view key) override;
   void Save() override;
   void Transaction(const std::function<void()>& body) override;
@@ -76,9 +80,6 @@ class SqliteStore final : public PreferenceStore {
   };
 
   explicit SqliteStore(std::filesystem::path file);
-
-  // How often in a session a store that cannot be written tries its file again.
-  static constexpr int MAX_RECONNECTS = 64;
 
   // Opens the file at start: moves a damaged one aside, tries again after other failures, reads
   // one that cannot be written, and falls back to memory.
