@@ -75,7 +75,7 @@ TEST(ProgramTest, HeadlessRunDumpsItsStateAndKeepsPrefs) {
 TEST(ProgramTest, TheVideoLibraryIsNotLoadedAtStart) {
   TempDir prefs;
   const ProgramRun r = RunProgram("--headless --seconds 5 --data " + DataDir() + " --pref-dir " +
-                                  prefs.str() + " --pref AdsConsent=1 --dump",
+                                      prefs.str() + " --pref AdsConsent=1 --dump",
                                   "LD_DEBUG=files");
   ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
   EXPECT_NE(r.out.find("file=libSDL2-2.0.so.0"), std::string::npos) << "the loader reports";
