@@ -15,6 +15,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
+#include "platform/store/PreferenceStore.h"
 #include "platform/video/VideoCache.h"
 #include "platform/video/VideoPlayer.h"
 #include "screens/UIManager.h"
@@ -487,6 +488,45 @@ TEST(CrossPromotionTest, AVideoThatGivesNoPictureIsNotWaitedForAndNotKept) {
   EXPECT_EQ(video.framesDrawn(), 0u);
   EXPECT_FALSE(std::filesystem::exists(
       prefs.path() / "videos" / VideoCache::FileName(server.origin() + "/videos/blank.mp4")));
+}
+
+}  // namespace
+}  // namespace upward::test
+
+namespace upward::test {
+namespace {
+
+// The stored list is held to the reply's cap: one over it is not read, and is cleared so the
+// next fetch replaces it; one at the cap is read as any other.
+TEST(CrossPromotionTest, AStoredListOverTheReplysCapIsDroppedAndOneAtItRead) {
+  auto listOf = [](size_t bytes) {
+    nlohmann::json apps = nlohmann::json::array({App("a.one", "One")});
+    const std::string prefix = "{\"apps\":";
+    std::string body = apps.dump();
+    // Padding inside the one app's description brings the wrapped list to the size asked for.
+    const size_t base = prefix.size() + body.size() + 1;
+    apps[0]["Description"] = std::string(bytes - base + 1, 'd');
+    return prefix + apps.dump() + "}";
+  };
+  const struct {
+    size_t bytes;
+    bool read;
+  } cases[] = {
+      {SDKController::MAX_STORED_LIST_BYTES, true},
+      {SDKController::MAX_STORED_LIST_BYTES + 1, false},
+      {8u << 20, false},
+  };
+  PromoServer server(Routes(nlohmann::json::array(), 503));
+  ASSERT_TRUE(server.ok());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string stored = listOf(c.bytes);
+    ASSERT_EQ(stored.size(), c.bytes);
+    GameRun run(Against(server), "", {PrefSetting{"cpvideo", stored}});
+    ASSERT_TRUE(run.StartUp());
+    EXPECT_EQ(Sdk().cpApps.has_value(), c.read);
+    EXPECT_EQ(run.app().store()->GetString("cpvideo", "").size(), c.read ? c.bytes : 0u);
+  }
 }
 
 }  // namespace
