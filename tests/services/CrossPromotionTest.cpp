@@ -448,7 +448,8 @@ TEST(CrossPromotionTest, ADamagedCachedVideoIsDroppedAndFetchedAgainAtTheNextLau
     VideoPlayer& video = *Sdk().cpVideo->videoPlayer;
     ASSERT_TRUE(RunUntilWall(next, [&] { return video.framesDrawn() > 3; }));
     EXPECT_FALSE(video.failed());
-    EXPECT_EQ(server.count("/videos/promo.mp4"), 1);
+    // Fetched afresh (a showing that ends before its download is done starts another).
+    EXPECT_GE(server.count("/videos/promo.mp4"), 1);
     EXPECT_TRUE(std::filesystem::exists(cached));
   }
 }
