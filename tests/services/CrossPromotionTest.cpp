@@ -12,9 +12,9 @@
 
 #include "e2e/GameRun.h"
 #include "platform/net/FetchService.h"
+#include "platform/store/PreferenceStore.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
-#include "platform/store/PreferenceStore.h"
 #include "platform/ui/Text.h"
 #include "platform/video/MpvLibrary.h"
 #include "platform/video/VideoCache.h"
