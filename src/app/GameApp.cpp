@@ -248,7 +248,12 @@ bool GameApp::Build(std::string* error) {
     // A page without threads takes the network's answers at frame time, on the page's clock.
     ads.workerThread = false;
 #else
-    ads.workerThread = ads.workerThread || !config_.headless;
+    // A window on the real clock hears from a worker thread, as from an outside SDK. On the
+    // simulated clock the answers come at frame time, their latency counted in its seconds: from
+    // a thread they would come after seconds of the wall clock, and whether a frame shows the
+    // banner or the free-coins offer would depend on how fast the machine ran the frames before.
+    const bool simulatedClock = config_.headless || config_.simulatedClock;
+    ads.workerThread = ads.workerThread || !simulatedClock;
 #endif
     adNetwork = &static_cast<LocalAdNetwork&>(
         scene.AddSystem<AdNetwork>(std::make_unique<LocalAdNetwork>(ads, scene.time())));
