@@ -10,6 +10,12 @@
 #include "platform/Log.h"
 #include "platform/store/SqliteStore.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 namespace upward {
 namespace {
 
@@ -193,8 +199,18 @@ UserFolders OpenUserFolders(const std::string& appFolder) {
     if (!data.has_filename()) data = data.parent_path();
     const fs::path earlier = data.parent_path() / EARLIER_ORGANISATION / EARLIER_APP;
     std::error_code ec;
-    if (fs::is_directory(earlier, ec) && !fs::equivalent(earlier, data, ec))
+    if (fs::is_directory(earlier, ec) && !fs::equivalent(earlier, data, ec)) {
+#if defined(__unix__) || defined(__APPLE__)
+      // Two copies started at once move the files one after the other: the second finds them
+      // moved, and no store half in each place.
+      const int lock = open(earlier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (lock >= 0) flock(lock, LOCK_EX);
+      if (fs::is_directory(earlier, ec)) MoveEarlierUserFiles(earlier.string(), folders);
+      if (lock >= 0) close(lock);
+#else
       MoveEarlierUserFiles(earlier.string(), folders);
+#endif
+    }
   }
   return folders;
 }
