@@ -106,6 +106,13 @@ int MoveStore(const fs::path& earlier, const fs::path& data) {
     for (const std::string& back : moved) MoveFile(data / back, earlier / back);
     return 0;
   }
+  // Its lock file holds nothing; the store takes a new one where it now is.
+  if (const fs::path lock = earlier / (std::string(SqliteStore::FILE_NAME) +
+                                       SqliteStore::LOCK_SUFFIX);
+      IsRegular(lock)) {
+    std::error_code ec;
+    fs::remove(lock, ec);
+  }
   return static_cast<int>(moved.size()) + 1;
 }
 
