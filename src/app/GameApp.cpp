@@ -441,7 +441,7 @@ nlohmann::json GameApp::DumpAds() const {
   j["consent"] = consent ? nlohmann::json(*consent) : nlohmann::json(nullptr);
   const bool bannerLoaded = ads != nullptr && ads->bannerView && ads->bannerView->IsLoaded();
   j["banner"] = {{"loaded", bannerLoaded},
-                 {"shown", network != nullptr && network->bannerVisible()}};
+                 {"shown", network != nullptr && network->bannerOnScreen()}};
   j["interstitial"] = {{"loaded", ads != nullptr && ads->IsLoadedInterstitial()},
                        {"shows", network != nullptr ? network->interstitialShows() : 0},
                        {"intCount", ads != nullptr ? ads->intCount : 0}};
