@@ -65,11 +65,12 @@ struct StageTestConfig {
   // When set, called once at the moment the player gets control (before play's first frame).
   std::function<void(GameObject& stage)> atControl;
   // When set, the frame at this many seconds of play (or the last, if play ends first) is
-  // written there as PNG, drawn at pictureWidth x pictureHeight; otherwise nothing is drawn.
+  // written there as PNG, drawn at the screen size; otherwise nothing is drawn.
   std::string screenshotPath;
   double screenshotAt = 0.0;
-  int pictureWidth = 540;
-  int pictureHeight = 960;
+  // The screen the stage is framed on, in pixels; 0: 540 x 960.
+  int screenWidth = 0;
+  int screenHeight = 0;
 };
 
 // How a stage test ended.

@@ -1,10 +1,5 @@
 #include "platform/video/VideoPlayer.h"
 
-#ifdef UPWARD_HAVE_MPV
-#include <mpv/client.h>
-#include <mpv/render.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +13,7 @@
 #include "platform/net/FetchAddress.h"
 #include "platform/net/FetchService.h"
 #include "platform/ui/RawImage.h"
+#include "platform/video/MpvLibrary.h"
 #include "platform/video/VideoCache.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/video/WebVideo.h"
@@ -35,9 +31,13 @@ constexpr auto STEP_WAIT = std::chrono::seconds(2);
 // the first one that way and then never again while paused) waits for its counted twin before a
 // frame step asks for the next.
 constexpr auto FIRST_PICTURE_WAIT = std::chrono::milliseconds(250);
+// How long after a load libmpv may take to give its first picture before the video counts as one
+// that does not play (a damaged file libmpv opens but cannot decode).
+constexpr auto FIRST_PICTURE_LIMIT = std::chrono::seconds(10);
 }  // namespace
 
 struct VideoPlayer::Mpv {
+  const MpvLibrary* lib = nullptr;
   mpv_handle* handle = nullptr;
   mpv_render_context* render = nullptr;
   long long width = 0;
@@ -53,14 +53,18 @@ struct VideoPlayer::Mpv {
   // step asked for because of it).
   bool counted = false;
   bool drawnUncounted = false;
+  // Stepped: a wait for a picture ran out, and none has come since. Frames do not wait again
+  // until one does, so a video that stops giving pictures cannot hold every frame up.
+  bool stalled = false;
+  std::chrono::steady_clock::time_point loadedAt;
   // libmpv's threads only signal here that something is ready; the game's thread does the rest.
   std::mutex mutex;
   std::condition_variable ready;
   bool signalled = false;
 
   ~Mpv() {
-    if (render != nullptr) mpv_render_context_free(render);
-    if (handle != nullptr) mpv_terminate_destroy(handle);
+    if (render != nullptr) lib->render_context_free(render);
+    if (handle != nullptr) lib->terminate_destroy(handle);
   }
 
   // Called on libmpv's threads, for a new picture or new events.
@@ -86,9 +90,10 @@ struct VideoPlayer::Mpv {
   }
 
   // A player for local files only, muted, without a window, a terminal, scripts or config.
-  bool Create(bool looping, bool step, std::string* why) {
+  bool Create(const MpvLibrary& library, bool looping, bool step, std::string* why) {
+    lib = &library;
     stepped = step;
-    handle = mpv_create();
+    handle = lib->create();
     if (handle == nullptr) return *why = "libmpv could not start", false;
     const std::pair<const char*, const char*> options[] = {
         {"vo", "libmpv"},
@@ -116,23 +121,23 @@ struct VideoPlayer::Mpv {
         {"untimed", stepped ? "yes" : "no"},
     };
     for (const auto& [name, value] : options) {
-      if (mpv_set_option_string(handle, name, value) < 0) {
+      if (lib->set_option_string(handle, name, value) < 0) {
         Log("video: libmpv refused ", name, "=", value);
       }
     }
-    if (mpv_initialize(handle) < 0) return *why = "libmpv did not initialise", false;
-    mpv_observe_property(handle, 1, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(handle, 2, "dheight", MPV_FORMAT_INT64);
+    if (lib->initialize(handle) < 0) return *why = "libmpv did not initialise", false;
+    lib->observe_property(handle, 1, "dwidth", MPV_FORMAT_INT64);
+    lib->observe_property(handle, 2, "dheight", MPV_FORMAT_INT64);
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&render, handle, params) < 0) {
+    if (lib->render_context_create(&render, handle, params) < 0) {
       render = nullptr;
       return *why = "libmpv has no software renderer", false;
     }
-    mpv_set_wakeup_callback(handle, &Mpv::OnSignal, this);
-    mpv_render_context_set_update_callback(render, &Mpv::OnSignal, this);
+    lib->set_wakeup_callback(handle, &Mpv::OnSignal, this);
+    lib->render_context_set_update_callback(render, &Mpv::OnSignal, this);
     return true;
   }
 
@@ -140,7 +145,7 @@ struct VideoPlayer::Mpv {
     std::vector<const char*> args(words);
     args.push_back(nullptr);
     // Asynchronous, so no command waits for libmpv's core inside a frame.
-    mpv_command_async(handle, 0, args.data());
+    lib->command_async(handle, 0, args.data());
   }
 };
 #elif defined(__EMSCRIPTEN__)
@@ -199,9 +204,21 @@ void VideoPlayer::Fail(const std::string& why) {
   playing_ = false;
 }
 
+void VideoPlayer::Unplayable(const std::string& why) {
+  Fail(why);
+  // A downloaded video that does not play is not kept for the next launch.
+  if (cachedFrom_.empty()) return;
+  if (VideoCache* cache = scene().Service<VideoCache>()) cache->Discard(cachedFrom_);
+}
+
 Task VideoPlayer::_Open(std::string source) {
-#if !defined(UPWARD_HAVE_MPV) && !defined(__EMSCRIPTEN__)
   // Nothing is downloaded that could not be played.
+#if defined(UPWARD_HAVE_MPV)
+  if (!mpv_ && MpvLibrary::Get() == nullptr) {
+    Fail(MpvLibrary::Unavailable());
+    co_return;
+  }
+#elif !defined(__EMSCRIPTEN__)
   Fail("this build plays no videos");
   co_return;
 #endif
@@ -211,6 +228,10 @@ Task VideoPlayer::_Open(std::string source) {
     FetchService* fetch = scene().GetSystem<FetchService>();
     if (cache == nullptr || fetch == nullptr) {
       Fail("no video cache or fetch service");
+      co_return;
+    }
+    if (cache->IsDiscarded(source)) {
+      Fail("the video of " + source.substr(0, 200) + " did not play earlier in this run");
       co_return;
     }
     if (auto cached = cache->Find(source)) {
@@ -228,7 +249,9 @@ Task VideoPlayer::_Open(std::string source) {
       }
       file = *stored;
     }
+    cachedFrom_ = source;
   } else {
+    cachedFrom_.clear();
     FetchService* fetch = scene().GetSystem<FetchService>();
     if (fetch == nullptr || !DataFolder::IsSafeRelativePath(source) ||
         !fetch->data().Exists(source)) {
@@ -245,9 +268,11 @@ void VideoPlayer::Load(const std::string& file) {
   VideoSystem* system = scene().GetSystem<VideoSystem>();
   const bool stepped = system != nullptr && system->stepped();
   if (!mpv_) {
+    const MpvLibrary* library = MpvLibrary::Get();
+    if (library == nullptr) return Fail(MpvLibrary::Unavailable());
     auto mpv = std::make_unique<Mpv>();
     std::string why;
-    if (!mpv->Create(isLooping, stepped, &why)) return Fail(why);
+    if (!mpv->Create(*library, isLooping, stepped, &why)) return Fail(why);
     mpv_ = std::move(mpv);
   }
   // A path that could read as an option or a protocol is given as an absolute path.
@@ -258,6 +283,8 @@ void VideoPlayer::Load(const std::string& file) {
   mpv_->drawnUncounted = false;
   mpv_->restarted = false;
   mpv_->stepOwed = false;
+  mpv_->stalled = false;
+  mpv_->loadedAt = std::chrono::steady_clock::now();
   loaded_ = true;
 #elif defined(__EMSCRIPTEN__)
   if (!mpv_) mpv_ = std::make_unique<Mpv>();
@@ -289,7 +316,8 @@ void VideoPlayer::Advance() {
       mpv.stepOwed = false;
     }
     if (taken) return;
-    if ((mpv_render_context_update(mpv.render) & MPV_RENDER_UPDATE_FRAME) != 0) mpv.frameDue = true;
+    if ((mpv_->lib->render_context_update(mpv.render) & MPV_RENDER_UPDATE_FRAME) != 0)
+      mpv.frameDue = true;
     if (mpv.frameDue && mpv.width > 0 && mpv.height > 0) {
       mpv.frameDue = false;
       // A redraw of the picture already shown (pausing after a frame step asks for one), or an
@@ -297,7 +325,7 @@ void VideoPlayer::Advance() {
       mpv_render_frame_info info{};
       const mpv_render_param query{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
       const bool redraw =
-          mpv_render_context_get_info(mpv.render, query) >= 0 &&
+          mpv_->lib->render_context_get_info(mpv.render, query) >= 0 &&
           ((info.flags & MPV_RENDER_FRAME_INFO_PRESENT) == 0 ||
            (info.flags & (MPV_RENDER_FRAME_INFO_REDRAW | MPV_RENDER_FRAME_INFO_REPEAT)) != 0);
       const bool drew = DrawPicture();
@@ -305,6 +333,7 @@ void VideoPlayer::Advance() {
       if (drew && !redraw) {
         ++framesDrawn_;
         mpv.counted = true;
+        mpv.stalled = false;
         if (!mpv.stepped) return;
         // This frame's picture is taken; the next frame's is asked for at once.
         taken = true;
@@ -312,7 +341,12 @@ void VideoPlayer::Advance() {
         continue;
       }
     }
-    if (!mpv.stepped) return;
+    if (!mpv.counted && std::chrono::steady_clock::now() - mpv.loadedAt > FIRST_PICTURE_LIMIT) {
+      loaded_ = false;
+      mpv.Command({"stop"});
+      return Unplayable("no picture from the video in time");
+    }
+    if (!mpv.stepped || mpv.stalled) return;
     if (!mpv.counted && mpv.drawnUncounted && mpv.restarted && !mpv.stepOwed) {
       if (!firstDeadline)
         firstDeadline = std::min(deadline, std::chrono::steady_clock::now() + FIRST_PICTURE_WAIT);
@@ -328,6 +362,7 @@ void VideoPlayer::Advance() {
         Log("video: no picture from libmpv in time after picture ", framesDrawn_,
             mpv.restarted ? "" : " (playback not started)", "; the last one stays");
       warnedSlow_ = true;
+      mpv.stalled = true;
       // A step libmpv lost would hold the video for good: ask again.
       if (mpv.restarted) mpv.stepOwed = true;
       return;
@@ -354,7 +389,7 @@ void VideoPlayer::Advance() {
 #ifdef UPWARD_HAVE_MPV
 void VideoPlayer::TakeEvents() {
   while (true) {
-    mpv_event* event = mpv_wait_event(mpv_->handle, 0);
+    mpv_event* event = mpv_->lib->wait_event(mpv_->handle, 0);
     if (event == nullptr || event->event_id == MPV_EVENT_NONE) break;
     if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
       auto* p = static_cast<mpv_event_property*>(event->data);
@@ -369,7 +404,7 @@ void VideoPlayer::TakeEvents() {
       auto* end = static_cast<mpv_event_end_file*>(event->data);
       if (loaded_ && end->reason == MPV_END_FILE_REASON_ERROR) {
         loaded_ = false;
-        Fail(std::string("cannot decode the video: ") + mpv_error_string(end->error));
+        Unplayable(std::string("cannot decode the video: ") + mpv_->lib->error_string(end->error));
       }
     }
   }
@@ -393,7 +428,7 @@ bool VideoPlayer::DrawPicture() {
       {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noBlock},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
-  if (mpv_render_context_render(mpv_->render, params) < 0) {
+  if (mpv_->lib->render_context_render(mpv_->render, params) < 0) {
     surface_->Clear();
     return false;
   }
