@@ -159,30 +159,35 @@ std::vector<double> JumpTapsOf(const std::vector<ScriptEvent>& events) {
   return taps;
 }
 
+namespace {
+
+// The longest cycle that the components of type T under stage say they have.
+template <typename T>
+double LongestCycle(GameObject& stage) {
+  std::vector<T*> parts;
+  stage.GetComponentsInChildren<T>(parts, true);
+  double longest = 0.0;
+  for (const T* part : parts) {
+    const double cycle = part->CycleLength();
+    if (std::isfinite(cycle)) longest = std::max(longest, cycle);
+  }
+  return longest;
+}
+
+}  // namespace
+
 double StagePeriod(GameObject& stage) {
   double longest = 0.0;
-  auto take = [&](double cycle) {
-    if (std::isfinite(cycle) && cycle > longest) longest = cycle;
-  };
   std::vector<Animator*> animators;
   stage.GetComponentsInChildren<Animator>(animators, true);
   for (const Animator* a : animators) {
     if (const AnimatorController* c = a->description())
       for (const AnimClipDef& clip : c->clips)
-        if (clip.loop) take(clip.length);
+        if (clip.loop && std::isfinite(clip.length))
+          longest = std::max(longest, static_cast<double>(clip.length));
   }
-  std::vector<TurnCollide*> switches;
-  stage.GetComponentsInChildren<TurnCollide>(switches, true);
-  for (const TurnCollide* t : switches) take(t->CycleLength());
-  std::vector<Turret*> turrets;
-  stage.GetComponentsInChildren<Turret>(turrets, true);
-  for (const Turret* t : turrets) take(t->CycleLength());
-  std::vector<MovingCollide*> blocks;
-  stage.GetComponentsInChildren<MovingCollide>(blocks, true);
-  for (const MovingCollide* b : blocks) take(b->CycleLength());
-  std::vector<Pendulum*> pendulums;
-  stage.GetComponentsInChildren<Pendulum>(pendulums, true);
-  for (const Pendulum* p : pendulums) take(p->CycleLength());
+  longest = std::max({longest, LongestCycle<TurnCollide>(stage), LongestCycle<Turret>(stage),
+                      LongestCycle<MovingCollide>(stage), LongestCycle<Pendulum>(stage)});
   return std::min(longest, MAX_STAGE_PERIOD);
 }
 

@@ -851,7 +851,7 @@ nlohmann::json TurretObject(const Hazard& h, const std::string& name) {
            nlohmann::json::array(
                {{{"property", "color"},
                  {"keys", nlohmann::json::array({{{"time", 0}, {"value", "#FFFFFFFF"}},
-                                                 {{"time", 0.5}, {"value", "#FFFFFF80"}},
+                                                 {{"time", 0.5}, {"value", "#FFFFFFCC"}},
                                                  {{"time", 1.0}, {"value", "#FFFFFFFF"}}})}}})},
           {"events", nlohmann::json::array({{{"time", 0}, {"operation", "PlayLaserSound"}}})}}}}},
       {"states", nlohmann::json::array({{{"name", "Sight"}, {"clip", "Sight"}}})}};
@@ -879,7 +879,7 @@ nlohmann::json TurretObject(const Hazard& h, const std::string& name) {
             {{"name", "Laser"},
              {"position", Vec(R3(0.4f + sight * 0.5f), 0.02f)},
              {"components",
-              nlohmann::json::array({HazardSprite("LaserSight", sight, 0.05f),
+              nlohmann::json::array({HazardSprite("LaserSight", sight, 0.08f),
                                      Component("AnimationEvent"),
                                      Component("Animator", {{"controller", sightController}})})}},
             {{"name", "Aim"}, {"position", Vec(reach, 0.02f)}}})}};

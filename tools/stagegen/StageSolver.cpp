@@ -236,6 +236,61 @@ int TargetWindowFrames(int n) {
 
 namespace {
 
+// The first phase's climb after the wait that suits this phase best, when the model finds it
+// fair and the real game confirms it: of the waits up to one period that let the climb through
+// on the model, the middle of each longest run of them is tried, a wait whose neighbours clear
+// too being the one a person's waiting hits.
+std::optional<PhaseSolution> SharedRoute(int n, const StageDesign& design, int phase,
+                                         const StageModel& exact, const PhaseSolution& first,
+                                         double period, int window, const SolveContext& context,
+                                         const std::vector<int>& every) {
+  const int periodFrames =
+      std::max(1, static_cast<int>(std::lround(period * StageModel::FRAMES_PER_SECOND)));
+  auto waited = [&](int wait) {
+    std::vector<int> taps = first.tapFrames;
+    for (int& m : taps) m += wait;
+    return taps;
+  };
+  std::vector<bool> clears(static_cast<size_t>(periodFrames) + 1);
+  for (int w = 0; w <= periodFrames; ++w)
+    clears[static_cast<size_t>(w)] = exact.Play(waited(w), context.maxFrames).cleared;
+  std::vector<std::pair<int, int>> runs;  // (length, middle)
+  for (int w = 0; w <= periodFrames;) {
+    if (!clears[static_cast<size_t>(w)]) {
+      ++w;
+      continue;
+    }
+    int end = w;
+    while (end + 1 <= periodFrames && clears[static_cast<size_t>(end + 1)]) ++end;
+    runs.emplace_back(end - w + 1, (w + end) / 2);
+    w = end + 1;
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+    return a.first > b.first;
+  });
+  for (size_t r = 0; r < runs.size() && r < 3; ++r) {
+    const std::vector<int> taps = waited(runs[r].second);
+    const ModelFigures model = ModelFairness(exact, taps, context.maxFrames, n, phase);
+    if (model.tightest < window || model.noisyClears < context.modelClearRate * model.trials)
+      continue;
+    PhaseSolution p;
+    p.phase = phase;
+    p.tapFrames = taps;
+    p.marginFrames = first.marginFrames;
+    if (context.prove) {
+      const auto [cleared, time] = context.prove(design, phase, taps);
+      if (!cleared) continue;
+      p.playTime = time;
+      if (n >= FIRST_GUARDED_STAGE && context.prove(design, phase, every).first) return std::nullopt;
+    }
+    if (context.measure && !context.measure(design, phase, taps, window)) continue;
+    p.modelWindow = model.tightest;
+    p.modelNoisyClears = model.noisyClears;
+    return p;
+  }
+  return std::nullopt;
+}
+
 // SolveStage with every tap's window held to at least `window` frames.
 StageSolution SolveStageWithWindow(int n, const SolveContext& context, int window) {
   StageSolution best;
@@ -302,6 +357,17 @@ StageSolution SolveStageWithWindow(int n, const SolveContext& context, int windo
       }
       const Timeline* timeline = &timelines[static_cast<size_t>(phase)];
       const StageModel exact(design, *timeline, context.shape, context.setup, {});
+      if (phase > 0 && !s.phases.empty()) {
+        // A player who has seen the stage's rhythm waits on the floor for it: the first phase's
+        // climb after a wait, where one serves, is this phase's recording too.
+        std::optional<PhaseSolution> shared =
+            SharedRoute(n, design, phase, exact, s.phases.front(), s.period, window, context,
+                        every);
+        if (shared) {
+          s.phases.push_back(std::move(*shared));
+          continue;
+        }
+      }
       // A draw with no route even without slack is dropped at once. Otherwise the widest slack
       // that still leaves a route is found by halving (more slack only ever removes routes).
       std::map<int, std::optional<std::vector<int>>> routes;
