@@ -69,6 +69,7 @@ TEST(Install, TheInstalledGameRunsFromItsPrefixWithItsDesktopFiles) {
       "share/icons/hicolor/256x256/apps/" + id + ".png",
   };
   for (const std::string& file : expected) EXPECT_TRUE(fs::exists(p / file)) << file;
+  EXPECT_FALSE(fs::exists(p / "share/upward/data/Recordings")) << "the tests' data stays behind";
 
   TempDir prefs;
   int status = 0;
