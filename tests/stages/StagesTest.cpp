@@ -52,6 +52,18 @@ std::vector<int> StagesToPlay(int from) {
   return out;
 }
 
+// Every phase where the build is optimised; otherwise the first entry and two retries, other ones
+// from stage to stage, so that a debug run still meets every phase somewhere.
+std::vector<int> PhasesToPlay(int n) {
+#ifdef NDEBUG
+  std::vector<int> out;
+  for (int phase = 0; phase < PHASES; ++phase) out.push_back(phase);
+  return out;
+#else
+  return {0, 1 + n % (PHASES - 1), 1 + (n + 7) % (PHASES - 1)};
+#endif
+}
+
 std::vector<double> RecordingTaps(int n, int phase) {
   const auto text = ReadText(DataDir() + "/" + RecordingPathOf(n, phase));
   if (!text) return {};
@@ -160,7 +172,7 @@ TEST(StagesTest, APhaseMeetsTheTurretWhereTheRunLeftItAndTheRestFurtherOn) {
 
 TEST(StagesTest, EveryRecordingClearsItsStageAtItsPhase) {
   for (int n : StagesToPlay(1)) {
-    for (int phase = 0; phase < PHASES; ++phase) {
+    for (int phase : PhasesToPlay(n)) {
       const std::vector<double> taps = RecordingTaps(n, phase);
       ASSERT_FALSE(taps.empty()) << "stage " << n << " has no recording for phase " << phase;
       const StageTestResult r = Play(n, taps, 30.0, phase);
@@ -171,14 +183,49 @@ TEST(StagesTest, EveryRecordingClearsItsStageAtItsPhase) {
   }
 }
 
+// A prepared stage plays each climb in a process of its own from the one moment of control, and
+// what each climb does there is what a fresh stage test of it does.
+TEST(StagesTest, APreparedStagePlaysEachClimbAsAFreshStageTestDoes) {
+  for (const auto& [n, phase] : {std::pair{35, 0}, std::pair{27, 6}, std::pair{51, 11}}) {
+    const std::vector<double> recording = RecordingTaps(n, phase);
+    ASSERT_FALSE(recording.empty());
+    std::vector<double> short1(recording.begin(), recording.end() - 1);
+    std::vector<double> late = recording;
+    for (double& t : late) t += 0.4;
+    StageTestConfig config;
+    config.dataDir = DataDir();
+    config.stage = n;
+    config.phase = phase;
+    config.timeLimit = 20.0;
+    PreparedStage prepared(config);
+    ASSERT_TRUE(prepared.atControl().error.empty()) << prepared.atControl().error;
+    for (const std::vector<double>& taps : {recording, short1, late, std::vector<double>{}}) {
+      const StageTestResult fresh = Play(n, taps, 20.0, phase);
+      const StageTestResult forked = prepared.Play(taps);
+      ASSERT_TRUE(forked.error.empty()) << forked.error;
+      EXPECT_EQ(forked.cleared, fresh.cleared) << "stage " << n << " phase " << phase;
+      EXPECT_EQ(forked.died, fresh.died) << "stage " << n << " phase " << phase;
+      EXPECT_DOUBLE_EQ(forked.time, fresh.time) << "stage " << n << " phase " << phase;
+    }
+    EXPECT_TRUE(prepared.Play(recording).cleared) << "the prepared stage stays at control";
+  }
+}
+
 TEST(StagesTest, FromStageElevenNeverTappingAndTappingOnEveryFrameFail) {
   std::vector<double> everyFrame;
   for (int m = 1; m <= 30 * 30; ++m) everyFrame.push_back((m - 0.5) / 30.0);
   for (int n : StagesToPlay(FIRST_GUARDED_STAGE)) {
-    for (int phase = 0; phase < PHASES; ++phase) {
-      EXPECT_FALSE(Play(n, {}, 20.0, phase).cleared)
+    for (int phase : PhasesToPlay(n)) {
+      StageTestConfig config;
+      config.dataDir = DataDir();
+      config.stage = n;
+      config.phase = phase;
+      config.timeLimit = 30.0;
+      PreparedStage prepared(config);
+      ASSERT_TRUE(prepared.atControl().error.empty()) << prepared.atControl().error;
+      EXPECT_FALSE(prepared.Play({}).cleared)
           << "stage " << n << " phase " << phase << " cleared without a tap";
-      const StageTestResult frantic = Play(n, everyFrame, 30.0, phase);
+      const StageTestResult frantic = prepared.Play(everyFrame);
       EXPECT_FALSE(frantic.cleared)
           << "stage " << n << " phase " << phase << " cleared by tapping on every frame";
       EXPECT_TRUE(frantic.died) << "stage " << n << " phase " << phase;
