@@ -153,7 +153,8 @@ bool GameApp::Build(std::string* error) {
   videoCache_ = std::make_unique<VideoCache>(inUserFolder("videos"));
   promo_ = std::make_unique<PromoSettings>();
   promo_->host = config_.promoHost;
-  promo_->fetch = config_.promotion;
+  // A build given no promotion host (a page nobody configured) asks no server for the list.
+  promo_->fetch = config_.promotion && (!config_.promoHost.empty() || *DefaultPromoHost() != '\0');
   SocialOutcome socialOutcome = SocialOutcome::Ok;
   if (!ParseSocialOutcome(config_.social, socialOutcome))
     Log("social: outcome \"", config_.social, "\" is not ok, fail or already; using ok");

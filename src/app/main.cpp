@@ -182,6 +182,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* upward_state() {
   return text.c_str();
 }
 
+// The screen's safe-area insets in CSS pixels of a page of the given size, whenever the page sees
+// them change.
+extern "C" EMSCRIPTEN_KEEPALIVE void upward_set_safe_area(int top, int bottom, int left, int right,
+                                                          int width, int height) {
+  if (upward::browserGame == nullptr || width <= 0 || height <= 0) return;
+  upward::browserGame->SetSafeArea(
+      upward::SafeArea::FromPixels(top, bottom, left, right, width, height));
+}
+
 // Frame work and frame interval so far, as --frame-stats writes them; valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* upward_frame_stats() {
   static std::string text;

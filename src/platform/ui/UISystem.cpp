@@ -164,7 +164,7 @@ void UISystem::TakeOffer() {
 
 bool UISystem::FocusScreenRect(UIRect& out) const {
   Button* b = focus();
-  return menuNavigation && b != nullptr && Pressable(*b) && ScreenRectOf(*b, out);
+  return menuNavigation && focusVisible_ && b != nullptr && Pressable(*b) && ScreenRectOf(*b, out);
 }
 
 void UISystem::Navigate(Vec2 d) {
@@ -205,10 +205,16 @@ void UISystem::BeginFrame(Scene& scene) {
   TakeOffer();
   const Vec2 pos = input->pointerPosition();
 
+  // Back is a key too (Escape, a gamepad's B): whoever uses it is steering by keys.
+  if (input->GetBackDown()) focusVisible_ = true;
   if (menuNavigation) {
     const Vec2 nav = input->GetNavigateDown();
-    if (nav.x != 0.0f || nav.y != 0.0f) Navigate(nav);
+    if (nav.x != 0.0f || nav.y != 0.0f) {
+      focusVisible_ = true;
+      Navigate(nav);
+    }
     if (input->GetSubmitDown()) {
+      focusVisible_ = true;
       if (Button* b = focus()) {
         b->Click();
       } else {
@@ -218,6 +224,7 @@ void UISystem::BeginFrame(Scene& scene) {
   }
 
   if (input->GetPointerDown()) {
+    focusVisible_ = false;
     if (Button* old = pressButton_.Get()) old->SetPressed(false);
     GameObject* hit = Raycast(pos);
     Button* button = ClickHandler(hit);
