@@ -207,6 +207,11 @@ bool GameApp::Build(std::string* error) {
     } else {
       Log("GameApp: no gamepad support (", SDL_GetError(), ")");
     }
+#ifdef __EMSCRIPTEN__
+    // The renderer draws in layers, never by depth: a page without a depth buffer spares the
+    // browser clearing one of the canvas's size every frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+#endif
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Upward", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

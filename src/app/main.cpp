@@ -55,8 +55,16 @@ bool WriteText(const std::string& path, const std::string& text) {
 // The page's one game: the browser calls Frame on it, and the page's test reads its state.
 GameApp* browserGame = nullptr;
 
-void BrowserFrame(void* game) {
-  auto& app = *static_cast<GameApp*>(game);
+// The game's frames are held to 30 a second on the browser's animation frames: a display of 60,
+// 90, 120 or 144 Hz runs a frame on the first of its refreshes at least this long after the last,
+// so each frame starts with a refresh, as the compositor wants (a timer's 30 a second drifts
+// against the display and shows some frames late).
+constexpr double BROWSER_FRAME_MS = 1000.0 / 30.0;
+constexpr double BROWSER_FRAME_SLACK_MS = 5.0;
+double lastBrowserFrame = -1.0;
+
+void RunBrowserFrame(GameApp& app) {
+  lastBrowserFrame = emscripten_get_now();
   app.Frame();
   if (const std::string why = app.startUpError(); !why.empty()) {
     Fail(why);
@@ -64,8 +72,15 @@ void BrowserFrame(void* game) {
   }
 }
 
-// The browser owns the loop: main returns and the page calls a frame 30 times a second (a loop of
-// our own would never give the page back to the browser).
+void BrowserFrame(void* game) {
+  const double now = emscripten_get_now();
+  if (lastBrowserFrame >= 0 && now - lastBrowserFrame < BROWSER_FRAME_MS - BROWSER_FRAME_SLACK_MS)
+    return;
+  RunBrowserFrame(*static_cast<GameApp*>(game));
+}
+
+// The browser owns the loop: main returns and the page calls a frame on each animation frame (a
+// loop of our own would never give the page back to the browser).
 int RunInBrowser(GameConfig config) {
   // Kept always in the page (fixed-size histograms): the browser has no exit to write them at, so
   // the page reads them whenever it asks.
@@ -73,7 +88,7 @@ int RunInBrowser(GameConfig config) {
   browserGame = new GameApp(config);
   std::string error;
   if (!browserGame->Build(&error)) return Fail(error);
-  emscripten_set_main_loop_arg(&BrowserFrame, browserGame, 30, false);
+  emscripten_set_main_loop_arg(&BrowserFrame, browserGame, 0, false);
   return 0;
 }
 #endif
@@ -180,6 +195,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* upward_state() {
                                                 nlohmann::json::error_handler_t::replace)
              : "null";
   return text.c_str();
+}
+
+// One frame at once: a page going to the background gets no more animation frames, and the game
+// must still see that it was hidden (the run pauses, the store is saved).
+extern "C" EMSCRIPTEN_KEEPALIVE void upward_frame_now() {
+  if (upward::browserGame != nullptr) upward::RunBrowserFrame(*upward::browserGame);
+}
+
+// Frame statistics from the next frame on, for a bench that measures one stretch of play.
+extern "C" EMSCRIPTEN_KEEPALIVE void upward_frame_stats_reset() {
+  if (upward::browserGame != nullptr) upward::browserGame->engine().ResetFrameStats();
 }
 
 // The screen's safe-area insets in CSS pixels of a page of the given size, whenever the page sees
