@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -19,6 +20,9 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+
+#include "platform/render/BrowserSvg.h"
+#include "platform/render/SvgSize.h"
 #endif
 
 namespace upward {
@@ -201,6 +205,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* upward_state() {
 // must still see that it was hidden (the run pauses, the store is saved).
 extern "C" EMSCRIPTEN_KEEPALIVE void upward_frame_now() {
   if (upward::browserGame != nullptr) upward::RunBrowserFrame(*upward::browserGame);
+}
+
+// Starts the browser drawing a sprite of the data folder (a path under it, ".svg" included) fitted
+// inside size × size, as the game draws its sprites; the page's fidelity test reads the drawing
+// from Module.upwardSvg. Returns the drawing's id, 0 when the file is no readable SVG.
+extern "C" EMSCRIPTEN_KEEPALIVE int upward_draw_sprite(const char* path, int size) {
+  if (upward::browserGame == nullptr || path == nullptr || size <= 0) return 0;
+  std::string why;
+  auto text = upward::ReadLocalFile(upward::browserGame->config().dataDir + "/" + path,
+                                    16 << 20, &why);
+  const std::optional<upward::Vec2> natural = text ? upward::ReadSvgSize(*text) : std::nullopt;
+  if (!natural) return 0;
+  const double scale = std::min(size / natural->x, size / natural->y);
+  const int w = std::clamp(static_cast<int>(std::lround(natural->x * scale)), 1, size);
+  const int h = std::clamp(static_cast<int>(std::lround(natural->y * scale)), 1, size);
+  return upward::browser_svg::Start(*text, natural->x, natural->y, w, h, false);
 }
 
 // Frame statistics from the next frame on, for a bench that measures one stretch of play.

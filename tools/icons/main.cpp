@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   }
   for (int i = first + 2; i < argc; ++i) {
     const int size = std::atoi(argv[i]);
-    if (size <= 0 || size > 1024) {
+    if (size <= 0 || size > 4096) {
       std::fprintf(stderr, "upward_icons: %s is not an icon size\n", argv[i]);
       return 2;
     }

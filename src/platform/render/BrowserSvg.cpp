@@ -7,9 +7,11 @@ namespace upward::browser_svg {
 namespace {
 
 // The page keeps each drawing in Module.upwardSvg until the game takes it. The document's own
-// size is drawn stretched onto w × h, as librsvg's drawing is scaled. A document that refers to
+// size is drawn stretched onto w × h, or scaled evenly and centred in it, as librsvg draws it.
+// A document that refers to
 // anything outside itself cannot fetch it: an image decoded from SVG loads nothing.
-EM_JS(int, upward_svg_start, (const char* text, int length, double nw, double nh, int w, int h), {
+EM_JS(int, upward_svg_start,
+      (const char* text, int length, double nw, double nh, int w, int h, int stretch), {
   var jobs = Module.upwardSvg || (Module.upwardSvg = {next: 1, list: {}});
   var id = jobs.next++;
   var job = jobs.list[id] = {state: 0, dropped: false};
@@ -31,7 +33,13 @@ EM_JS(int, upward_svg_start, (const char* text, int length, double nw, double nh
     canvas.width = w;
     canvas.height = h;
     var g = canvas.getContext("2d");
-    g.scale(w / nw, h / nh);
+    if (stretch) {
+      g.scale(w / nw, h / nh);
+    } else {
+      var scale = Math.min(w / nw, h / nh);
+      g.translate((w - nw * scale) / 2, (h - nh * scale) / 2);
+      g.scale(scale, scale);
+    }
     g.drawImage(image, 0, 0, nw, nh);
     job.pixels = g.getImageData(0, 0, w, h).data;
     job.state = 1;
@@ -69,9 +77,10 @@ EM_JS(void, upward_svg_drop, (int id), {
 
 }  // namespace
 
-int Start(const std::string& svg, float naturalW, float naturalH, int w, int h) {
+int Start(const std::string& svg, float naturalW, float naturalH, int w, int h, bool stretch) {
   if (w <= 0 || h <= 0 || !(naturalW > 0) || !(naturalH > 0)) return 0;
-  return upward_svg_start(svg.data(), static_cast<int>(svg.size()), naturalW, naturalH, w, h);
+  return upward_svg_start(svg.data(), static_cast<int>(svg.size()), naturalW, naturalH, w, h,
+                          stretch ? 1 : 0);
 }
 
 State Take(int id, int w, int h, SDL_Surface** out) {

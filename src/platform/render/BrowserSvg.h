@@ -11,9 +11,10 @@ namespace upward::browser_svg {
 
 enum class State { Pending, Done, Failed };
 
-// Starts drawing the document, whose own size is naturalW × naturalH, stretched to exactly
-// w × h. Returns the drawing's id, or 0 when the browser cannot start it.
-int Start(const std::string& svg, float naturalW, float naturalH, int w, int h);
+// Starts drawing the document, whose own size is naturalW × naturalH, into w × h: stretched to
+// fill it, or scaled evenly and centred in it (w × h then being the fitted size, a pixel off the
+// document's aspect at most). Returns the drawing's id, or 0 when the browser cannot start it.
+int Start(const std::string& svg, float naturalW, float naturalH, int w, int h, bool stretch);
 // Where the drawing of w × h (as started) stands. Done hands over the picture as a straight-alpha
 // ARGB8888 surface in out (null when it cannot be made) and forgets the drawing, as Failed does.
 State Take(int id, int w, int h, SDL_Surface** out);

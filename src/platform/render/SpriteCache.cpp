@@ -299,7 +299,9 @@ void SpriteCache::WorkInBrowser() {
       dw = std::clamp(static_cast<int>(std::lround(natural->x * scale)), 1, job.w);
       dh = std::clamp(static_cast<int>(std::lround(natural->y * scale)), 1, job.h);
     }
-    const int id = natural ? browser_svg::Start(*job.svg, natural->x, natural->y, dw, dh) : 0;
+    const bool stretch = job.cut.sliced() || job.cut.stretch;
+    const int id =
+        natural ? browser_svg::Start(*job.svg, natural->x, natural->y, dw, dh, stretch) : 0;
     if (id == 0) {
       job.surface = RasterizeCut(*job.svg, job.w, job.h, job.cut);
       std::lock_guard lock(mutex_);
