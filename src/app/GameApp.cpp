@@ -9,8 +9,10 @@
 #include "app/DumpText.h"
 #include "app/GameComponents.h"
 #include "core/Currency.h"
+#include "core/GameConstants.h"
 #include "core/GameManager.h"
 #include "core/ScoreSystem.h"
+#include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/DataFolder.h"
@@ -20,6 +22,7 @@
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/Template.h"
+#include "platform/UserFolders.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/audio/AudioSystem.h"
@@ -62,8 +65,6 @@
 namespace upward {
 
 namespace {
-constexpr const char* ORGANISATION = "Upward";
-constexpr const char* APP_NAME = "Upward";
 constexpr const char* AD_VIEWS_TEMPLATE = "Prefabs/UI/AdViews";
 
 // The app's own silence while it is in the background or has lost focus: on top of the player's
@@ -85,6 +86,19 @@ void SetWindowIcon(SDL_Window* window, const DataFolder& data) {
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
   }
+}
+
+// Without a window system SDL goes on to drivers that show nothing ("offscreen", "dummy"), and
+// the game would play unseen and end as if all were well. Those count only when asked for by
+// name (SDL_VIDEODRIVER), as the window tests do. Why there is no display, or "".
+std::string NoDisplayReason() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return "no video driver";
+  const std::string name(driver);
+  if (name != "offscreen" && name != "dummy") return {};
+  if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked != nullptr && *asked != '\0')
+    return {};
+  return "no window system answered: neither DISPLAY nor WAYLAND_DISPLAY names one that opens";
 }
 
 // Makes every stored value durable when the app goes to the background, where a phone may end
@@ -123,11 +137,15 @@ bool GameApp::Build(std::string* error) {
   data_ = std::make_unique<DataFolder>(config_.dataDir);
   templates_ = std::make_unique<TemplateLibrary>(*data_, *registry_);
 
+  // The store, the video cache and the event files each in their own per-user place; a run given
+  // a folder keeps all three in it.
+  const UserFolders folders =
+      config_.prefDir.empty() ? OpenUserFolders(APP_FOLDER) : SingleUserFolder(config_.prefDir);
 #ifdef __EMSCRIPTEN__
   store_ = WebStorageStore::Open();
 #else
-  store_ = config_.prefDir.empty() ? SqliteStore::OpenDefault(ORGANISATION, APP_NAME)
-                                   : SqliteStore::Open(config_.prefDir);
+  store_ = folders.data.empty() ? SqliteStore::OpenDefault("", APP_FOLDER)
+                                : SqliteStore::Open(folders.data);
 #endif
   if (config_.wrapStore) store_ = config_.wrapStore(std::move(store_));
   for (const PrefSetting& p : config_.prefs) {
@@ -137,20 +155,13 @@ bool GameApp::Build(std::string* error) {
       store_->SetString(p.key, p.value);
     }
   }
-  // The per-user folder: the outside SDKs' event files and the video cache live beside the store.
-  std::string userFolder = config_.prefDir;
-  if (userFolder.empty()) {
-    if (char* path = SDL_GetPrefPath(ORGANISATION, APP_NAME)) {
-      userFolder = path;
-      SDL_free(path);
-    }
-  }
-  auto inUserFolder = [&](const char* name) {
-    return (std::filesystem::path(userFolder) / name).string();
+  auto inStateFolder = [&](const char* name) {
+    return (std::filesystem::path(folders.state) / name).string();
   };
-  analytics_ = std::make_unique<LocalAnalytics>(inUserFolder("analytics.jsonl"));
-  attribution_ = std::make_unique<LocalAttribution>(EventFile(inUserFolder("attribution.jsonl")));
-  videoCache_ = std::make_unique<VideoCache>(inUserFolder("videos"));
+  analytics_ = std::make_unique<LocalAnalytics>(inStateFolder("analytics.jsonl"));
+  attribution_ = std::make_unique<LocalAttribution>(EventFile(inStateFolder("attribution.jsonl")));
+  videoCache_ = std::make_unique<VideoCache>(
+      (std::filesystem::path(folders.cache) / VIDEO_CACHE_FOLDER).string());
   promo_ = std::make_unique<PromoSettings>();
   promo_->host = config_.promoHost;
   // A build given no promotion host (a page nobody configured) asks no server for the list.
@@ -163,7 +174,7 @@ bool GameApp::Build(std::string* error) {
   random_ = std::make_unique<Random>(seed);
 
   if (config_.headless || config_.simulatedClock) {
-    clock_ = std::make_unique<SimulatedClock>(30);
+    clock_ = std::make_unique<SimulatedClock>(FRAME_RATE);
   } else {
 #ifdef __EMSCRIPTEN__
     clock_ = std::make_unique<HostPacedClock>();
@@ -197,10 +208,15 @@ bool GameApp::Build(std::string* error) {
       if (!render) return fail("cannot draw headless: " + why);
     }
   } else {
+    // The desktop matches a window to its launcher entry by its class (X11) or app id (Wayland).
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", APP_ID, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       return fail(std::string("cannot open a display (") + SDL_GetError() +
                   "); run with --headless to play without one");
     sdlVideo_ = true;
+    if (const std::string none = NoDisplayReason(); !none.empty())
+      return fail("cannot open a display (" + none + "); run with --headless to play without one");
     // Gamepads are optional: without the subsystem the game is played with keys and pointer.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
       sdlGamepads_ = true;
@@ -238,7 +254,12 @@ bool GameApp::Build(std::string* error) {
     // A page without threads takes the network's answers at frame time, on the page's clock.
     ads.workerThread = false;
 #else
-    ads.workerThread = ads.workerThread || !config_.headless;
+    // A window on the real clock hears from a worker thread, as from an outside SDK. On the
+    // simulated clock the answers come at frame time, their latency counted in its seconds: from
+    // a thread they would come after seconds of the wall clock, and whether a frame shows the
+    // banner or the free-coins offer would depend on how fast the machine ran the frames before.
+    const bool simulatedClock = config_.headless || config_.simulatedClock;
+    ads.workerThread = ads.workerThread || !simulatedClock;
 #endif
     adNetwork = &static_cast<LocalAdNetwork&>(
         scene.AddSystem<AdNetwork>(std::make_unique<LocalAdNetwork>(ads, scene.time())));
@@ -252,7 +273,7 @@ bool GameApp::Build(std::string* error) {
   }
   scene.AddSystem(std::make_unique<FetchService>(*data_, fetchOptions));
   scene.AddSystem<Social>(
-      std::make_unique<LocalSocial>(EventFile(inUserFolder("social.jsonl")), socialOutcome));
+      std::make_unique<LocalSocial>(EventFile(inStateFolder("social.jsonl")), socialOutcome));
   scene.AddSystem(std::make_unique<AnimationSystem>());
   // Headless runs step videos with the game's frames, so a run does not depend on the wall clock.
   scene.AddSystem(std::make_unique<VideoSystem>(config_.headless));
@@ -426,7 +447,7 @@ nlohmann::json GameApp::DumpAds() const {
   j["consent"] = consent ? nlohmann::json(*consent) : nlohmann::json(nullptr);
   const bool bannerLoaded = ads != nullptr && ads->bannerView && ads->bannerView->IsLoaded();
   j["banner"] = {{"loaded", bannerLoaded},
-                 {"shown", network != nullptr && network->bannerVisible()}};
+                 {"shown", network != nullptr && network->bannerOnScreen()}};
   j["interstitial"] = {{"loaded", ads != nullptr && ads->IsLoadedInterstitial()},
                        {"shows", network != nullptr ? network->interstitialShows() : 0},
                        {"intCount", ads != nullptr ? ads->intCount : 0}};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/AppInfo.h"
 #include "platform/StdCompat.h"
 
 namespace upward {
@@ -88,8 +89,11 @@ const char* UsageText() {
          "  --promo-host HOST[:PORT] the cross-promotion server to fetch from\n"
          "  --promo-ca FILE         a certificate authority trusted for that server alone\n"
          "  --social ok|fail|already how the social SDK's initialisation ends\n"
+         "  --version               the program's version\n"
          "  --help                  this text\n";
 }
+
+std::string VersionText() { return std::string("upward ") + APP_VERSION + "\n"; }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   ParsedOptions out;
@@ -111,6 +115,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       o.dump = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--seconds") {
       if (!value(v)) return out;
       double s = 0;
