@@ -205,16 +205,14 @@ void UISystem::BeginFrame(Scene& scene) {
   TakeOffer();
   const Vec2 pos = input->pointerPosition();
 
-  // Back is a key too (Escape, a gamepad's B): whoever uses it is steering by keys.
-  if (input->GetBackDown()) focusVisible_ = true;
+  // Any key or gamepad press, in a menu or in play (Back too: Escape, a gamepad's B), says the
+  // player steers by keys.
+  const Vec2 nav = input->GetNavigateDown();
+  if (input->GetBackDown() || input->GetSubmitDown() || nav.x != 0.0f || nav.y != 0.0f)
+    focusVisible_ = true;
   if (menuNavigation) {
-    const Vec2 nav = input->GetNavigateDown();
-    if (nav.x != 0.0f || nav.y != 0.0f) {
-      focusVisible_ = true;
-      Navigate(nav);
-    }
+    if (nav.x != 0.0f || nav.y != 0.0f) Navigate(nav);
     if (input->GetSubmitDown()) {
-      focusVisible_ = true;
       if (Button* b = focus()) {
         b->Click();
       } else {
