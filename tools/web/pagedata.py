@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The data folder the page packs: the host build's, less what only tests use, with its fonts cut
-down to the characters the game can show.
+"""The data folder the page packs: the host build's, less what only tests use, its JSON without
+the layout's spaces and its fonts cut down to the characters the game can show.
 
     tools/web/pagedata.py HOST_DATA OUT_FOLDER TEXTS_TSV
 
@@ -75,6 +75,18 @@ def main():
     shutil.rmtree(out, ignore_errors=True)
     shutil.copytree(host, out, ignore=lambda folder, names: [
         n for n in names if os.path.samefile(folder, host) and n in SKIP])
+    # Templates are read by a JSON parser alone: their indentation is download and nothing else.
+    for folder, _, files in os.walk(out):
+        for name in files:
+            if name.endswith(".json"):
+                path = os.path.join(folder, name)
+                with open(path, encoding="utf-8") as f:
+                    try:
+                        value = json.load(f)
+                    except ValueError:
+                        continue
+                with open(path, "w", encoding="utf-8") as f:
+                    json.dump(value, f, ensure_ascii=False, separators=(",", ":"))
     text = characters(host, texts_tsv)
     fonts = os.path.join(out, "Fonts")
     for name in sorted(os.listdir(fonts)) if os.path.isdir(fonts) else []:
