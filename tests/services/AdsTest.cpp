@@ -10,6 +10,7 @@
 #include "e2e/GameRun.h"
 #include "platform/ads/LocalAdNetwork.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiResultScreen.h"
@@ -412,6 +413,8 @@ TEST_F(AdsTest, ConsentIsAskedOnceNothingIsRequestedBeforeAndTheAnswerIsKept) {
       EXPECT_EQ(ads["consent"], c.consent);
       EXPECT_TRUE(ads["banner"]["shown"].get<bool>());
       EXPECT_TRUE(ads["rewarded"]["loaded"].get<bool>());
+      // The coin offer comes as soon as the first rewarded advertisement is ready.
+      EXPECT_TRUE(run.ui().GetUIHomeScreen()->watchAdsForCoin->gameObject().activeInHierarchy());
       EXPECT_TRUE(run.Press("PlayButton"));
     }
     GameRun again(prefs.str(), "en_GB", {}, data.str(), {}, setup);
@@ -420,8 +423,9 @@ TEST_F(AdsTest, ConsentIsAskedOnceNothingIsRequestedBeforeAndTheAnswerIsKept) {
     ASSERT_TRUE(again.StartUp());
     EXPECT_FALSE(again.ui().GetUIHomeScreen()->adsConsent->IsOpen());
     EXPECT_EQ(again.Dump()["ads"]["consent"], c.consent);
-    // The settings button asks again, and a new answer replaces the old one.
+    // The settings panel asks again, and a new answer replaces the old one.
     ASSERT_TRUE(again.Press("SettingsButton"));
+    ASSERT_TRUE(again.Press("PrivacyButton"));
     ASSERT_TRUE(again.Press(c.consent == 1 ? "NonPersonalisedButton" : "/PersonalisedButton"));
     EXPECT_EQ(again.app().store()->GetInt("AdsConsent", -1), 1 - c.consent);
     EXPECT_EQ(Network(again).personalised(), c.consent == 0);
