@@ -581,6 +581,10 @@ nlohmann::json GameApp::Dump() const {
   if (const auto finish = FinishLine(scene, w, h)) game["finish"] = *finish;
   j["game"] = game;
   j["ads"] = DumpAds();
+  if (const Vibration* vibration = scene.GetSystem<Vibration>())
+    j["vibration"] = {{"device", vibration->hasDevice()},
+                      {"requests", vibration->requestCount()},
+                      {"lastMs", vibration->lastRequest()}};
 
   nlohmann::json promo = nlohmann::json::object();
   nlohmann::json sdk = nlohmann::json::object();
