@@ -11,6 +11,7 @@
 #include "app/DumpText.h"
 #include "app/GameComponents.h"
 #include "core/Currency.h"
+#include "core/GameConstants.h"
 #include "core/GameManager.h"
 #include "core/ScoreSystem.h"
 #include "platform/Clock.h"
@@ -94,6 +95,19 @@ void SetWindowIcon(SDL_Window* window, const DataFolder& data) {
   }
 }
 
+// Without a window system SDL goes on to drivers that show nothing ("offscreen", "dummy"), and
+// the game would play unseen and end as if all were well. Those count only when asked for by
+// name (SDL_VIDEODRIVER), as the window tests do. Why there is no display, or "".
+std::string NoDisplayReason() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return "no video driver";
+  const std::string name(driver);
+  if (name != "offscreen" && name != "dummy") return {};
+  if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked != nullptr && *asked != '\0')
+    return {};
+  return "no window system answered: neither DISPLAY nor WAYLAND_DISPLAY names one that opens";
+}
+
 // Makes every stored value durable when the app goes to the background, where a phone may end
 // the process without warning.
 class SaveStoreOnPause final : public Component {
@@ -169,7 +183,7 @@ bool GameApp::Build(std::string* error) {
   random_ = std::make_unique<Random>(seed);
 
   if (config_.headless || config_.simulatedClock) {
-    clock_ = std::make_unique<SimulatedClock>(30);
+    clock_ = std::make_unique<SimulatedClock>(FRAME_RATE);
   } else {
 #ifdef __EMSCRIPTEN__
     clock_ = std::make_unique<HostPacedClock>();
@@ -207,6 +221,8 @@ bool GameApp::Build(std::string* error) {
       return fail(std::string("cannot open a display (") + SDL_GetError() +
                   "); run with --headless to play without one");
     sdlVideo_ = true;
+    if (const std::string none = NoDisplayReason(); !none.empty())
+      return fail("cannot open a display (" + none + "); run with --headless to play without one");
     // Gamepads are optional: without the subsystem the game is played with keys and pointer.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
       sdlGamepads_ = true;
@@ -239,7 +255,12 @@ bool GameApp::Build(std::string* error) {
     // A page without threads takes the network's answers at frame time, on the page's clock.
     ads.workerThread = false;
 #else
-    ads.workerThread = ads.workerThread || !config_.headless;
+    // A window on the real clock hears from a worker thread, as from an outside SDK. On the
+    // simulated clock the answers come at frame time, their latency counted in its seconds: from
+    // a thread they would come after seconds of the wall clock, and whether a frame shows the
+    // banner or the free-coins offer would depend on how fast the machine ran the frames before.
+    const bool simulatedClock = config_.headless || config_.simulatedClock;
+    ads.workerThread = ads.workerThread || !simulatedClock;
 #endif
     adNetwork = &static_cast<LocalAdNetwork&>(
         scene.AddSystem<AdNetwork>(std::make_unique<LocalAdNetwork>(ads, scene.time())));

@@ -89,8 +89,11 @@ const char* UsageText() {
          "  --promo-ca FILE         a certificate authority trusted for that server alone\n"
          "  --social ok|fail|already how the social SDK's initialisation ends\n"
          "  --vibrator              headless: the device has a vibrator, as a phone has\n"
+         "  --version               the program's version\n"
          "  --help                  this text\n";
 }
+
+std::string VersionText() { return std::string("upward ") + UPWARD_VERSION + "\n"; }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   ParsedOptions out;
@@ -112,6 +115,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       o.dump = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--seconds") {
       if (!value(v)) return out;
       double s = 0;

@@ -49,6 +49,7 @@ struct Options {
   // How the social SDK's initialisation ends: "ok", "fail" or "already".
   std::string social = "ok";
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {
@@ -64,5 +65,8 @@ bool IsHostAndPort(const std::string& text);
 
 // The --help text.
 const char* UsageText();
+
+// The --version line: the program's name and version.
+std::string VersionText();
 
 }  // namespace upward

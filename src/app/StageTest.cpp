@@ -226,11 +226,17 @@ StageTestResult RunStageTest(const StageTestConfig& config) {
   // A stage test measures the climb alone: no advertising call and no promotion fetch at all.
   game.advertising = false;
   game.promotion = false;
-  // Nothing is drawn unless a picture is asked for, and a small screen keeps the set-up cheap.
+  // Nothing is drawn unless a picture is asked for; without a picture or a size asked for, a small
+  // screen of the default shape keeps the set-up cheap.
   const bool wantPicture = !config.screenshotPath.empty();
   game.draw = wantPicture;
-  game.screenWidth = wantPicture ? 540 : 90;
-  game.screenHeight = wantPicture ? 960 : 160;
+  if (config.screenWidth > 0 && config.screenHeight > 0) {
+    game.screenWidth = config.screenWidth;
+    game.screenHeight = config.screenHeight;
+  } else {
+    game.screenWidth = wantPicture ? 540 : 90;
+    game.screenHeight = wantPicture ? 960 : 160;
+  }
   GameApp app(game);
   std::string error;
   if (!app.Build(&error)) return fail(error);
@@ -346,6 +352,8 @@ int StageTestMain(const Options& options, const std::string& dataDir) {
   config.phase = options.phase.value_or(0);
   if (options.seed) config.seed = *options.seed;
   if (options.seconds) config.timeLimit = *options.seconds;
+  config.screenWidth = options.windowWidth;
+  config.screenHeight = options.windowHeight;
   if (!options.screenshots.empty()) {
     config.screenshotPath = options.screenshots.front().second;
     config.screenshotAt = options.screenshots.front().first < 0.0

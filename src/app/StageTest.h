@@ -48,9 +48,12 @@ struct StageTestConfig {
   // frame count of the frame the step belongs to, the step's place in that frame and the stage.
   StepHook afterStep;
   // When set, the frame at this many seconds of play (or the last, if play ends first) is
-  // written there as PNG, drawn at 540 x 960; otherwise nothing is drawn.
+  // written there as PNG, drawn at the screen size; otherwise nothing is drawn.
   std::string screenshotPath;
   double screenshotAt = 0.0;
+  // The screen the stage is framed on, in pixels; 0: 540 x 960.
+  int screenWidth = 0;
+  int screenHeight = 0;
 };
 
 // How a stage test ended.

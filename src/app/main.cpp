@@ -12,6 +12,7 @@
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "app/StageTest.h"
+#include "core/GameConstants.h"
 #include "platform/Clock.h"
 #include "platform/Engine.h"
 #include "platform/InputScript.h"
@@ -112,6 +113,12 @@ int Run(const Options& options) {
     if (!text) return Fail("cannot read input script " + options.inputFile + ": " + why);
     ParsedScript script = ParseInputScript(*text);
     if (!script.ok()) return Fail(options.inputFile + ": " + script.error);
+    // The stage test takes every tap in the frame it falls in; the game's input, one pointer
+    // edge a frame, would take taps closer than that late, and the run would not be the one the
+    // script describes.
+    if (!options.stageTest)
+      if (const std::string late = LateScriptEvent(script.events, FRAME_RATE); !late.empty())
+        return Fail(options.inputFile + ": " + late);
     config.script = std::move(script.events);
   }
 
@@ -201,6 +208,10 @@ int main(int argc, char** argv) {
   }
   if (parsed.options.help) {
     std::fputs(upward::UsageText(), stdout);
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::fputs(upward::VersionText().c_str(), stdout);
     return 0;
   }
   return upward::Run(parsed.options);

@@ -4,6 +4,9 @@
 // here: they stay template data, which the tools read from the templates.
 namespace upward {
 
+// Frames a second the game runs at, and the headless clock steps by.
+inline constexpr int FRAME_RATE = 30;
+
 // Stage templates the content holds ("Prefabs/Stages/Stage1" to "Stage200").
 inline constexpr int STAGE_COUNT = 200;
 

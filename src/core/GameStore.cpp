@@ -37,6 +37,12 @@ std::string StoreGetString(const Component& c, std::string_view key,
   return s ? s->GetString(key, defaultValue) : std::string(defaultValue);
 }
 
+std::string StoreGetStringAtMost(const Component& c, std::string_view key,
+                                 std::string_view defaultValue, size_t maxBytes, bool* tooLong) {
+  PreferenceStore* s = StoreOf(c);
+  return s ? s->GetStringAtMost(key, defaultValue, maxBytes, tooLong) : std::string(defaultValue);
+}
+
 void StoreSetString(const Component& c, std::string_view key, std::string_view value) {
   if (PreferenceStore* s = StoreOf(c)) s->SetString(key, value);
 }

@@ -15,6 +15,10 @@ int StoreGetInt(const Component& c, std::string_view key, int defaultValue);
 void StoreSetInt(const Component& c, std::string_view key, int value);
 std::string StoreGetString(const Component& c, std::string_view key, std::string_view defaultValue);
 void StoreSetString(const Component& c, std::string_view key, std::string_view value);
+// The string under key when it is at most maxBytes long; a longer one reads as defaultValue and
+// sets *tooLong.
+std::string StoreGetStringAtMost(const Component& c, std::string_view key,
+                                 std::string_view defaultValue, size_t maxBytes, bool* tooLong);
 void StoreSave(const Component& c);
 // False while what is set cannot be written to permanent storage (or there is no store).
 bool StoreCanSave(const Component& c);

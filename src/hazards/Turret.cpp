@@ -82,8 +82,14 @@ void Turret::Withdraw() {
 }
 
 void Turret::OnDisable() {
-  // Only the shot: the timer and the flag stay, so the turret goes on from its phase when shown.
-  if (GameObject* shot = bullet.Get(); shot != nullptr && !shot->destroyed())
+  // A shot out goes with the stage, and the turret with it back to the start of its aim: shown
+  // again, it aims a whole phase with its sight before it fires. Left in its flight phase, it
+  // would fire again with no warning. While aiming it keeps its phase.
+  GameObject* shot = bullet.Get();
+  if (shot == nullptr || shot->destroyed()) return;
+  if (isAlreadyShoot)
+    Withdraw();
+  else
     shot->SetActive(false);
 }
 

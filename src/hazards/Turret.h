@@ -43,7 +43,8 @@ class Turret : public Component {
   void Start() override;
   void Update() override;
   // The turret's shot goes with its stage: a shot still out when the stage is hidden would
-  // otherwise hang at the scene root, deadly, into the next climb.
+  // otherwise hang at the scene root, deadly, into the next climb. The turret is then aiming
+  // again, from the start of its aim.
   void OnDisable() override;
 
   // Runs the cycle as if a run were under way, for a stage's warm-up (see above).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "platform/StdCompat.h"
@@ -35,6 +36,12 @@ constexpr KindName KINDS[] = {
     {"social-hide", ScriptEventKind::SocialHide, false},
     {"social-show", ScriptEventKind::SocialShow, false},
 };
+
+std::string_view KindNameOf(ScriptEventKind kind) {
+  for (const auto& k : KINDS)
+    if (k.kind == kind) return k.name;
+  return "event";
+}
 
 }  // namespace
 
@@ -86,6 +93,74 @@ ParsedScript ParseInputScript(std::string_view text) {
   std::stable_sort(out.events.begin(), out.events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
   return out;
+}
+
+std::string LateScriptEvent(const std::vector<ScriptEvent>& events, int framesPerSecond) {
+  if (framesPerSecond <= 0) return {};
+  const double fps = framesPerSecond;
+  // The frame state ScriptedInput keeps, stepped only to the frames events fall in.
+  double frame = -1.0;
+  bool pressed = false, released = false, held = false, releasePending = false;
+  bool back = false, arrow = false;
+  for (const ScriptEvent& ev : events) {
+    // Events are due at the start of the first frame that reaches their time.
+    const double due = std::max(0.0, std::ceil((ev.time - 1e-9) * fps));
+    if (due > frame) {
+      const bool releaseNow = releasePending && due == frame + 1.0;
+      if (releasePending) held = false;
+      releasePending = false;
+      pressed = back = arrow = false;
+      released = releaseNow;
+      frame = due;
+    }
+    bool late = false;
+    bool key = false;
+    switch (ev.kind) {
+      case ScriptEventKind::Tap:
+      case ScriptEventKind::Down:
+        late = pressed || released;
+        if (!late && !held) {
+          pressed = held = true;
+          releasePending = ev.kind == ScriptEventKind::Tap;
+        }
+        break;
+      case ScriptEventKind::Move:
+        late = (pressed || released) && !held;
+        break;
+      case ScriptEventKind::Up:
+        late = pressed || released;
+        if (!late && held) {
+          released = true;
+          held = false;
+        }
+        break;
+      case ScriptEventKind::Back:
+        key = true;
+        late = back;
+        back = true;
+        break;
+      case ScriptEventKind::KeyUp:
+        key = true;
+        late = arrow;
+        arrow = true;
+        break;
+      default:
+        break;
+    }
+    if (!late) continue;
+    // A tap pressed in this frame is released in the next, which holds the next edge too.
+    const double earliest = frame + (releasePending && !key ? 2.0 : 1.0);
+    std::string out = "line " + std::to_string(ev.line) + ": ";
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer,
+                  "%s at %.3f s comes sooner than the game can take it: at %d frames a second it "
+                  "sees %s once a frame, so the earliest is %.3f s",
+                  std::string(KindNameOf(ev.kind)).c_str(), ev.time, framesPerSecond,
+                  key ? "each key" : "a pointer press or release (a tap is both, a frame apart)",
+                  earliest / fps);
+    return out + buffer;
+  }
+  return {};
 }
 
 std::vector<ScriptEvent> InputScriptPlayer::Due(double now) {

@@ -48,6 +48,13 @@ struct ParsedScript {
 
 ParsedScript ParseInputScript(std::string_view text);
 
+// The first event of a script (in time order) that a game stepping framesPerSecond frames a
+// second could not take in the frame its time falls in, as "line N: ..."; "" when it takes every
+// one on time. The game sees one pointer press or release a frame (a tap is a press and, the next
+// frame, its release) and each key once a frame; an event that finds its frame taken would wait
+// for a later one, and everything after it with it.
+std::string LateScriptEvent(const std::vector<ScriptEvent>& events, int framesPerSecond);
+
 // Hands out the script's events as simulated time reaches them.
 class InputScriptPlayer {
  public:

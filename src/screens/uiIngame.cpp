@@ -38,17 +38,32 @@ void uiIngame::TutorialEnabler(bool act) {
   if (tutorialText) tutorialText->SetActive(act);
 }
 
+void uiIngame::OnEnable() { UpdateMenuNavigation(); }
+
 void uiIngame::OnDisable() {
   if (UISystem* ui = scene().GetSystem<UISystem>()) ui->menuNavigation = true;
 }
 
+void uiIngame::UpdateMenuNavigation() {
+  UISystem* ui = scene().GetSystem<UISystem>();
+  if (ui == nullptr) return;
+  // On the HUD, submit is a tap and the Up arrow a climb, never menu keys, from the moment it
+  // shows (the diamond's pickup pause, a death's wait) and not only once the climb has begun:
+  // the one button here is the pause, which has Escape and Start. A view opened over the HUD
+  // (a full-screen advertisement) covers that button and brings the focus back with its own.
+  bool overlay = uiMaster != nullptr && uiMaster->IsGamePaused();
+  for (Button* b : ui->PressableButtons()) {
+    bool ours = false;
+    for (GameObject* o = &b->gameObject(); o != nullptr && !ours; o = o->parentObject())
+      ours = o == &gameObject();
+    overlay = overlay || !ours;
+  }
+  ui->menuNavigation = overlay;
+}
+
 void uiIngame::Update() {
   Input* input = scene().GetSystem<Input>();
-  // While the character climbs, submit is a tap and the Up arrow a climb, not menu keys.
-  if (UISystem* ui = scene().GetSystem<UISystem>())
-    ui->menuNavigation = gameMaster == nullptr || !gameMaster->IsGameStarted() ||
-                         gameMaster->IsGameEnded() ||
-                         (uiMaster != nullptr && uiMaster->IsGamePaused());
+  UpdateMenuNavigation();
   if (input != nullptr && (input->GetBackDown() || input->GetPauseDown())) GoToPause();
   if (gameMaster == nullptr || !gameMaster->IsGameStarted() || gameMaster->IsGameEnded()) {
     isTutorial = true;

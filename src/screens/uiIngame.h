@@ -29,6 +29,7 @@ class uiIngame : public Component {
 
   void Start() override;
   void Update() override;
+  void OnEnable() override;
   void OnDisable() override;
 
   void Jump();
@@ -42,6 +43,8 @@ class uiIngame : public Component {
  private:
   void TutorialEnabler(bool act);
   void TakeManagers();
+  // Menu keys are off while the HUD is the screen in front.
+  void UpdateMenuNavigation();
 };
 
 }  // namespace upward

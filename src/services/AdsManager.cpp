@@ -63,7 +63,9 @@ void AdsManager::RequestBanner() {
   if (ads == nullptr) return;
   bannerView = ads->CreateBanner(BANNER_ANDROID, AdSize::Banner, AdPosition::Bottom);
   bannerView->OnAdLoaded = [this] { HandleOnBannerAdLoaded(); };
-  bannerView->OnAdFailedToLoad = [this](const std::string& m) { HandleOnAdFailedToLoad(m); };
+  bannerView->OnAdFailedToLoad = [this](const std::string& m) {
+    HandleOnBannerAdFailedToLoad(m);
+  };
   bannerView->OnAdOpening = [this] { HandleOnAdOpened(); };
   bannerView->OnAdClosed = [this] { HandleOnAdClosed(); };
   bannerView->OnAdLeavingApplication = [this] { HandleOnAdLeavingApplication(); };
@@ -74,9 +76,15 @@ void AdsManager::RequestBanner() {
 void AdsManager::RequestInterstitial() {
   AdNetwork* ads = network();
   if (ads == nullptr) return;
+  interstitialRetry_.at = -1.0;
   interstitial = ads->CreateInterstitial(INTERSTITIAL_ANDROID);
-  interstitial->OnAdLoaded = [this] { HandleOnAdLoaded(); };
-  interstitial->OnAdFailedToLoad = [this](const std::string& m) { HandleOnAdFailedToLoad(m); };
+  interstitial->OnAdLoaded = [this] {
+    interstitialRetry_.Loaded();
+    HandleOnAdLoaded();
+  };
+  interstitial->OnAdFailedToLoad = [this](const std::string& m) {
+    HandleOnInterstitialAdFailedToLoad(m);
+  };
   interstitial->OnAdOpening = [this] { HandleOnAdOpened(); };
   interstitial->OnAdClosed = [this] { HandleOnInterstitialAdClosed(); };
   interstitial->OnAdLeavingApplication = [this] { HandleOnAdLeavingApplication(); };
@@ -86,10 +94,10 @@ void AdsManager::RequestInterstitial() {
 void AdsManager::RequestRewardedVideo() {
   AdNetwork* ads = network();
   if (ads == nullptr) return;
-  rewardedRetryAt_ = -1.0;
+  rewardedRetry_.at = -1.0;
   rewardedVideo = ads->CreateRewarded(REWARDED_VIDEO_ANDROID);
   rewardedVideo->OnAdLoaded = [this] {
-    rewardedRetryDelay_ = 1.0;  // the network answers again: back to the shortest wait
+    rewardedRetry_.Loaded();
     HandleOnAdLoaded();
   };
   rewardedVideo->OnAdOpening = [this] { HandleOnAdOpened(); };
@@ -147,7 +155,21 @@ void AdsManager::Update() {
       interstitial->Show();
   }
 
-  if (rewardedRetryAt_ >= 0.0 && Now() >= rewardedRetryAt_) RequestRewardedVideo();
+  // Only an advertisement whose load failed is asked for again: a loaded one is kept until shown.
+  const double now = Now();
+  if (bannerRetry_.Due(now)) {
+    bannerRetry_.at = -1.0;
+    // The same banner, loaded again, so that it keeps whether the screen wants it shown.
+    if (bannerView && !bannerView->IsLoaded()) bannerView->LoadAd(AdRequest{});
+  }
+  if (interstitialRetry_.Due(now)) {
+    interstitialRetry_.at = -1.0;
+    if (!IsLoadedInterstitial()) RequestInterstitial();
+  }
+  if (rewardedRetry_.Due(now)) {
+    rewardedRetry_.at = -1.0;
+    if (!IsRewardedVideoReady()) RequestRewardedVideo();
+  }
 
   if (!closeRewarded) return;
   if (claimRewarded) {
@@ -159,12 +181,34 @@ void AdsManager::Update() {
   closeRewarded = false;
 }
 
-void AdsManager::HandleOnBannerAdLoaded() {}
+void AdsManager::LoadRetry::Failed(double now) {
+  // Asking again at once would spin against a failing network: wait 1, 2, 4 ... 60 seconds.
+  at = now + delay;
+  delay = std::min(delay * 2.0, LOAD_RETRY_MAX);
+}
+
+void AdsManager::LoadRetry::Loaded() {
+  // The network answers again: back to the shortest wait.
+  delay = LOAD_RETRY_FIRST;
+  at = -1.0;
+}
+
+void AdsManager::HandleOnBannerAdLoaded() { bannerRetry_.Loaded(); }
 
 void AdsManager::HandleOnAdLoaded() { Log("HandleAdLoaded event received"); }
 
 void AdsManager::HandleOnAdFailedToLoad(const std::string& message) {
   Log("HandleFailedToReceiveAd event received with message: ", message);
+}
+
+void AdsManager::HandleOnBannerAdFailedToLoad(const std::string& message) {
+  HandleOnAdFailedToLoad(message);
+  bannerRetry_.Failed(Now());
+}
+
+void AdsManager::HandleOnInterstitialAdFailedToLoad(const std::string& message) {
+  HandleOnAdFailedToLoad(message);
+  interstitialRetry_.Failed(Now());
 }
 
 void AdsManager::HandleOnAdOpened() { Log("HandleAdOpened event received"); }
@@ -191,13 +235,12 @@ void AdsManager::HandleRewardedOnAdClosed() {
 }
 
 void AdsManager::HandleRewardedOnAdFailedToLoad(const std::string& /*message*/) {
-  // Asking again at once would spin against a failing network: wait 1, 2, 4 ... 60 seconds.
-  rewardedRetryAt_ = Now() + rewardedRetryDelay_;
-  rewardedRetryDelay_ = std::min(rewardedRetryDelay_ * 2.0, REWARDED_RETRY_MAX);
+  rewardedRetry_.Failed(Now());
 }
 
 void AdsManager::HandleRewardedOnAdFailedToShow(const std::string& /*message*/) {
-  RequestRewardedVideo();
+  // One the network still holds loaded (it was refused while another was up) is kept.
+  if (!IsRewardedVideoReady()) RequestRewardedVideo();
 }
 
 }  // namespace upward

@@ -1,6 +1,6 @@
 #pragma once
 // The game's one wrapper around the advertising network: keeps a banner, an interstitial and a
-// rewarded advertisement loaded, shows the banner on request, shows an interstitial on every third
+// rewarded advertisement loaded (a failed load is asked for again after a wait that doubles), shows the banner on request, shows an interstitial on every third
 // request that finds one ready, and runs a rewarded advertisement with an earned and a cancelled
 // action, both run from the per-frame step on the main loop.
 #include <functional>
@@ -36,9 +36,10 @@ class AdsManager : public Component {
   bool claimRewarded = false;
   bool closeRewarded = false;
 
-  // Seconds the rewarded advertisement waits before it is asked for again after a failed load:
-  // doubling from 1 up to this.
-  static constexpr double REWARDED_RETRY_MAX = 60.0;
+  // Seconds an advertisement waits before it is asked for again after a failed load: doubling
+  // from the first up to the last, back to the first once one loads. The same for all three.
+  static constexpr double LOAD_RETRY_FIRST = 1.0;
+  static constexpr double LOAD_RETRY_MAX = 60.0;
   // An interstitial never opens sooner than this after the player's last tap.
   static constexpr double INTERSTITIAL_TAP_GUARD = 1.0;
 
@@ -69,6 +70,8 @@ class AdsManager : public Component {
   void HandleOnBannerAdLoaded();
   void HandleOnAdLoaded();
   void HandleOnAdFailedToLoad(const std::string& message);
+  void HandleOnBannerAdFailedToLoad(const std::string& message);
+  void HandleOnInterstitialAdFailedToLoad(const std::string& message);
   void HandleOnAdOpened();
   void HandleOnAdClosed();
   void HandleOnInterstitialAdClosed();
@@ -81,18 +84,30 @@ class AdsManager : public Component {
   // For the dump: rewards the network reported, and whether a paced interstitial is waiting.
   int rewardsEarned() const { return rewardsEarned_; }
   bool interstitialWaiting() const { return interstitialWaiting_; }
-  double rewardedRetryAt() const { return rewardedRetryAt_; }
+  double rewardedRetryAt() const { return rewardedRetry_.at; }
+  double bannerRetryAt() const { return bannerRetry_.at; }
+  double interstitialRetryAt() const { return interstitialRetry_.at; }
 
  private:
+  // When a failed load is asked for again.
+  struct LoadRetry {
+    double delay = LOAD_RETRY_FIRST;
+    // Real time of the next request; negative when none is waiting.
+    double at = -1.0;
+    void Failed(double now);
+    void Loaded();
+    bool Due(double now) const { return at >= 0.0 && now >= at; }
+  };
+
   AdNetwork* network() const;
   double Now() const;
   void Activate(int consent);
 
   bool activated_ = false;
   int rewardsEarned_ = 0;
-  double rewardedRetryDelay_ = 1.0;
-  // Real time of the next rewarded request after a failed load; negative when none is waiting.
-  double rewardedRetryAt_ = -1.0;
+  LoadRetry bannerRetry_;
+  LoadRetry interstitialRetry_;
+  LoadRetry rewardedRetry_;
   double lastTapTime_ = -1e9;
   bool interstitialWaiting_ = false;
 };

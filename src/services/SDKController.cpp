@@ -15,6 +15,7 @@
 #include "platform/net/FetchService.h"
 #include "platform/sdk/Attribution.h"
 #include "platform/sdk/Social.h"
+#include "platform/store/PreferenceStore.h"
 #include "services/AdsManager.h"
 #include "services/CPVideo.h"
 #include "services/PromoSettings.h"
@@ -155,16 +156,27 @@ std::string SDKController::RequestAddress() const {
 
 void SDKController::Init() {
   platform = 1;
-  const std::string cached = StoreGetString(*this, StoredKeys::CP_VIDEO, "");
-  if (!cached.empty()) {
-    ParsedRecord<B_Apps> parsed = ParseApps(cached);
-    if (parsed.ok()) {
-      cpApps = std::move(parsed.value);
-    } else {
-      Log("cross-promotion: the cached list is damaged (", parsed.error, "); ignored");
-    }
-  }
+  if (PreferenceStore* store = StoreOf(*this)) cpApps = ReadStoredList(*store);
   StartTask(_Load());
+}
+
+std::optional<B_Apps> ReadStoredList(PreferenceStore& store) {
+  bool tooLong = false;
+  const std::string cached = store.GetStringAtMost(
+      StoredKeys::CP_VIDEO, "", SDKController::MAX_STORED_LIST_BYTES, &tooLong);
+  if (tooLong) {
+    Log("cross-promotion: the cached list is over ", SDKController::MAX_STORED_LIST_BYTES,
+        " bytes; dropped, to be fetched again");
+    store.SetString(StoredKeys::CP_VIDEO, "");
+    return std::nullopt;
+  }
+  if (cached.empty()) return std::nullopt;
+  ParsedRecord<B_Apps> parsed = ParseApps(cached);
+  if (!parsed.ok()) {
+    Log("cross-promotion: the cached list is damaged (", parsed.error, "); ignored");
+    return std::nullopt;
+  }
+  return std::move(parsed.value);
 }
 
 void SDKController::LoadCPVideo() { StartTask(_Load()); }

@@ -15,6 +15,7 @@ namespace upward {
 
 class AdsManager;
 class CPVideo;
+class PreferenceStore;
 
 class SDKController : public Component {
  public:
@@ -22,6 +23,8 @@ class SDKController : public Component {
   static constexpr const char* ENDPOINT_PATH = "/crosspromotion/serve_ads_video.php";
   // Largest list reply taken; a longer one fails and changes nothing.
   static constexpr size_t MAX_LIST_BYTES = 256u * 1024u;
+  // Largest list read back from the store: a reply of MAX_LIST_BYTES as it is kept, wrapped.
+  static constexpr size_t MAX_STORED_LIST_BYTES = MAX_LIST_BYTES + sizeof("{\"apps\":}") - 1;
 
   Ref<AdsManager> adsManager;
   Ref<CPVideo> cpVideo;
@@ -73,6 +76,11 @@ class SDKController : public Component {
   // The time scale in force when the social SDK covered the game, given back when it uncovers.
   std::optional<float> scaleBeforeHide_;
 };
+
+// The list kept in the store under "cpvideo", read within SDKController::MAX_STORED_LIST_BYTES as
+// a reply is: absent when there is none or it is damaged; a longer one is not read, and is cleared
+// in the store so that the next fetch replaces it and no later start pays for it again.
+std::optional<B_Apps> ReadStoredList(PreferenceStore& store);
 
 // "host[:port]" of the promotion server this build talks to, unless the command line names one.
 const char* DefaultPromoHost();

@@ -121,7 +121,8 @@ void PlayFraming::Refresh() {
     for (const Template* t : stages->preStage)
       if (t != nullptr) IncludeStage(t->root);
 
-  // The HUD band, from the in-game screen's top pills and buttons as its template lays them out.
+  // The HUD band, from the in-game screen's top pills and buttons as its template lays them out,
+  // and the hint under them: it shows while a player waits, so no stage may lie beneath it.
   UIManager* ui = UIManager::Instance();
   if (uiIngame* hud = ui != nullptr ? ui->GetUIInGame() : nullptr) {
     const RectTransform* screen = hud->gameObject().GetComponent<RectTransform>();
@@ -133,6 +134,8 @@ void PlayFraming::Refresh() {
            {hud->bestScore.Get(), hud->score.Get(), hud->coin.Get(), hud->stageText.Get()})
         bottom = BottomOf(t != nullptr ? &t->gameObject() : nullptr, bottom);
       bottom = BottomOf(hud->pauseButton ? &hud->pauseButton->gameObject() : nullptr, bottom);
+      bottom = BottomOf(hud->tutorial.Get(), bottom);
+      bottom = BottomOf(hud->tutorialText.Get(), bottom);
       // The canvas is as wide as the reference, so its units are the reference's.
       camera_->clearTop = std::max(baseClearTop_, top - bottom + hudMargin);
     }

@@ -3,7 +3,8 @@
 // scenery the camera's own play area names (the foot of the climb), every loaded stage's objects
 // and finish line, and above each finish line the highest a character can rise after crossing it.
 // The camera keeps that area clear of the HUD band at the top, which this measures from the
-// in-game screen's pills and buttons, so no finish line and no top of a climb lies under the HUD.
+// in-game screen's pills and buttons and the hint line under them, so no finish line, no top of
+// a climb and no hazard lies under the HUD or under the hint.
 #include "platform/Component.h"
 #include "platform/Math.h"
 

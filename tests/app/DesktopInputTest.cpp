@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/GameApp.h"
+#include "e2e/GameRun.h"
 #include "core/GameManager.h"
 #include "core/StoredKeys.h"
 #include "platform/Clock.h"
@@ -25,8 +26,10 @@
 #include "screens/UIManager.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiPauseScreen.h"
+#include "screens/uiResultScreen.h"
 #include "services/AdsManager.h"
 #include "support/TestScene.h"
+#include "world/BackgroundController.h"
 #include "world/PlayerController.h"
 
 namespace upward::test {
@@ -34,9 +37,9 @@ namespace {
 
 class WindowRun {
  public:
-  explicit WindowRun(std::vector<PrefSetting> prefs = {}) {
+  explicit WindowRun(std::vector<PrefSetting> prefs = {}, const std::string& dataDir = "") {
     GameConfig config;
-    config.dataDir = DataDir();
+    config.dataDir = dataDir.empty() ? DataDir() : dataDir;
     config.prefDir = prefs_.str();
     config.headless = false;
     config.simulatedClock = true;
@@ -352,6 +355,77 @@ TEST(DesktopInput, EveryDeviceEventInPlayTakesItsRoute) {
   pad.Unplug();
   run.Frames(2);
   EXPECT_EQ(input.gamepadCount(), 0) << "the unplugged gamepad is closed";
+}
+
+// For the second after the diamond is touched (the pickup pause, then the climb's start) at a
+// run's start, at the next stage and after a retry, Space, Enter, the Up arrow and a gamepad's A
+// never move or press the menu focus: no focus ring on the pause button, no pause.
+TEST(DesktopInput, SubmitKeysAfterTheDiamondNeverFocusOrPressThePauseButton) {
+  FixtureData data;
+  WindowRun run({}, data.str());
+  ASSERT_TRUE(run.built());
+  ASSERT_TRUE(run.RunUntil([&] { return run.ui().startUpDone; }, 30));
+  VirtualGamepad pad;
+  ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+  run.Frames(2);
+  const std::function<void()> devices[] = {
+      [&] { run.Key(SDLK_SPACE); },
+      [&] { run.Key(SDLK_RETURN); },
+      [&] { run.Key(SDLK_UP); },
+      [&] { pad.Press(SDL_CONTROLLER_BUTTON_A); },
+  };
+  size_t next = 0;
+  // One press of the next device, held for a frame.
+  auto press = [&] {
+    devices[next++ % std::size(devices)]();
+    run.Frames(1);
+    pad.ReleaseAll();
+    run.Frames(1);
+  };
+  GameObject* diamond = run.game().backgroundControl->diamond.Get();
+  ASSERT_NE(diamond, nullptr);
+  auto pressThroughTheSecondAfterTheDiamond = [&](const char* moment) {
+    SCOPED_TRACE(moment);
+    ASSERT_TRUE(run.RunUntil([&] { return diamond->activeSelf(); }, 5.0));
+    ASSERT_TRUE(run.RunUntil([&] { return !diamond->activeSelf(); }, 5.0));
+    const double touched = run.app().clock().Now();
+    int presses = 0;
+    while (run.app().clock().Now() - touched < 1.0) {
+      press();
+      ++presses;
+      UIRect ring;
+      EXPECT_FALSE(run.uiSystem().FocusScreenRect(ring)) << "press " << presses;
+      EXPECT_FALSE(run.ui().IsGamePaused()) << "press " << presses;
+      EXPECT_EQ(run.ui().ScreenOnShow(), UIManager::INGAME_SCREEN) << "press " << presses;
+    }
+    EXPECT_GE(presses, 12);
+    EXPECT_TRUE(Playing(run)) << "the climb has begun";
+  };
+  // Keys climb until done holds.
+  auto climbUntil = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+      press();
+      run.Frames(4);
+    }
+    return done();
+  };
+
+  run.ui().GetUIHomeScreen()->GoToGameplay();
+  pressThroughTheSecondAfterTheDiamond("run start");
+  ASSERT_TRUE(climbUntil([&] { return run.game().GetScore() == 1; }));
+  pressThroughTheSecondAfterTheDiamond("next stage");
+  ASSERT_TRUE(climbUntil([&] { return run.game().isGameEnded; }));
+  ASSERT_TRUE(run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::END_SCREEN; }, 3));
+  UIRect ring;
+  run.Frames(2);
+  EXPECT_TRUE(run.uiSystem().FocusScreenRect(ring)) << "the result screen has the focus again";
+  run.ui().GetUIResultScreen()->Retry();
+  pressThroughTheSecondAfterTheDiamond("retry");
+  // The pause stays on Escape.
+  run.Key(SDLK_ESCAPE);
+  run.Frames(2);
+  EXPECT_EQ(run.ui().ScreenOnShow(), UIManager::PAUSE_SCREEN);
+  EXPECT_TRUE(run.uiSystem().FocusScreenRect(ring)) << "the pause screen has the focus";
 }
 
 // Losing focus mid-run pauses and silences the app; focus back keeps the pause screen up and

@@ -133,10 +133,48 @@ TEST_F(HazardRunTest, ATurretShotKillsAndIsWithdrawnWithItsStageOnRetry) {
       run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::INGAME_SCREEN; }, 3.0));
   // The reset hid the stage, and the shot with it, before the next climb.
   EXPECT_FALSE(turret->GetBullet()->activeSelf());
-  EXPECT_TRUE(turret->IsAlreadyShoot());  // the turret's own flag is left as it was
+  EXPECT_FALSE(turret->IsAlreadyShoot());  // and the turret aims again
   ASSERT_TRUE(run.RunUntil([&] { return Started(run); }, 5.0));
-  // Its cycle goes on in the new climb.
+  // Its cycle starts again in the new climb.
   EXPECT_TRUE(run.RunUntil([&] { return turret->GetBullet()->activeSelf(); }, 1.5));
+}
+
+// Stage 35 of the game: a death by the turret's shot while it is out, then a retry. The new climb
+// meets the turret aiming with its sight shown, and its first shot comes after a whole aim.
+TEST_F(HazardRunTest, ARetryAfterADeathWithTheShotOutStartsTheTurretAimingWithItsSight) {
+  GameRun run("", "en_GB", {{"Stage", "34", true, 34}});
+  Play(run);
+  GameObject* stage = Stage(run, 34);
+  ASSERT_TRUE(stage != nullptr && stage->activeSelf());
+  GameObject* gun = stage->Find("Turret1");
+  ASSERT_NE(gun, nullptr);
+  auto* turret = gun->GetComponent<Turret>();
+  GameObject* sight = gun->Find("Laser");
+  ASSERT_TRUE(turret != nullptr && sight != nullptr);
+  ASSERT_TRUE(run.RunUntil([&] { return turret->GetBullet()->activeSelf(); }, 1.5));
+  // Half-way through the shot's flight, the character is put in its way.
+  run.RunFor(0.5);
+  ASSERT_TRUE(turret->GetBullet()->activeSelf());
+  Teleport(run, turret->GetBullet()->transform().position());
+  ASSERT_TRUE(run.RunUntil([&] { return run.game().isGameEnded; }, 0.5));
+  EXPECT_TRUE(turret->GetBullet()->activeSelf());
+  ASSERT_TRUE(run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::END_SCREEN; }, 2.0));
+
+  run.ui().GetUIResultScreen()->Retry();
+  ASSERT_TRUE(run.RunUntil([&] { return Started(run); }, 5.0));
+  EXPECT_EQ(Stage(run, 34), stage);
+  ASSERT_TRUE(stage->activeSelf());
+  const double started = run.scene().time().gameTime;
+  double fired = -1.0;
+  for (int frame = 0; frame < 60 && fired < 0.0; ++frame) {
+    run.Frames(1);
+    if (turret->GetBullet()->activeSelf()) {
+      fired = run.scene().time().gameTime - started;
+    } else {
+      EXPECT_TRUE(sight->activeSelf()) << "frame " << frame;
+    }
+  }
+  EXPECT_NEAR(fired, Turret::FIXED_INTERVAL, 2.0 / 30.0);
 }
 
 TEST_F(HazardRunTest, ThePauseScreenStopsEveryHazardWhileAGravityShotsLifetimeRunsOn) {

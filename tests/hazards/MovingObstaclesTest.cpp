@@ -200,30 +200,44 @@ TEST(TurnCollideTest, SwitchesToTheOppositeOfItsStateEveryDelay) {
   }
 }
 
+// A stretch of frames in which the collider and the picture hold still.
+struct LookSpan {
+  int first;
+  int last;
+  bool colliderOn;
+  int picture;
+};
+
 TEST(TurnCollideTest, TheLookShowsOffWarningAndOnAfterTheCollider) {
   HazardWorld w;
   GameObject* s = w.Spawn("Prefabs/Property/SwitchCollider", {0.0f, 6.0f});
   auto* turn = s->GetComponent<TurnCollide>();
   auto* look = s->GetComponent<SwitchLook>();
   auto* sprite = s->GetComponent<SpriteRenderer>();
-  turn->delay = 1.0f;
+  // Times that fall between frames of 1/30 s, so that rounding decides no frame. The engine's
+  // first frame takes no time, so frame n ends (n - 1) / 30 s in. A switch every 1.01 s then comes
+  // every 31st frame from frame 32, and the warning 0.25 s before a switch on starts 23 frames
+  // after the switch off (0.767 s in; 22 frames, 0.733 s, are short of 1.01 - 0.25 = 0.76).
+  turn->delay = 1.01f;
   turn->onEnabled = true;
-  int sawWarning = 0;
-  for (int frame = 0; frame < 120; ++frame) {
-    w.Frames(1);
-    const bool on = turn->box->enabled();
-    EXPECT_EQ(sprite->frame, look->Frame());
-    if (on) {
-      EXPECT_EQ(sprite->frame, SwitchLook::ON_FRAME);
-    } else if (turn->delay - turn->GetTimer() > look->warning) {
-      EXPECT_EQ(sprite->frame, SwitchLook::OFF_FRAME);
-    } else {
-      EXPECT_EQ(sprite->frame, SwitchLook::WARNING_FRAME);
-      ++sawWarning;
+  look->warning = 0.25f;
+  const int ON = SwitchLook::ON_FRAME, OFF = SwitchLook::OFF_FRAME,
+            WARNING = SwitchLook::WARNING_FRAME;
+  const LookSpan timeline[] = {
+      {1, 31, true, ON},  // the template's collider, on until the first switch
+      {32, 54, false, OFF},  {55, 62, false, WARNING},   {63, 93, true, ON},
+      {94, 116, false, OFF}, {117, 124, false, WARNING}, {125, 130, true, ON},
+  };
+  int frame = 0;
+  for (const LookSpan& span : timeline) {
+    ASSERT_EQ(span.first, frame + 1) << "the timeline leaves out frames";
+    while (frame < span.last) {
+      w.Frames(1);
+      ++frame;
+      EXPECT_EQ(turn->box->enabled(), span.colliderOn) << "frame " << frame;
+      EXPECT_EQ(sprite->frame, span.picture) << "frame " << frame;
     }
   }
-  // The warning shows for its 0.3 s before each switch on.
-  EXPECT_GE(sawWarning, 8);
 }
 
 TEST(TurnCollideTest, PauseHoldsTheTimerAndTheCollider) {

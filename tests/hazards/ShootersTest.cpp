@@ -214,31 +214,62 @@ TEST(TurretTest, RandomModeAimsThreeQuartersOfASecondAndKeepsEachShotOutForADraw
   EXPECT_TRUE(differs);
 }
 
-TEST(TurretTest, HidingTheStageWithdrawsTheShotAndKeepsTheTurretsOwnState) {
+// Hidden with its shot out, in either mode, a turret is shown again at the start of its aim: the
+// sight from the first running frame and the next shot after a whole aiming phase.
+TEST(TurretTest, HidingTheStageWithTheShotOutWithdrawsItAndStartsTheAimAgain) {
+  for (const bool random : {false, true}) {
+    SCOPED_TRACE(random ? "random" : "fixed");
+    HazardWorld w;
+    Gun gun(w, {0.0f, 6.0f}, random);
+    w.StartRun();
+    for (int i = 0; i < 60 && !gun.out(); ++i) w.Frames(1);
+    ASSERT_TRUE(gun.out());
+    w.Frames(4);
+    ASSERT_TRUE(gun.out());
+    EXPECT_FALSE(gun.laser->activeSelf());
+    w.stage->SetActive(false);
+    EXPECT_FALSE(gun.out());
+    EXPECT_FALSE(gun.turret->IsAlreadyShoot());
+    EXPECT_EQ(gun.turret->GetTimer(), 0.0f);
+    w.RunFor(2.0);
+    EXPECT_FALSE(gun.out());
+
+    w.stage->SetActive(true);
+    const float aim = random ? Turret::RANDOM_AIM : Turret::FIXED_INTERVAL;
+    int fireFrame = -1;
+    for (int frame = 1; frame <= 60 && fireFrame < 0; ++frame) {
+      w.Frames(1);
+      if (gun.out()) {
+        fireFrame = frame;
+      } else {
+        EXPECT_TRUE(gun.laser->activeSelf()) << "frame " << frame;
+      }
+    }
+    EXPECT_NEAR(fireFrame, aim * 30 + 1, 1);
+    w.RunFor(3.0);
+    EXPECT_EQ(gun.turret->GetBullet(), gun.shot());
+  }
+}
+
+// Hidden while aiming, it keeps its phase: shown again, it fires where it would have.
+TEST(TurretTest, HidingTheStageWhileAimingKeepsThePhase) {
   HazardWorld w;
   Gun gun(w);
   w.StartRun();
-  for (int i = 0; i < 60 && !gun.out(); ++i) w.Frames(1);
-  ASSERT_TRUE(gun.out());
-  w.Frames(9);
+  w.Frames(12);
+  ASSERT_FALSE(gun.out());
   const float timer = gun.turret->GetTimer();
+  ASSERT_GT(timer, 0.0f);
   w.stage->SetActive(false);
-  EXPECT_FALSE(gun.out());
   w.RunFor(2.0);
-  EXPECT_FALSE(gun.out());
   EXPECT_EQ(gun.turret->GetTimer(), timer);
-  EXPECT_TRUE(gun.turret->IsAlreadyShoot());
-  // Shown again, it goes on from its phase: where it would have withdrawn, the shot is out
-  // again, and the cycle runs on.
   w.stage->SetActive(true);
   int fireFrame = -1;
   for (int frame = 1; frame <= 40 && fireFrame < 0; ++frame) {
     w.Frames(1);
     if (gun.out()) fireFrame = frame;
   }
-  EXPECT_NEAR(fireFrame, (1.0f - timer) * 30, 2);
-  w.RunFor(3.0);
-  EXPECT_EQ(gun.turret->GetBullet(), gun.shot());
+  EXPECT_NEAR(fireFrame, (Turret::FIXED_INTERVAL - timer) * 30, 2);
 }
 
 TEST(TurretTest, AWarmedUpStageRunsItsTurretsWithoutARun) {

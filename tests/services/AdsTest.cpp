@@ -2,6 +2,7 @@
 // reward rules, the screens' offers, the banner, consent, failures and repeatability.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -378,25 +379,89 @@ TEST_F(AdsTest, FailingNetworksLoseNoCoinsAndNeverHoldTheFrameLoop) {
   }
 }
 
-TEST_F(AdsTest, AFailedRewardedLoadIsAskedForAgainAfterOneTwoFourUpToSixtySeconds) {
+TEST_F(AdsTest, AFailedLoadOfEachKindIsAskedForAgainAfterOneTwoFourUpToSixtySeconds) {
   GameRun run("", "en_GB", {}, data.str(), {}, WithAds(1.0, AdFailMode::Load));
   LocalAdNetwork& network = Network(run);
-  std::vector<double> at;  // when each rewarded request was made
-  int seen = 0;
-  while (at.size() < 10 && run.app().clock().Now() < 400.0) {
+  const AdKind kinds[] = {AdKind::Banner, AdKind::Interstitial, AdKind::Rewarded};
+  std::vector<double> at[3];  // when each request of a kind was made
+  int seen[3] = {0, 0, 0};
+  auto done = [&] {
+    return std::all_of(std::begin(at), std::end(at), [](const auto& a) { return a.size() >= 10; });
+  };
+  while (!done() && run.app().clock().Now() < 400.0) {
     run.Frames(1);
-    if (network.loadRequests(AdKind::Rewarded) == seen) continue;
-    seen = network.loadRequests(AdKind::Rewarded);
-    at.push_back(run.scene().time().realTime);
+    for (int k = 0; k < 3; ++k) {
+      if (network.loadRequests(kinds[k]) == seen[k]) continue;
+      seen[k] = network.loadRequests(kinds[k]);
+      at[k].push_back(run.scene().time().realTime);
+    }
   }
-  ASSERT_EQ(at.size(), 10u);
   // Each wait is the answer's latency plus the back-off, to a frame.
   const double backoff[] = {1, 2, 4, 8, 16, 32, 60, 60, 60};
-  for (size_t i = 0; i + 1 < at.size(); ++i)
-    EXPECT_NEAR(at[i + 1] - at[i], 0.5 + backoff[i], 0.05) << "wait " << i;
-  // The banner and the interstitial are not asked for again at all.
-  EXPECT_EQ(network.loadRequests(AdKind::Banner), 1);
-  EXPECT_EQ(network.loadRequests(AdKind::Interstitial), 1);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_GE(at[k].size(), 10u);
+    for (size_t i = 0; i < 9; ++i)
+      EXPECT_NEAR(at[k][i + 1] - at[k][i], 0.5 + backoff[i], 0.05) << "wait " << i;
+  }
+}
+
+// With half the requests filled, every kind that fails to load is asked for again until one
+// loads, and a loaded one is kept: no request is made for it while it waits to be shown. The
+// banner the home screen wants comes up once its load succeeds.
+TEST_F(AdsTest, WithHalfTheRequestsFilledAFailedLoadIsFollowedByALoadedOneThatIsKept) {
+  const AdKind kinds[] = {AdKind::Banner, AdKind::Interstitial, AdKind::Rewarded};
+  int failedSeeds[3] = {0, 0, 0};
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    // The network's draws follow the game's seed.
+    GameRun run("", "en_GB", {}, data.str(), [seed](GameConfig& c) { c.seed = seed; },
+                WithAds(0.5));
+    ASSERT_TRUE(run.StartUp());
+    LocalAdNetwork& network = Network(run);
+    AdsManager& ads = Ads(run);
+    auto loaded = [&](int k) {
+      if (k == 0) return ads.bannerView && ads.bannerView->IsLoaded();
+      return k == 1 ? ads.IsLoadedInterstitial() : ads.IsRewardedVideoReady();
+    };
+    // On the home screen nothing is shown full screen, so a kind is asked for again only after
+    // a failed load.
+    ASSERT_TRUE(run.RunUntil([&] { return loaded(0) && loaded(1) && loaded(2); }, 300.0));
+    int requests[3];
+    for (int k = 0; k < 3; ++k) {
+      requests[k] = network.loadRequests(kinds[k]);
+      if (requests[k] > 1) ++failedSeeds[k];
+    }
+    EXPECT_TRUE(network.bannerVisible());
+    run.RunFor(90.0);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(loaded(k)) << k;
+      EXPECT_EQ(network.loadRequests(kinds[k]), requests[k]) << k;
+    }
+    EXPECT_TRUE(network.bannerVisible());
+  }
+  // The seeds are chosen so that each kind's first load fails in some of them.
+  for (int k = 0; k < 3; ++k) EXPECT_GT(failedSeeds[k], 0) << k;
+}
+
+// A rewarded advertisement the network refuses to show while another is up stays loaded, and is
+// kept rather than asked for again.
+TEST_F(AdsTest, ARewardedAdvertisementRefusedWhileAnotherIsUpIsKept) {
+  GameRun run("", "en_GB", {}, data.str(), {}, WithAds());
+  ASSERT_TRUE(run.StartUp());
+  AdsManager& ads = Ads(run);
+  LocalAdNetwork& network = Network(run);
+  ASSERT_TRUE(run.RunUntil(
+      [&] { return ads.IsLoadedInterstitial() && ads.IsRewardedVideoReady(); }, 3.0));
+  ads.interstitial->Show();
+  run.Frames(1);
+  ASSERT_TRUE(network.fullScreenUp());
+  const int requests = network.loadRequests(AdKind::Rewarded);
+  ads.ShowRewardedVideo([] {}, [] {});
+  run.Frames(3);
+  EXPECT_EQ(network.rewardedShows(), 0);
+  EXPECT_TRUE(ads.IsRewardedVideoReady());
+  EXPECT_EQ(network.loadRequests(AdKind::Rewarded), requests);
 }
 
 TEST_F(AdsTest, ConsentIsAskedOnceNothingIsRequestedBeforeAndTheAnswerIsKept) {

@@ -598,6 +598,29 @@ def leave_panel():
     write_template("LeaveConfirmationPanel", root)
 
 
+# The hint's line under the top bar: where it starts below the top of the safe area, and its height.
+HINT_TOP, HINT_H = 206, 56
+
+
+def ingame_hint():
+    """The hint shown to a player who has not tapped for a while: one slim line right under the top
+    bar. The camera takes it into the band it keeps the play area clear of (PlayFraming), so on no
+    screen does it cover a stage or the top of a climb."""
+    hand = obj("Hand", rect((0, 0.5), (46, 0), (46, 52)), [image("tap_hand", preserve=True)])
+    tutorial = obj("Tutorial", rect((0.5, 1), (0, -HINT_TOP), (1040, HINT_H), pivot=(0.5, 1)),
+                   [image("pill", border=[28, 28, 28, 28]),
+                    {"type": "Animator", "controller": {
+                        "clips": {"Tap": {"length": 0.8, "loop": True, "curves": [
+                            {"property": "scale", "path": "Hand",
+                             "keys": [key(0, [1, 1]), key(0.2, [0.86, 0.86]), key(0.4, [1, 1]), key(0.8, [1, 1])]}]}},
+                        "states": [{"name": "Tap", "clip": "Tap"}]}}],
+                   [hand], active=False)
+    # Beside the hand, a line of text that fits in every language.
+    text_rect = rect((0.5, 1), (36, -HINT_TOP - 2), (940, HINT_H - 4), pivot=(0.5, 1))
+    hint = label("lbl_tutorial", text_rect, 38, WHITE, active=False)
+    return tutorial, hint
+
+
 def ingame_screen():
     # Everything the player can press sits in the top band of the screen (taps below it climb).
     # The band is kept low, since the world is framed below it: the pills, the score with the stage
@@ -612,16 +635,7 @@ def ingame_screen():
         ]),
     ])
     pause = round_button_obj("PauseButton", rect((1, 1), (-20, -16), (112, 112), pivot=(1, 1)), "pause")
-    hand = obj("Hand", rect((1, 0.5), (-40, -140), (170, 190)), [image("tap_hand", preserve=True)])
-    tutorial = obj("Tutorial", rect((0.5, 0), (0, 760), (960, 240)),
-                   [image("panel", border=[44, 44, 44, 44]),
-                    {"type": "Animator", "controller": {
-                        "clips": {"Tap": {"length": 0.8, "loop": True, "curves": [
-                            {"property": "scale", "path": "Hand",
-                             "keys": [key(0, [1, 1]), key(0.2, [0.86, 0.86]), key(0.4, [1, 1]), key(0.8, [1, 1])]}]}},
-                        "states": [{"name": "Tap", "clip": "Tap"}]}}],
-                   [hand], active=False)
-    hint = label("lbl_tutorial", rect((0.5, 0), (-50, 760), (820, 224)), 54, WHITE, active=False)
+    tutorial, hint = ingame_hint()
     comp = {"type": "uiIngame", "bestScore": "TopBar/BestPill/Best", "score": "TopBar/Score",
             "coin": "TopBar/CoinPill/Coins", "stageText": "TopBar/StagePill/Stage", "tutorialText": "lbl_tutorial",
             "tutorial": "Tutorial", "pauseButton": "PauseButton"}

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/LocalFile.h"
 #include "platform/Log.h"
 #include "platform/net/FetchAddress.h"
 
@@ -265,10 +266,15 @@ struct FetchService::Worker {
     const bool ownCa =
         !options.caFile.empty() && (options.caHost.empty() || IsCaHost(t.hop.url, options.caHost));
     if (ownCa) {
-      curl_easy_setopt(t.easy, CURLOPT_CAINFO, options.caFile.c_str());
+      // The authority's text as read at start: libcurl never opens the file itself, so nothing
+      // put in its place later (a FIFO) can hold the worker.
+      curl_blob blob{const_cast<char*>(options.caPem.data()), options.caPem.size(),
+                     CURL_BLOB_COPY};
+      curl_easy_setopt(t.easy, CURLOPT_CAINFO_BLOB, &blob);
       t.ownCaSet = true;
     } else if (t.ownCaSet) {
-      // Back to libcurl's own authorities (NULL would mean none at all).
+      // Back to libcurl's own authorities, which the blob overrode.
+      curl_easy_setopt(t.easy, CURLOPT_CAINFO_BLOB, nullptr);
       if (!t.defaultCaFile.empty())
         curl_easy_setopt(t.easy, CURLOPT_CAINFO, t.defaultCaFile.c_str());
       t.ownCaSet = false;
@@ -337,6 +343,19 @@ struct FetchService::Worker {
 FetchService::FetchService(const DataFolder& data, FetchOptions options)
     : data_(&data), options_(std::move(options)) {
   InitCurlOnce();
+  if (!options_.caFile.empty()) {
+    std::string why;
+    auto pem = ReadLocalFile(options_.caFile, MAX_CA_BYTES, &why);
+    if (pem && !pem->empty()) {
+      options_.caPem = std::move(*pem);
+    } else {
+      // Without it that host is checked against the system's authorities, as every other is.
+      Log("fetch: the certificate authority ", options_.caFile, " is refused (",
+          pem ? "empty" : why, "); it is not trusted");
+      options_.caFile.clear();
+      options_.caPem.clear();
+    }
+  }
 }
 
 FetchService::~FetchService() {

@@ -53,11 +53,17 @@ struct FetchOptions {
   // the system's authorities.
   std::string caHost;
   std::string caFile;
+  // The CA file's text, read once by the service when it starts (a file that is not a regular
+  // one of at most MAX_CA_BYTES is refused, logged, and not trusted).
+  std::string caPem;
 };
 
 // The engine system that runs every fetch of the game.
 class FetchService final : public EngineSystem {
  public:
+  // The largest CA file taken.
+  static constexpr size_t MAX_CA_BYTES = 1u << 20;
+
   // data must outlive the service.
   FetchService(const DataFolder& data, FetchOptions options = {});
   // Cancels every fetch still running and frees its connection.

@@ -8,6 +8,7 @@
 
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
+#include "platform/render/SvgGuard.h"
 #include "platform/render/SvgRasterizer.h"
 #include "platform/render/SvgSize.h"
 
@@ -111,6 +112,10 @@ SpriteCache::Entry& SpriteCache::Load(const std::string& path) {
   const std::optional<Vec2> size = ReadSvgSize(*text);
   if (!size || text->find("</svg>") == std::string::npos) {
     Log("sprite \"", path, "\": not a readable SVG (no complete root element with a size)");
+    return e;
+  }
+  if (const auto why = SvgTooCostly(*text)) {
+    Log("sprite \"", path, "\": refused (", *why, "); drawn as nothing");
     return e;
   }
   e.natural = *size;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/SvgGuard.h"
+
 namespace upward {
 namespace {
 
@@ -60,6 +62,14 @@ bool SvgIntrinsicSize(const std::string& svg, Vec2& out) {
 SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h, bool stretch) {
   if (w <= 0 || h <= 0) {
     SDL_SetError("no pixels to draw into (%dx%d)", w, h);
+    return nullptr;
+  }
+  if (static_cast<size_t>(w) * static_cast<size_t>(h) > MAX_SVG_PIXELS) {
+    SDL_SetError("%dx%d is over the %zu pixels a picture may take", w, h, MAX_SVG_PIXELS);
+    return nullptr;
+  }
+  if (const auto why = SvgTooCostly(svg)) {
+    SDL_SetError("refused: %s", why->c_str());
     return nullptr;
   }
   RsvgHandle* handle = OpenSvg(svg);

@@ -1,9 +1,15 @@
 #include "platform/sdk/EventFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/LocalFile.h"
 #include "platform/Log.h"
 
 namespace upward {
@@ -22,6 +28,13 @@ bool EventFile::Append(const nlohmann::json& event) {
         "; dropped");
     return false;
   }
+  // Only a regular file is the provider's own: anything else in its place (a FIFO would hold the
+  // game waiting for a reader) is left alone, and the events go unwritten.
+  if (const auto why = WhyNotOwnFile(path_, SIZE_MAX)) {
+    if (!refused_) Log("events: ", path_, " refused (", *why, "); its events are not written");
+    refused_ = true;
+    return false;
+  }
   std::error_code ec;
   const auto size = std::filesystem::file_size(path_, ec);
   if (!ec && size + line.size() > maxBytes_) {
@@ -31,16 +44,26 @@ bool EventFile::Append(const nlohmann::json& event) {
       std::filesystem::remove(path_, ec);
     }
   }
-  std::FILE* f = std::fopen(path_.c_str(), "ab");
-  if (f == nullptr) {
-    Log("events: cannot open ", path_);
+  std::string why;
+  const int fd = OpenOwnFile(path_, O_WRONLY | O_APPEND | O_CREAT, &why);
+  if (fd < 0) {
+    if (!refused_) Log("events: cannot open ", path_, " (", why, ")");
+    refused_ = true;
     return false;
   }
-  const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  if (std::fclose(f) != 0 || !ok) {
+  size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  const bool ok = ::close(fd) == 0 && written == line.size();
+  if (!ok) {
     Log("events: cannot write ", path_);
     return false;
   }
+  refused_ = false;
   return true;
 }
 

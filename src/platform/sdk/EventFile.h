@@ -16,7 +16,8 @@ class EventFile {
 
   explicit EventFile(std::string path, size_t maxBytes = DEFAULT_MAX_BYTES);
 
-  // Appends the event as one line; false (logged) when the file cannot be written.
+  // Appends the event as one line; false (logged) when the file cannot be written or is not a
+  // regular file.
   bool Append(const nlohmann::json& event);
 
   const std::string& path() const { return path_; }
@@ -27,6 +28,8 @@ class EventFile {
  private:
   std::string path_;
   size_t maxBytes_;
+  // The file could not be used at the last append: said once until it can be again.
+  bool refused_ = false;
 };
 
 }  // namespace upward

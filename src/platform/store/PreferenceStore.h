@@ -1,5 +1,6 @@
 #pragma once
 // The persistent key-value store the game keeps its progress and settings in.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,15 @@ class PreferenceStore {
   virtual std::string GetString(std::string_view key, std::string_view defaultValue) = 0;
   // Stores a string under key; it survives the process ending right after the call returns.
   virtual void SetString(std::string_view key, std::string_view value) = 0;
+  // The string stored under key when it is at most maxBytes long. A longer one reads as
+  // defaultValue and sets *tooLong, and is copied no further than the store must to learn it.
+  virtual std::string GetStringAtMost(std::string_view key, std::string_view defaultValue,
+                                      size_t maxBytes, bool* tooLong) {
+    std::string value = GetString(key, defaultValue);
+    if (value.size() <= maxBytes) return value;
+    if (tooLong != nullptr) *tooLong = true;
+    return std::string(defaultValue);
+  }
   // True when key holds a value of either kind.
   virtual bool HasKey(std::string_view key) = 0;
   // False while values set cannot be written to permanent storage (they are kept for the

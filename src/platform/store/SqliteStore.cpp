@@ -10,9 +10,14 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
+#include "platform/LocalFile.h"
 #include "platform/Log.h"
 
 namespace upward {
@@ -56,7 +61,11 @@ struct Opened {
   std::string reason;
   // The file held no store yet: nothing was read from it.
   bool fresh = false;
+  // A companion file (journal, log, shared memory) is not a regular file.
+  bool oddCompanion = false;
 };
+
+constexpr const char* COMPANIONS[] = {"-wal", "-shm", "-journal"};
 
 bool Exists(const fs::path& path) {
   std::error_code ec;
@@ -189,14 +198,114 @@ int ReadLayout(sqlite3* db, bool& fresh, std::string& reason) {
   return SQLITE_OK;
 }
 
+bool IsEmptyFile(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  return !ec && size == 0;
+}
+
+// Why the store's own file cannot be a store (a folder, a FIFO, a device in its place).
+std::optional<std::string> WhyNotOurs(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (!fs::exists(status) || fs::is_regular_file(status)) return std::nullopt;
+  return fs::is_directory(status) ? "a folder is in its place" : "not a regular file";
+}
+
+// Names the first of the file's companions that lies there as something other than a regular
+// file (following links).
+std::optional<std::string> OddCompanion(const fs::path& file) {
+  for (const char* suffix : COMPANIONS) {
+    const fs::path companion = WithSuffix(file, suffix);
+    std::error_code ec;
+    if (!Exists(companion) || fs::is_regular_file(fs::status(companion, ec))) continue;
+    return companion.filename().string() + " is not a regular file";
+  }
+  return std::nullopt;
+}
+
+// True when the file's log holds frames a reading that skipped it would miss.
+bool LogHasContent(const fs::path& file) {
+  std::error_code ec;
+  const fs::path log = WithSuffix(file, "-wal");
+  const auto size = fs::file_size(log, ec);
+  return !ec && size > 0;
+}
+
+// The file as an SQLite URI that opens it as it lies, ignoring its companions: every character
+// that means something in a URI is escaped.
+std::string ImmutableUri(const fs::path& file) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char ch : fs::absolute(file).string()) {
+    if (ch == '%' || ch == '?' || ch == '#' || ch <= 0x20 || ch >= 0x7f) {
+      uri += '%';
+      uri += HEX[ch >> 4];
+      uri += HEX[ch & 15];
+    } else {
+      uri += static_cast<char>(ch);
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// Opens a sound store of ours for reading only, when it cannot be opened to be written (its
+// folder refuses the log and shared-memory files, or a companion is not a regular file): first
+// as SQLite reads any file, then, when its log holds nothing to miss or cannot be trusted, as
+// the file lies. A file with no store in it gives FAILED: there is nothing to read.
+Opened OpenForReading(const fs::path& file, bool skipCompanions) {
+  Opened out;
+  if (!Exists(file) || WhyNotOurs(file) || IsEmptyFile(file)) {
+    out.reason = "no store to read";
+    out.fresh = !WhyNotOurs(file);
+    return out;
+  }
+  for (const bool immutable : {false, true}) {
+    if (!immutable && skipCompanions) continue;
+    if (immutable && !skipCompanions && LogHasContent(file)) break;
+    const std::string name = immutable ? ImmutableUri(file) : file.string();
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &db,
+                             SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0), nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_extended_result_codes(db, 1);
+      sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    }
+    bool fresh = false;
+    std::string reason;
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = ReadLayout(db, fresh, reason);
+    if (db != nullptr) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && !fresh) {
+      out.outcome = OpenOutcome::READ_ONLY;
+      out.db = db;
+      out.reason = immutable ? "read as it lies, without its companions" : "read only";
+      return out;
+    }
+    out.reason = fresh ? "no store to read" : reason.empty() ? Describe(db, rc) : reason;
+    out.fresh = fresh;
+    if (db != nullptr) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(db);
+  }
+  return out;
+}
+
 // Opens the file and proves it usable: a sound database, in WAL mode, with our layout (created
 // when the database is empty), that takes a write.
 Opened OpenDatabase(const fs::path& file) {
-  std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(file, ec))) {
+  if (const auto why = WhyNotOurs(file)) {
     Opened out;
     out.outcome = OpenOutcome::DAMAGED;
-    out.reason = "a folder is in its place";
+    out.reason = *why;
+    return out;
+  }
+  // SQLite would open a FIFO in a companion's place and wait on it for good; such a store is
+  // only read, without its companions.
+  if (const auto why = OddCompanion(file)) {
+    Opened out;
+    out.outcome = OpenOutcome::FAILED;
+    out.reason = *why;
+    out.oddCompanion = true;
     return out;
   }
   sqlite3* db = nullptr;
@@ -394,7 +503,14 @@ void SqliteStore::Connect() {
     inMemory("cannot create the folder " + dir.string() + " (" + ec.message() + ")", true);
     return;
   }
+  if (!TakeLock()) {
+    ReadHeldElsewhere();
+    return;
+  }
 
+  // Whether the file held anything is judged once, before the first attempt: a later attempt
+  // finds the file an earlier one created, with nothing stored in it.
+  const bool existedAtStart = Exists(file_) && !IsEmptyFile(file_);
   bool movedAside = false;
   for (int attempt = 1;; ++attempt) {
     const bool existed = Exists(file_);
@@ -433,18 +549,64 @@ void SqliteStore::Connect() {
             aside->filename().string(), ", starting with defaults");
         continue;
       }
-      case OpenOutcome::FAILED:
-        if (attempt < OPEN_ATTEMPTS) {
+      case OpenOutcome::FAILED: {
+        if (attempt < OPEN_ATTEMPTS && !opened.oddCompanion) {
           Log("preference store: ", existed ? "cannot open " : "cannot create ", file_.string(),
               " (", opened.reason, "); trying again");
           continue;
         }
+        // A store that cannot be opened to be written (its folder refuses new files) is still
+        // read, so the player keeps what was stored.
+        Opened reading = OpenForReading(file_, opened.oddCompanion);
+        if (reading.outcome == OpenOutcome::READ_ONLY && Adopt(reading.db, false)) {
+          Log("preference store: ", file_.string(), " cannot be written (", opened.reason, "); ",
+              reading.reason, ", values kept in memory and written once it can be");
+          return;
+        }
         inMemory((existed ? "cannot open " : "cannot create ") + file_.string() + " (" +
                      opened.reason + ")",
-                 opened.fresh || !existed || movedAside);
+                 !existedAtStart || movedAside || reading.fresh);
         return;
+      }
     }
   }
+}
+
+bool SqliteStore::TakeLock() {
+#if defined(__unix__) || defined(__APPLE__)
+  // The lock lives in a file of its own: SQLite's own locks on the store's file come and go
+  // with each transaction, and the store's file is renamed when it is moved aside.
+  const std::string path = WithSuffix(file_, ".lock").string();
+  std::string why;
+  int fd = OpenOwnFile(path, O_RDWR | O_CREAT, &why);
+  if (fd < 0) fd = OpenOwnFile(path, O_RDONLY, &why);
+  if (fd < 0) {
+    // A folder that takes no new file takes no writes from another copy either.
+    Log("preference store: no lock file ", path, " (", why, "); opening without one");
+    return true;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    lockFd_ = fd;
+    return true;
+  }
+  const int error = errno;
+  ::close(fd);
+  if (error == EWOULDBLOCK) return false;
+  Log("preference store: cannot lock ", path, " (", std::strerror(error), "); opening without it");
+#endif
+  return true;
+}
+
+void SqliteStore::ReadHeldElsewhere() {
+  heldElsewhere_ = true;
+  canReconnect_ = false;
+  Opened reading = OpenForReading(file_, OddCompanion(file_).has_value());
+  if (reading.outcome == OpenOutcome::READ_ONLY && Adopt(reading.db, false)) {
+    ReadFile(memory_);
+    CloseDatabase();
+  }
+  Log("preference store: ", file_.string(), " is held by another copy of the game; ",
+      memory_.size(), " values read from it, and this session's kept in memory only");
 }
 
 bool SqliteStore::Adopt(sqlite3* db, bool writable) {
@@ -459,6 +621,10 @@ bool SqliteStore::TryReconnect() {
   if (db_ != nullptr && writable_) return true;
   if (db_ == nullptr && !canReconnect_) return false;
   if (!levels_.empty()) return false;  // an open group stays on its connection
+  if (reconnectsLeft_ <= 0) return false;
+  if (--reconnectsLeft_ == 0)
+    Log("preference store: ", file_.string(), " tried ", MAX_RECONNECTS,
+        " times; not tried again in this session");
   std::error_code ec;
   if (!file_.parent_path().empty()) fs::create_directories(file_.parent_path(), ec);
   if (ec) return false;
@@ -512,6 +678,9 @@ SqliteStore::~SqliteStore() {
         " and are lost");
   }
   CloseDatabase();
+#if defined(__unix__) || defined(__APPLE__)
+  if (lockFd_ >= 0) ::close(lockFd_);
+#endif
 }
 
 void SqliteStore::CloseDatabase() {
@@ -576,6 +745,38 @@ std::string SqliteStore::GetString(std::string_view key, std::string_view defaul
   auto value = Lookup(key);
   std::string* text = value ? std::get_if<std::string>(&*value) : nullptr;
   return text != nullptr ? std::move(*text) : std::string(defaultValue);
+}
+
+std::string SqliteStore::GetStringAtMost(std::string_view key, std::string_view defaultValue,
+                                         size_t maxBytes, bool* tooLong) {
+  auto tooLongValue = [&] {
+    if (tooLong != nullptr) *tooLong = true;
+    return std::string(defaultValue);
+  };
+  if (const auto it = memory_.find(key); it != memory_.end() || db_ == nullptr) {
+    const std::string* text = it != memory_.end() ? std::get_if<std::string>(&it->second) : nullptr;
+    if (text == nullptr) return std::string(defaultValue);
+    return text->size() <= maxBytes ? *text : tooLongValue();
+  }
+  // The size is looked at before the text is copied out of SQLite.
+  sqlite3_stmt* statement = select_.get();
+  int rc = SQLITE_OK;
+  BindText(statement, 1, key, rc);
+  std::string out(defaultValue);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_TEXT) {
+    const auto bytes = static_cast<size_t>(sqlite3_column_bytes(statement, 0));
+    if (bytes > maxBytes) {
+      out = tooLongValue();
+    } else {
+      const auto* text = sqlite3_column_text(statement, 0);
+      out.assign(text != nullptr ? reinterpret_cast<const char*>(text) : "", bytes);
+    }
+  } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    Log("preference store: cannot read \"", key, "\" (", Describe(db_, rc), "); using the default");
+  }
+  Reset(statement);
+  return out;
 }
 
 bool SqliteStore::HasKey(std::string_view key) { return Lookup(key).has_value(); }

@@ -22,12 +22,17 @@ namespace upward {
 // checkpoint, safe against power loss. A damaged file is moved aside, never deleted, and the
 // store starts afresh; any other failure to open is tried again before the store keeps its
 // values in memory for the session. A file that can be read but not written is read, and every
-// set or Save() tries it again; so does a store in memory that had no file to read. Values a
-// failed write could not store are kept in memory and written with the next set or Save().
+// set or Save() tries it again (a bounded number of times); so does a store in memory that had no
+// file to read. Values a failed write could not store are kept in memory and written with the
+// next set or Save(). One copy of the game writes a store: the first to open it holds an
+// advisory lock for the object's life, and a second copy reads the values and keeps its own in
+// memory, telling the player they are not saved.
 class SqliteStore final : public PreferenceStore {
  public:
   // The name of the store's file inside its folder.
   static constexpr const char* FILE_NAME = "prefs.sqlite";
+  // How often in a session a store that cannot be written tries its file again.
+  static constexpr int MAX_RECONNECTS = 64;
 
   // Opens or creates <folder>/prefs.sqlite, creating the folder; never null.
   static std::unique_ptr<SqliteStore> Open(const std::string& folder);
@@ -43,6 +48,8 @@ class SqliteStore final : public PreferenceStore {
   void SetInt(std::string_view key, int value) override;
   std::string GetString(std::string_view key, std::string_view defaultValue) override;
   void SetString(std::string_view key, std::string_view value) override;
+  std::string GetStringAtMost(std::string_view key, std::string_view defaultValue,
+                              size_t maxBytes, bool* tooLong) override;
   bool HasKey(std::string_view key) override;
   void Save() override;
   void Transaction(const std::function<void()>& body) override;
@@ -51,6 +58,9 @@ class SqliteStore final : public PreferenceStore {
   bool CanSave() const override;
   // False when the store could not use its file and lives in memory for this session.
   bool IsPersistent() const { return db_ != nullptr; }
+  // True when another copy of the game holds the store: this one read its values and keeps its
+  // own in memory, never writing them over the other's.
+  bool HeldElsewhere() const { return heldElsewhere_; }
   // The store's file (also when it fell back to memory).
   const std::filesystem::path& file() const { return file_; }
   // How many values wait in memory for a write that failed to be retried.
@@ -71,9 +81,14 @@ class SqliteStore final : public PreferenceStore {
 
   explicit SqliteStore(std::filesystem::path file);
 
-  // Opens the file at start: moves a damaged one aside, tries again after other failures, and
-  // falls back to memory.
+  // Opens the file at start: moves a damaged one aside, tries again after other failures, reads
+  // one that cannot be written, and falls back to memory.
   void Connect();
+  // Takes the lock that makes this copy of the game the store's one writer, for the object's
+  // life; false when another copy holds it.
+  bool TakeLock();
+  // The store another copy holds: its values are read into memory, and the file left alone.
+  void ReadHeldElsewhere();
   // Takes an opened connection; false (closed) when its statements cannot be prepared.
   bool Adopt(sqlite3* db, bool writable);
   // Opens the file again while it could not be written; true when it can be now.
@@ -107,6 +122,10 @@ class SqliteStore final : public PreferenceStore {
   bool writable_ = false;
   // Without a connection: the file may be tried again, since nothing was read from it.
   bool canReconnect_ = false;
+  int reconnectsLeft_ = MAX_RECONNECTS;
+  bool heldElsewhere_ = false;
+  // The open lock file while this copy holds the store, or -1.
+  int lockFd_ = -1;
   std::string lastError_;
 };
 

@@ -1,12 +1,17 @@
 #include "platform/video/VideoCache.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "platform/LocalFile.h"
 #include "platform/Log.h"
 
 namespace upward {
@@ -34,6 +39,9 @@ std::optional<std::string> VideoCache::Find(std::string_view url) {
   if (folder_.empty()) return std::nullopt;
   const fs::path path = fs::path(folder_) / FileName(url);
   std::error_code ec;
+  if (IsDiscarded(url)) return std::nullopt;
+  // Only a regular file is handed to the player.
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
   const auto size = fs::file_size(path, ec);
   if (ec || size == 0) return std::nullopt;
   if (size > maxFileBytes_) {
@@ -55,13 +63,21 @@ std::optional<std::string> VideoCache::Store(std::string_view url, std::string_v
   fs::create_directories(folder_, ec);
   const fs::path path = fs::path(folder_) / FileName(url);
   const fs::path part = fs::path(folder_) / (FileName(url) + ".part");
-  std::FILE* f = std::fopen(part.string().c_str(), "wb");
-  if (f == nullptr) {
-    Log("video cache: cannot write in ", folder_);
+  // Only a regular file is written: a FIFO in the part file's place would hold the game.
+  std::string why;
+  const int fd = OpenOwnFile(part.string(), O_WRONLY | O_CREAT | O_TRUNC, &why);
+  if (fd < 0) {
+    Log("video cache: cannot write ", part.filename().string(), " in ", folder_, " (", why, ")");
     return std::nullopt;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !written) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 || written != bytes.size()) {
     Log("video cache: cannot write ", part.filename().string());
     fs::remove(part, ec);
     return std::nullopt;
@@ -75,6 +91,20 @@ std::optional<std::string> VideoCache::Store(std::string_view url, std::string_v
   }
   Trim(path.filename().string());
   return path.string();
+}
+
+void VideoCache::Discard(std::string_view url) {
+  discarded_.emplace(url);
+  if (folder_.empty()) return;
+  const fs::path path = fs::path(folder_) / FileName(url);
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec) && fs::remove(path, ec))
+    Log("video cache: ", path.filename().string(), " does not play; dropped, to be fetched again",
+        " at the next launch");
+}
+
+bool VideoCache::IsDiscarded(std::string_view url) const {
+  return discarded_.find(std::string(url)) != discarded_.end();
 }
 
 void VideoCache::Trim(const std::string& keep) {

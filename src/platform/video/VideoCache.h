@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace upward {
 
@@ -24,6 +25,12 @@ class VideoCache {
   // file's path, or nothing (logged) when it cannot be written or is over the file cap.
   std::optional<std::string> Store(std::string_view url, std::string_view bytes);
 
+  // Drops url's file because it did not play (it would not decode, or gave no picture): it is
+  // fetched again at a later launch, but not again in this one.
+  void Discard(std::string_view url);
+  // True when url's video was dropped in this launch as one that does not play.
+  bool IsDiscarded(std::string_view url) const;
+
   const std::string& folder() const { return folder_; }
   size_t maxBytes() const { return maxBytes_; }
   size_t maxFileBytes() const { return maxFileBytes_; }
@@ -36,6 +43,8 @@ class VideoCache {
   std::string folder_;
   size_t maxBytes_;
   size_t maxFileBytes_;
+  // Addresses whose videos did not play in this launch.
+  std::unordered_set<std::string> discarded_;
 };
 
 }  // namespace upward

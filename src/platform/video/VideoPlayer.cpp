@@ -35,6 +35,9 @@ constexpr auto STEP_WAIT = std::chrono::seconds(2);
 // the first one that way and then never again while paused) waits for its counted twin before a
 // frame step asks for the next.
 constexpr auto FIRST_PICTURE_WAIT = std::chrono::milliseconds(250);
+// How long after a load libmpv may take to give its first picture before the video counts as one
+// that does not play (a damaged file libmpv opens but cannot decode).
+constexpr auto FIRST_PICTURE_LIMIT = std::chrono::seconds(10);
 }  // namespace
 
 struct VideoPlayer::Mpv {
@@ -53,6 +56,10 @@ struct VideoPlayer::Mpv {
   // step asked for because of it).
   bool counted = false;
   bool drawnUncounted = false;
+  // Stepped: a wait for a picture ran out, and none has come since. Frames do not wait again
+  // until one does, so a video that stops giving pictures cannot hold every frame up.
+  bool stalled = false;
+  std::chrono::steady_clock::time_point loadedAt;
   // libmpv's threads only signal here that something is ready; the game's thread does the rest.
   std::mutex mutex;
   std::condition_variable ready;
@@ -199,6 +206,13 @@ void VideoPlayer::Fail(const std::string& why) {
   playing_ = false;
 }
 
+void VideoPlayer::Unplayable(const std::string& why) {
+  Fail(why);
+  // A downloaded video that does not play is not kept for the next launch.
+  if (cachedFrom_.empty()) return;
+  if (VideoCache* cache = scene().Service<VideoCache>()) cache->Discard(cachedFrom_);
+}
+
 Task VideoPlayer::_Open(std::string source) {
 #if !defined(UPWARD_HAVE_MPV) && !defined(__EMSCRIPTEN__)
   // Nothing is downloaded that could not be played.
@@ -211,6 +225,10 @@ Task VideoPlayer::_Open(std::string source) {
     FetchService* fetch = scene().GetSystem<FetchService>();
     if (cache == nullptr || fetch == nullptr) {
       Fail("no video cache or fetch service");
+      co_return;
+    }
+    if (cache->IsDiscarded(source)) {
+      Fail("the video of " + source.substr(0, 200) + " did not play earlier in this run");
       co_return;
     }
     if (auto cached = cache->Find(source)) {
@@ -228,7 +246,9 @@ Task VideoPlayer::_Open(std::string source) {
       }
       file = *stored;
     }
+    cachedFrom_ = source;
   } else {
+    cachedFrom_.clear();
     FetchService* fetch = scene().GetSystem<FetchService>();
     if (fetch == nullptr || !DataFolder::IsSafeRelativePath(source) ||
         !fetch->data().Exists(source)) {
@@ -258,6 +278,8 @@ void VideoPlayer::Load(const std::string& file) {
   mpv_->drawnUncounted = false;
   mpv_->restarted = false;
   mpv_->stepOwed = false;
+  mpv_->stalled = false;
+  mpv_->loadedAt = std::chrono::steady_clock::now();
   loaded_ = true;
 #elif defined(__EMSCRIPTEN__)
   if (!mpv_) mpv_ = std::make_unique<Mpv>();
@@ -305,6 +327,7 @@ void VideoPlayer::Advance() {
       if (drew && !redraw) {
         ++framesDrawn_;
         mpv.counted = true;
+        mpv.stalled = false;
         if (!mpv.stepped) return;
         // This frame's picture is taken; the next frame's is asked for at once.
         taken = true;
@@ -312,7 +335,12 @@ void VideoPlayer::Advance() {
         continue;
       }
     }
-    if (!mpv.stepped) return;
+    if (!mpv.counted && std::chrono::steady_clock::now() - mpv.loadedAt > FIRST_PICTURE_LIMIT) {
+      loaded_ = false;
+      mpv.Command({"stop"});
+      return Unplayable("no picture from the video in time");
+    }
+    if (!mpv.stepped || mpv.stalled) return;
     if (!mpv.counted && mpv.drawnUncounted && mpv.restarted && !mpv.stepOwed) {
       if (!firstDeadline)
         firstDeadline = std::min(deadline, std::chrono::steady_clock::now() + FIRST_PICTURE_WAIT);
@@ -328,6 +356,7 @@ void VideoPlayer::Advance() {
         Log("video: no picture from libmpv in time after picture ", framesDrawn_,
             mpv.restarted ? "" : " (playback not started)", "; the last one stays");
       warnedSlow_ = true;
+      mpv.stalled = true;
       // A step libmpv lost would hold the video for good: ask again.
       if (mpv.restarted) mpv.stepOwed = true;
       return;
@@ -369,7 +398,7 @@ void VideoPlayer::TakeEvents() {
       auto* end = static_cast<mpv_event_end_file*>(event->data);
       if (loaded_ && end->reason == MPV_END_FILE_REASON_ERROR) {
         loaded_ = false;
-        Fail(std::string("cannot decode the video: ") + mpv_error_string(end->error));
+        Unplayable(std::string("cannot decode the video: ") + mpv_error_string(end->error));
       }
     }
   }

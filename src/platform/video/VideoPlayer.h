@@ -68,6 +68,8 @@ class VideoPlayer : public Component {
   // Renders libmpv's picture into the RawImage; false when libmpv could not.
   bool DrawPicture();
   void Fail(const std::string& why);
+  // Fails because the video itself does not play; a cached one is dropped from the cache.
+  void Unplayable(const std::string& why);
 
   std::unique_ptr<Mpv> mpv_;
   bool playing_ = false;
@@ -76,6 +78,8 @@ class VideoPlayer : public Component {
   bool warnedSlow_ = false;
   std::uint64_t framesDrawn_ = 0;
   Ref<RawImage> surface_;
+  // The address the loaded video was downloaded from (empty for a data-folder file).
+  std::string cachedFrom_;
 };
 
 // Advances every playing video once a frame, after the frame's tasks. Stepped (headless runs),

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +109,91 @@ TEST_F(ScriptedInputTest, WithoutAClockEventsFollowTheScenesRealTime) {
   watcher = &world.scene->CreateObject("Watcher").AddComponent<InputWatcher>();
   world.Frames(8);
   EXPECT_EQ(watcher->seen, std::vector<std::string>{"5 back"});
+}
+
+// The pace check and the headless input agree: a script the check passes has every press, release
+// and key seen in the frame its time falls in, and one it refuses has the named line's event seen
+// late. Frames start at k/32 s.
+TEST(ScriptPaceTest, TheCheckRefusesExactlyTheScriptsWhoseEventsWouldWait) {
+  struct Case {
+    const char* script;
+    int refusedLine;  // 0: every event on time
+  };
+  const Case cases[] = {
+      {"0.125 tap 0.5 0.5\n0.1875 tap 0.5 0.5\n0.25 tap 0.5 0.5\n", 0},  // every other frame
+      {"0.125 tap 0.5 0.5\n0.15625 tap 0.5 0.5\n", 2},                   // the release's frame
+      {"0.125 tap 0.5 0.5\n0.13 tap 0.5 0.5\n", 2},                      // in its next frame
+      {"0.125 tap 0.5 0.5\n0.125 move 0.2 0.2\n0.125 back\n", 0},
+      {"0.125 down 0.5 0.5\n0.15625 up 0.5 0.5\n0.1875 down 0.5 0.5\n", 0},
+      {"0.125 down 0.5 0.5\n0.125 up 0.5 0.5\n", 2},
+      {"0.1 back\n0.11 key-up\n0.12 back\n", 3},
+      {"0.5 up 0.5 0.5\n0.5 tap 0.5 0.5\n", 0},  // a release with nothing down is no edge
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const ParsedScript parsed = ParseInputScript(c.script);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    const std::string late = LateScriptEvent(parsed.events, 32);
+    if (c.refusedLine == 0) {
+      EXPECT_EQ(late, "");
+    } else {
+      EXPECT_EQ(late.rfind("line " + std::to_string(c.refusedLine) + ": ", 0), 0u) << late;
+    }
+
+    // What the game sees of the same script.
+    TestWorld world;
+    world.scene->time().targetFrameRate = 32;
+    ScriptedInput::Options options;
+    options.clock = &world.clock;
+    auto& input = static_cast<ScriptedInput&>(world.scene->AddSystem<Input>(
+        std::make_unique<ScriptedInput>(parsed.events, options)));
+    struct Seen final : Component {
+      std::vector<std::pair<uint64_t, std::string>> edges;
+      void Update() override {
+        const Input* in = scene().GetSystem<Input>();
+        const uint64_t frame = scene().time().frameCount;
+        if (in->GetPointerDown()) edges.emplace_back(frame, "down");
+        if (in->GetPointerUp()) edges.emplace_back(frame, "up");
+        if (in->GetBackDown()) edges.emplace_back(frame, "back");
+        if (in->GetUpArrowDown()) edges.emplace_back(frame, "arrow");
+      }
+    };
+    Seen& seen = world.scene->CreateObject("Seen").AddComponent<Seen>();
+    world.Frames(40);
+    ASSERT_TRUE(input.finished());
+    // Each event's frame on time, and the edge it makes there.
+    std::vector<std::pair<uint64_t, std::string>> onTime;
+    bool held = false;
+    for (const ScriptEvent& ev : parsed.events) {
+      const auto due = static_cast<uint64_t>(std::ceil(ev.time * 32 - 1e-6));
+      switch (ev.kind) {
+        case ScriptEventKind::Tap:
+          onTime.emplace_back(due, "down");
+          onTime.emplace_back(due + 1, "up");
+          break;
+        case ScriptEventKind::Down:
+          onTime.emplace_back(due, "down");
+          held = true;
+          break;
+        case ScriptEventKind::Up:
+          if (held) onTime.emplace_back(due, "up");
+          held = false;
+          break;
+        case ScriptEventKind::Back:
+          onTime.emplace_back(due, "back");
+          break;
+        case ScriptEventKind::KeyUp:
+          onTime.emplace_back(due, "arrow");
+          break;
+        default:
+          break;
+      }
+    }
+    std::sort(onTime.begin(), onTime.end());
+    auto edges = seen.edges;
+    std::sort(edges.begin(), edges.end());
+    EXPECT_EQ(edges == onTime, c.refusedLine == 0);
+  }
 }
 
 TEST(LocaleTest, LanguageOfLocaleTakesTheLowerCaseLanguageOrNothing) {
