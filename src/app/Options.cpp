@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/AppInfo.h"
 #include "platform/StdCompat.h"
 
 namespace upward {
@@ -93,7 +94,7 @@ const char* UsageText() {
          "  --help                  this text\n";
 }
 
-std::string VersionText() { return std::string("upward ") + UPWARD_VERSION + "\n"; }
+std::string VersionText() { return std::string("upward ") + APP_VERSION + "\n"; }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   ParsedOptions out;

@@ -1,9 +1,15 @@
 // The upward program: reads the command line, builds the game's scene (in a window, or headless
 // on the simulated clock) and runs it.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -17,6 +23,7 @@
 #include "platform/Engine.h"
 #include "platform/InputScript.h"
 #include "platform/LocalFile.h"
+#include "platform/store/PreferenceStore.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -47,10 +54,53 @@ std::string DataDir(const Options& options) {
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out);
+  // Only a regular file: a FIFO in its place would hold the exit waiting for a reader.
+  const int fd = OpenOwnFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && written == text.size();
 }
+
+// Why a file the run is asked to write at its end cannot be: checked at the start, so a run is
+// not played through only to fail at its last step. "" when it can be written.
+std::string WhyNotWritable(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file(path);
+  const fs::file_status status = fs::status(file, ec);
+  if (fs::exists(status)) {
+    if (!fs::is_regular_file(status)) return "not a regular file";
+    if (::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+    return "";
+  }
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) return "no folder " + folder.string();
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
+#ifndef __EMSCRIPTEN__
+// The signal that asked a headless run to end (SIGTERM, SIGINT), or 0.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) { stopSignal = signal; }
+
+// A headless run ends on SIGTERM or SIGINT as at the end of its time: its dump, statistics and
+// screenshots written, the store saved. (In a window SDL turns them into a quit.)
+void EndOnStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = &OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+#endif
 
 #ifdef __EMSCRIPTEN__
 // The page's one game: the browser calls Frame on it, and the page's test reads its state.
@@ -80,6 +130,10 @@ int RunInBrowser(GameConfig config) {
 #endif
 
 int Run(const Options& options) {
+#ifndef __EMSCRIPTEN__
+  // From the start, so a signal during the start-up ends the run after it as well.
+  if (options.headless && !options.stageTest) EndOnStopSignals();
+#endif
   GameConfig config;
   config.dataDir = DataDir(options);
   config.prefDir = options.prefDir;
@@ -122,6 +176,14 @@ int Run(const Options& options) {
     config.script = std::move(script.events);
   }
 
+  // Files the run writes at its end are checked before it starts.
+  std::vector<std::string> outputs;
+  if (!options.frameStatsFile.empty()) outputs.push_back(options.frameStatsFile);
+  for (const auto& shot : options.screenshots) outputs.push_back(shot.second);
+  for (const std::string& file : outputs)
+    if (const std::string why = WhyNotWritable(file); !why.empty())
+      return Fail("cannot write " + file + ": " + why);
+
   // A stage played directly, without the start-up and the screens.
   if (options.stageTest) return StageTestMain(options, config.dataDir);
 
@@ -131,6 +193,11 @@ int Run(const Options& options) {
   GameApp app(config);
   std::string error;
   if (!app.Build(&error)) return Fail(error);
+#ifndef __EMSCRIPTEN__
+  auto stopped = [] { return stopSignal != 0; };
+#else
+  auto stopped = [] { return false; };
+#endif
 
   // Screenshots at given times, in time order; those at -1 are taken at exit.
   std::vector<std::pair<double, std::string>> timed;
@@ -155,7 +222,7 @@ int Run(const Options& options) {
 
   const double limit = options.headless ? options.seconds.value_or(DEFAULT_HEADLESS_SECONDS)
                                         : options.seconds.value_or(-1.0);
-  while (!app.quitRequested() && (limit < 0 || app.clock().Now() + 1e-9 < limit)) {
+  while (!app.quitRequested() && !stopped() && (limit < 0 || app.clock().Now() + 1e-9 < limit)) {
     app.Frame();
     if (const std::string why = app.startUpError(); !why.empty()) return Fail(why);
     while (nextShot < timed.size() && app.clock().Now() + 1e-9 >= timed[nextShot].first)
@@ -163,6 +230,8 @@ int Run(const Options& options) {
   }
   while (nextShot < timed.size()) shoot(timed[nextShot++].second);
   for (const std::string& file : atExit) shoot(file);
+  // Every value set survives a power loss from here on, however the run ended.
+  if (PreferenceStore* store = app.store()) store->Save();
   // Replacing what is still not UTF-8 keeps a dump from ever ending the program.
   if (options.dump)
     std::cout << app.Dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";

@@ -3,16 +3,27 @@
 // window size asked for.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameApp.h"
+#include "platform/AppInfo.h"
+#include "platform/Scene.h"
+#include "platform/UserFolders.h"
+#include "platform/store/SqliteStore.h"
+#include "platform/video/VideoCache.h"
 #include "support/TestScene.h"
 
 namespace upward::test {
@@ -48,6 +59,46 @@ std::pair<int, int> PngSize(const std::string& path) {
   return {be32(16), be32(20)};
 }
 
+// A virtual X display of the test's own (Xvfb on the first free number), stopped with the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x1000x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display's number once it takes clients; without Xvfb the pipe just ends.
+    std::string number;
+    char ch = 0;
+    while (pid_ > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  // ":N", or "" when no display could be started.
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
 TEST(DesktopProgram, VersionPrintsTheProjectVersionAndHelpNamesIt) {
   const ProgramRun version = RunWith("", "--version");
   EXPECT_EQ(version.status, 0);
@@ -69,7 +120,7 @@ TEST(DesktopProgram, WithoutADisplayTheGameSaysSoAndFails) {
   const Case cases[] = {
       {"no display named", "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"},
       {"a display that is not there",
-       "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97 XAUTHORITY=" + prefs.str() + "/none"},
+       "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:9997 XAUTHORITY=" + prefs.str() + "/none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,6 +137,32 @@ TEST(DesktopProgram, WithoutADisplayTheGameSaysSoAndFails) {
       RunWith("-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy",
           "--seconds 0.3 --pref-dir " + prefs.str() + " --data " + DataDir());
   EXPECT_EQ(asked.status, 0) << asked.out;
+}
+
+TEST(DesktopProgram, OnAnXDisplayTheWindowOpensUnderTheAppsIdAndTheRunEndsWell) {
+  VirtualDisplay x;
+  if (x.display().empty())
+    GTEST_SKIP() << "Xvfb could not be started (scripts/install-deps installs it)";
+  TempDir prefs;
+  // Two seconds of the real clock in a window, found meanwhile among the display's windows.
+  const std::string script =
+      "export DISPLAY=" + x.display() + "; unset SDL_VIDEODRIVER WAYLAND_DISPLAY; " +
+      "SDL_AUDIODRIVER=dummy " + UPWARD_PROGRAM + " --seconds 2 --pref-dir " + prefs.str() +
+      " --data " + DataDir() + " >/dev/null 2>&1 & game=$!; " +
+      "for i in $(seq 100); do xwininfo -root -tree | grep '\"Upward\": (' && break; " +
+      "sleep 0.1; done; wait $game; echo status $?";
+  const auto file = prefs.Write("window.sh", script);
+  std::string out;
+  FILE* pipe = popen(("sh " + file.string()).c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::array<char, 4096> buffer{};
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  pclose(pipe);
+  const std::string id = APP_ID;
+  EXPECT_NE(out.find("\"Upward\": (\"" + id + "\" \"" + id + "\")"), std::string::npos)
+      << "the window's class is the app's id, as its launcher entry is named: " << out;
+  EXPECT_NE(out.find("status 0"), std::string::npos) << out;
 }
 
 TEST(DesktopProgram, AScriptFasterThanTheGameTakesIsRefusedAtItsLine) {
@@ -149,6 +226,140 @@ TEST(DesktopProgram, TheStageTestDrawsAtTheWindowSizeAskedFor) {
     EXPECT_TRUE(result["cleared"].get<bool>()) << "the recording clears at any window size";
     EXPECT_EQ(PngSize(shot), c.size);
   }
+}
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every regular file under root, relative to it, sorted.
+std::vector<std::string> FilesUnder(const fs::path& root) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file()) files.push_back(fs::relative(it->path(), root).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The environment of a player's machine: a home of the test's own, XDG folders as given.
+std::string HomeEnv(const fs::path& home, const std::string& xdg) {
+  return "-u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XDG_CONFIG_HOME HOME=" +
+         home.string() + " " + xdg;
+}
+
+TEST(UserFolders, TheStoreVideosAndEventFilesEachLiveInTheirXdgFolder) {
+  struct Case {
+    const char* what;
+    std::string xdg;  // given relative to the home, "{H}" standing for it
+    const char* data;
+    const char* cache;
+    const char* state;
+  };
+  const Case cases[] = {
+      {"the defaults", "", ".local/share/upward", ".cache/upward", ".local/state/upward"},
+      {"each variable set", "XDG_DATA_HOME={H}/d XDG_CACHE_HOME={H}/c XDG_STATE_HOME={H}/s",
+       "d/upward", "c/upward", "s/upward"},
+      {"a relative variable is ignored", "XDG_CACHE_HOME=rel XDG_STATE_HOME=rel",
+       ".local/share/upward", ".cache/upward", ".local/state/upward"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir home;
+    std::string xdg = c.xdg;
+    for (size_t at; (at = xdg.find("{H}")) != std::string::npos;) xdg.replace(at, 3, home.str());
+    const std::string env = HomeEnv(home.path(), xdg);
+    const ProgramRun first = RunWith(env, "--headless --seconds 1 --data " + DataDir() +
+                                              " --pref Coin=321");
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_TRUE(fs::is_regular_file(home.path() / c.data / SqliteStore::FILE_NAME));
+    EXPECT_TRUE(fs::is_regular_file(home.path() / c.state / "social.jsonl"));
+    EXPECT_TRUE(fs::is_directory(home.path() / c.cache));
+    // Nothing else anywhere: one folder per place, named once.
+    for (const std::string& file : FilesUnder(home.path()))
+      EXPECT_TRUE(file.rfind(c.data, 0) == 0 || file.rfind(c.state, 0) == 0) << file;
+    EXPECT_FALSE(fs::exists(home.path() / ".local/share/Upward"));
+    const ProgramRun again = RunWith(env, "--headless --seconds 0.2 --dump --data " + DataDir());
+    EXPECT_NE(again.out.find("\"Coin\":321"), std::string::npos) << "the second launch reads it";
+  }
+}
+
+// Lays out what an earlier version kept in its one folder: a store holding coins, with part of
+// it still in its write-ahead log (copied while open, as a killed process leaves it), an event
+// file and its older copy, and a cached video.
+void LayOutEarlierFolder(const fs::path& earlier, int coins) {
+  fs::create_directories(earlier / VIDEO_CACHE_FOLDER);
+  TempDir live;
+  auto store = SqliteStore::Open(live.str());
+  store->SetInt("Coin", coins);
+  for (const auto& entry : fs::directory_iterator(live.path()))
+    fs::copy_file(entry.path(), earlier / entry.path().filename());
+  std::ofstream(earlier / "social.jsonl") << "{\"event\":\"earlier\"}\n";
+  std::ofstream(earlier / "analytics.jsonl.1") << "{\"event\":\"older\"}\n";
+  std::ofstream(earlier / VIDEO_CACHE_FOLDER / "a1b2.mp4") << "video bytes";
+}
+
+TEST(UserFolders, AnEarlierVersionsFolderMovesIntoTheNewOnesWithNothingLost) {
+  TempDir home;
+  const fs::path earlier = home.path() / ".local/share/Upward/Upward";
+  LayOutEarlierFolder(earlier, 4321);
+  ASSERT_TRUE(fs::exists(earlier / (std::string(SqliteStore::FILE_NAME) + "-wal")))
+      << "the store's last values are still in its log";
+  const std::string env = HomeEnv(home.path(), "");
+  const ProgramRun r = RunWith(env, "--headless --seconds 1 --dump --data " + DataDir());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\"Coin\":4321"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(home.path() / ".local/share/Upward")) << "the earlier folder is gone";
+  EXPECT_EQ(ReadAll(home.path() / ".cache/upward/videos/a1b2.mp4"), "video bytes");
+  EXPECT_EQ(ReadAll(home.path() / ".local/state/upward/analytics.jsonl.1"),
+            "{\"event\":\"older\"}\n");
+  EXPECT_EQ(ReadAll(home.path() / ".local/state/upward/social.jsonl").rfind(
+                "{\"event\":\"earlier\"}\n", 0),
+            0u)
+      << "the game goes on appending to the moved file";
+  // Once only: a later launch finds the store where it now is.
+  const ProgramRun again = RunWith(env, "--headless --seconds 0.2 --dump --data " + DataDir());
+  EXPECT_NE(again.out.find("\"Coin\":4321"), std::string::npos);
+}
+
+TEST(UserFolders, AStoreAlreadyInTheNewPlaceIsKeptAndTheEarlierOneLeftAlone) {
+  TempDir home;
+  const std::string env = HomeEnv(home.path(), "");
+  ASSERT_EQ(RunWith(env, "--headless --seconds 0.2 --pref Coin=10 --data " + DataDir()).status, 0);
+  const fs::path earlier = home.path() / ".local/share/Upward/Upward";
+  LayOutEarlierFolder(earlier, 99);
+  std::ofstream(home.path() / ".local/state/upward/analytics.jsonl.1") << "newer\n";
+  const ProgramRun r = RunWith(env, "--headless --seconds 0.2 --dump --data " + DataDir());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\"Coin\":10"), std::string::npos) << r.out;
+  // What could not move stays where it was, whole; what could, moved.
+  EXPECT_TRUE(fs::is_regular_file(earlier / SqliteStore::FILE_NAME));
+  EXPECT_TRUE(fs::is_regular_file(earlier / (std::string(SqliteStore::FILE_NAME) + "-wal")));
+  EXPECT_EQ(ReadAll(earlier / "analytics.jsonl.1"), "{\"event\":\"older\"}\n");
+  EXPECT_EQ(ReadAll(home.path() / ".local/state/upward/analytics.jsonl.1"), "newer\n");
+  EXPECT_EQ(ReadAll(home.path() / ".cache/upward/videos/a1b2.mp4"), "video bytes");
+}
+
+// The game's own services take their folders from the same place (in this process, so the
+// video cache can be asked where it is).
+TEST(UserFolders, TheVideoCacheIsInTheCacheFolder) {
+  TempDir home;
+  setenv("HOME", home.str().c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home.path() / "c").c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  GameConfig config;
+  config.dataDir = DataDir();
+  GameApp app(config);
+  std::string error;
+  ASSERT_TRUE(app.Build(&error)) << error;
+  const VideoCache* cache = app.scene().Service<VideoCache>();
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(fs::path(cache->folder()), home.path() / "c/upward" / VIDEO_CACHE_FOLDER);
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 // The upward program itself, run as a child process on the simulated clock.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -208,6 +215,139 @@ TEST(ProgramTest, ADeviceOrAFifoGivenAsAFileNeitherAbortsNorHangs) {
   const nlohmann::json game = LastJson(r.out)["game"];
   EXPECT_GT(game.value("screen", 0), 0) << r.out;
   EXPECT_FALSE(game.contains("startUpError")) << r.out;
+}
+
+}  // namespace
+}  // namespace upward::test
+
+namespace upward::test {
+namespace {
+
+// The program started with its output on a pipe, to be signalled while it runs.
+struct Started {
+  pid_t pid = -1;
+  int out = -1;
+};
+
+Started StartProgram(const std::vector<std::string>& args) {
+  Started s;
+  int fds[2];
+  if (pipe(fds) != 0) return s;
+  s.pid = fork();
+  if (s.pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(UPWARD_PROGRAM));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(UPWARD_PROGRAM, argv.data());
+    std::_Exit(127);
+  }
+  close(fds[1]);
+  s.out = fds[0];
+  return s;
+}
+
+// Reads the program's output to its end and waits for it: its exit code, or -1 when it has not
+// ended within the seconds given (it is then killed).
+int Finish(const Started& s, std::string& out, int seconds = 60) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(s.pid, SIGKILL);
+      break;
+    }
+    pollfd p{s.out, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t n = read(s.out, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  close(s.out);
+  int status = 0;
+  waitpid(s.pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ProgramSignalTest : public ::testing::TestWithParam<int> {};
+
+// Ended by the system rather than by its time, a headless run writes what the end of its time
+// writes and saves the store.
+TEST_P(ProgramSignalTest, EndsAHeadlessRunAsItsTimeDoes) {
+  TempDir dir;
+  const fs::path stats = dir.path() / "stats.json";
+  const fs::path shot = dir.path() / "last.png";
+  const Started s = StartProgram({"--headless", "--seconds", "100000", "--data", DataDir(),
+                                  "--pref-dir", (dir.path() / "prefs").string(), "--pref",
+                                  "Coin=321", "--dump", "--frame-stats", stats.string(),
+                                  "--screenshot", shot.string()});
+  ASSERT_GT(s.pid, 0);
+  // Once the store is open the game is well into its start-up.
+  for (int i = 0; i < 3000 && !fs::exists(dir.path() / "prefs" / "prefs.sqlite"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(s.pid, GetParam());
+  std::string out;
+  EXPECT_EQ(Finish(s, out), 0) << out;
+  const nlohmann::json j = LastJson(out);
+  ASSERT_TRUE(j.is_object()) << out;
+  EXPECT_EQ(j["store"]["Coin"], 321);
+  EXPECT_GT(j["frames"].get<int>(), 0);
+  EXPECT_TRUE(fs::exists(stats));
+  EXPECT_TRUE(fs::exists(shot));
+  EXPECT_EQ(SqliteStore::Open((dir.path() / "prefs").string())->GetInt("Coin", 0), 321);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return std::string(param.param == SIGTERM ? "Term" : "Interrupt");
+                         });
+
+// A file the run would write at its end that cannot be written stops the run at its start.
+TEST(ProgramTest, AnOutputThatCannotBeWrittenIsRefusedAtTheStart) {
+  TempDir dir;
+  const fs::path fifo = dir.path() / "out.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(dir.path() / "folder");
+  const std::string missing = (dir.path() / "none" / "out").string();
+  const struct {
+    std::string option;
+    std::string file;
+  } cases[] = {
+      {"--frame-stats", missing},
+      {"--screenshot", missing},
+      {"--screenshot-at 1", missing},
+      {"--frame-stats", fifo.string()},
+      {"--screenshot", (dir.path() / "folder").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option + " " + c.file);
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun r = RunProgram("--headless --seconds 100000 --data " + DataDir() +
+                                    " --pref-dir " + dir.str() + " " + c.option + " " + c.file);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("cannot write " + c.file), std::string::npos) << r.out;
+    // Refused before a single frame, not after 100000 s of play.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  }
+}
+
+// Without the advertising views nothing of the banner is on the screen, and the dump says so.
+TEST(ProgramTest, TheBannerIsNotShownWithoutItsView) {
+  TempDir prefs;
+  DataWith data({{"Prefabs/UI/AdViews.json", {Replacement::Missing, ""}}});
+  const ProgramRun r = RunProgram("--headless --seconds 8 --dump --data " + data.str() +
+                                  " --pref-dir " + prefs.str() + " --pref AdsConsent=1");
+  const nlohmann::json j = LastJson(r.out);
+  ASSERT_TRUE(j.is_object()) << r.out;
+  EXPECT_TRUE(j["ads"]["banner"]["loaded"]) << r.out;
+  EXPECT_FALSE(j["ads"]["banner"]["shown"]);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // server of tools/promoserver on loopback (HTTPS with its own certificate authority).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/video/VideoCache.h"
 #include "platform/video/VideoPlayer.h"
 #include "screens/UIManager.h"
 #include "screens/uiHomeScreen.h"
@@ -379,6 +385,148 @@ TEST(CrossPromotionTest, ATapOpensTheClickAddressOnlyWhenTheRuleLetsIt) {
     if (c.opened && !opened.empty()) {
       EXPECT_EQ(opened.back(), c.url);
     }
+  }
+}
+
+}  // namespace
+}  // namespace upward::test
+
+namespace upward::test {
+namespace {
+
+// The promotion video with its first kilobyte inverted: its header unreadable.
+std::string DamagedPromoVideo() {
+  std::ifstream in(UPWARD_TEST_SOURCE_DIR "/../tools/promoserver/promo.mp4", std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (size_t i = 0; i < std::min<size_t>(1024, bytes.size()); ++i)
+    bytes[i] = static_cast<char>(~bytes[i]);
+  return bytes;
+}
+
+std::string RandomBytes(size_t n) {
+  std::mt19937 random(7);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(random());
+  return out;
+}
+
+// A damaged video in the cache is dropped when it does not play, not fetched again in the same
+// launch, and replaced by the server's good one at the next.
+TEST(CrossPromotionTest, ADamagedCachedVideoIsDroppedAndFetchedAgainAtTheNextLaunch) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"64 random bytes", RandomBytes(64)},
+      {"not a video", std::string(4000, 'z')},
+      {"a damaged header", DamagedPromoVideo()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PromoServer server(Routes(nlohmann::json::array({App("a.one", "One")})));
+    ASSERT_TRUE(server.ok());
+    TempDir prefs;
+    const std::string url = server.origin() + "/videos/promo.mp4";
+    const auto cached = prefs.Write("videos/" + VideoCache::FileName(url), c.bytes);
+    {
+      GameRun run(Against(server), prefs.str());
+      ASSERT_TRUE(run.StartUp());
+      ASSERT_TRUE(RunUntilWall(run, [&] { return Sdk().isLoaded; }));
+      ShowAgain(run);
+      VideoPlayer& video = *Sdk().cpVideo->videoPlayer;
+      ASSERT_TRUE(RunUntilWall(run, [&] { return video.failed(); }));
+      EXPECT_FALSE(std::filesystem::exists(cached));
+      // Shown again in the same launch: the still, without another download.
+      ShowAgain(run);
+      ASSERT_TRUE(RunUntilWall(run, [&] { return video.failed(); }));
+      EXPECT_EQ(server.count("/videos/promo.mp4"), 0);
+    }
+    GameRun next(Against(server), prefs.str());
+    ASSERT_TRUE(next.StartUp());
+    ASSERT_TRUE(RunUntilWall(next, [&] { return Sdk().isLoaded; }));
+    ShowAgain(next);
+    VideoPlayer& video = *Sdk().cpVideo->videoPlayer;
+    ASSERT_TRUE(RunUntilWall(next, [&] { return video.framesDrawn() > 3; }));
+    EXPECT_FALSE(video.failed());
+    // Fetched afresh (a showing that ends before its download is done starts another).
+    EXPECT_GE(server.count("/videos/promo.mp4"), 1);
+    EXPECT_TRUE(std::filesystem::exists(cached));
+  }
+}
+
+// The promotion video with its pictures' data overwritten: its header says what a picture is,
+// and none can be decoded.
+std::string PromoVideoWithoutPictures() {
+  std::ifstream in(UPWARD_TEST_SOURCE_DIR "/../tools/promoserver/promo.mp4", std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const size_t data = bytes.find("mdat");
+  if (data == std::string::npos) return {};
+  std::mt19937 random(3);
+  for (size_t i = data + 4; i < bytes.size(); ++i) bytes[i] = static_cast<char>(random());
+  return bytes;
+}
+
+// A file libmpv opens but gives no picture from: headless frames stop waiting for one, and the
+// video counts as one that does not play.
+TEST(CrossPromotionTest, AVideoThatGivesNoPictureIsNotWaitedForAndNotKept) {
+  TempDir served;
+  const auto file = served.Write("blank.mp4", PromoVideoWithoutPictures());
+  nlohmann::json routes =
+      Routes(nlohmann::json::array({App("a.one", "One", "{ORIGIN}/videos/blank.mp4")}));
+  routes["/videos/blank.mp4"] = {{"bodyFile", file.string()}};
+  PromoServer server(routes);
+  ASSERT_TRUE(server.ok());
+  TempDir prefs;
+  GameRun run(Against(server), prefs.str());
+  ASSERT_TRUE(run.StartUp());
+  ASSERT_TRUE(RunUntilWall(run, [&] { return Sdk().isLoaded; }));
+  ShowAgain(run);
+  VideoPlayer& video = *Sdk().cpVideo->videoPlayer;
+  const std::uint64_t before = run.scene().time().frameCount;
+  ASSERT_TRUE(RunUntilWall(run, [&] { return video.failed(); }, 40));
+  // Frames went on meanwhile, instead of each waiting seconds for a picture that never came.
+  EXPECT_GT(run.scene().time().frameCount - before, 100u);
+  EXPECT_EQ(video.framesDrawn(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(
+      prefs.path() / "videos" / VideoCache::FileName(server.origin() + "/videos/blank.mp4")));
+}
+
+}  // namespace
+}  // namespace upward::test
+
+namespace upward::test {
+namespace {
+
+// The stored list is held to the reply's cap: one over it is not read, and is cleared so the
+// next fetch replaces it; one at the cap is read as any other.
+TEST(CrossPromotionTest, AStoredListOverTheReplysCapIsDroppedAndOneAtItRead) {
+  auto listOf = [](size_t bytes) {
+    nlohmann::json apps = nlohmann::json::array({App("a.one", "One")});
+    const std::string prefix = "{\"apps\":";
+    std::string body = apps.dump();
+    // Padding inside the one app's description brings the wrapped list to the size asked for.
+    const size_t base = prefix.size() + body.size() + 1;
+    apps[0]["Description"] = std::string(bytes - base + 1, 'd');
+    return prefix + apps.dump() + "}";
+  };
+  const struct {
+    size_t bytes;
+    bool read;
+  } cases[] = {
+      {SDKController::MAX_STORED_LIST_BYTES, true},
+      {SDKController::MAX_STORED_LIST_BYTES + 1, false},
+      {8u << 20, false},
+  };
+  PromoServer server(Routes(nlohmann::json::array(), 503));
+  ASSERT_TRUE(server.ok());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string stored = listOf(c.bytes);
+    ASSERT_EQ(stored.size(), c.bytes);
+    GameRun run(Against(server), "", {PrefSetting{"cpvideo", stored}});
+    ASSERT_TRUE(run.StartUp());
+    EXPECT_EQ(Sdk().cpApps.has_value(), c.read);
+    EXPECT_EQ(run.app().store()->GetString("cpvideo", "").size(), c.read ? c.bytes : 0u);
   }
 }
 

@@ -154,6 +154,10 @@ bool LocalAdNetwork::bannerVisible() const {
   return banner != nullptr && bannerShown_ && banner->IsLoaded();
 }
 
+bool LocalAdNetwork::bannerOnScreen() const {
+  return bannerVisible() && bannerView_ && bannerView_->activeInHierarchy();
+}
+
 void LocalAdNetwork::UpdateBannerView() {
   if (bannerView_) bannerView_->SetActive(bannerVisible());
 }

@@ -67,6 +67,8 @@ class LocalAdNetwork final : public AdNetwork {
 
   // What the player has seen: for the dump and the tests.
   bool bannerVisible() const;
+  // The banner is up and its view is on the screen (without views nothing is shown).
+  bool bannerOnScreen() const;
   bool fullScreenUp() const { return showing_.up; }
   AdKind fullScreenKind() const { return showing_.kind; }
   int interstitialShows() const { return interstitialShows_; }

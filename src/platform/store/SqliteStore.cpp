@@ -576,7 +576,7 @@ bool SqliteStore::TakeLock() {
 #if defined(__unix__) || defined(__APPLE__)
   // The lock lives in a file of its own: SQLite's own locks on the store's file come and go
   // with each transaction, and the store's file is renamed when it is moved aside.
-  const std::string path = WithSuffix(file_, ".lock").string();
+  const std::string path = WithSuffix(file_, LOCK_SUFFIX).string();
   std::string why;
   int fd = OpenOwnFile(path, O_RDWR | O_CREAT, &why);
   if (fd < 0) fd = OpenOwnFile(path, O_RDONLY, &why);

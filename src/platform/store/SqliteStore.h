@@ -31,6 +31,8 @@ class SqliteStore final : public PreferenceStore {
  public:
   // The name of the store's file inside its folder.
   static constexpr const char* FILE_NAME = "prefs.sqlite";
+  // The suffix of the file beside it that only carries the one writer's lock.
+  static constexpr const char* LOCK_SUFFIX = ".lock";
   // How often in a session a store that cannot be written tries its file again.
   static constexpr int MAX_RECONNECTS = 64;
 
