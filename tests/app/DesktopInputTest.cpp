@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "app/GameApp.h"
-#include "e2e/GameRun.h"
 #include "core/GameManager.h"
 #include "core/StoredKeys.h"
+#include "e2e/GameRun.h"
 #include "platform/Clock.h"
 #include "platform/Scene.h"
 #include "platform/audio/AudioSystem.h"

@@ -415,8 +415,8 @@ TEST_F(AdsTest, WithHalfTheRequestsFilledAFailedLoadIsFollowedByALoadedOneThatIs
   for (unsigned seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE(seed);
     // The network's draws follow the game's seed.
-    GameRun run("", "en_GB", {}, data.str(), [seed](GameConfig& c) { c.seed = seed; },
-                WithAds(0.5));
+    GameRun run(
+        "", "en_GB", {}, data.str(), [seed](GameConfig& c) { c.seed = seed; }, WithAds(0.5));
     ASSERT_TRUE(run.StartUp());
     LocalAdNetwork& network = Network(run);
     AdsManager& ads = Ads(run);
@@ -451,8 +451,8 @@ TEST_F(AdsTest, ARewardedAdvertisementRefusedWhileAnotherIsUpIsKept) {
   ASSERT_TRUE(run.StartUp());
   AdsManager& ads = Ads(run);
   LocalAdNetwork& network = Network(run);
-  ASSERT_TRUE(run.RunUntil(
-      [&] { return ads.IsLoadedInterstitial() && ads.IsRewardedVideoReady(); }, 3.0));
+  ASSERT_TRUE(
+      run.RunUntil([&] { return ads.IsLoadedInterstitial() && ads.IsRewardedVideoReady(); }, 3.0));
   ads.interstitial->Show();
   run.Frames(1);
   ASSERT_TRUE(network.fullScreenUp());
