@@ -22,6 +22,7 @@ class ComponentRegistry;
 class DataFolder;
 class Engine;
 class PreferenceStore;
+class FontLibrary;
 class Random;
 class Scene;
 class TemplateLibrary;
@@ -43,6 +44,9 @@ struct GameConfig {
   int screenHeight = 960;
   // A window: start fullscreen.
   bool fullscreen = false;
+  // Headless: the device has a vibrator, as a phone has (a window uses the first rumble device
+  // SDL finds).
+  bool vibrator = false;
   // The screen's insets (a phone's notch and corners; --safe-area on desktop).
   SafeArea safeArea;
   // A window on the simulated clock (tests of the window's own input); headless always is.
@@ -126,6 +130,8 @@ class GameApp {
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<Engine> engine_;
+  // Measures the dump's texts when nothing is drawn (the renderer's fonts serve otherwise).
+  mutable std::unique_ptr<FontLibrary> dumpFonts_;
   SDL_Window* window_ = nullptr;
   bool sdlVideo_ = false;
   bool sdlGamepads_ = false;

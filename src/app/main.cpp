@@ -169,6 +169,7 @@ int Run(const Options& options) {
     config.screenHeight = options.windowHeight;
   }
   config.fullscreen = options.fullscreen;
+  config.vibrator = options.vibrator;
   if (options.safeArea) {
     // Pixels of the window as it opens; the insets then scale with it.
     const auto& [top, bottom, left, right] = *options.safeArea;

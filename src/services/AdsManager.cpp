@@ -63,9 +63,7 @@ void AdsManager::RequestBanner() {
   if (ads == nullptr) return;
   bannerView = ads->CreateBanner(BANNER_ANDROID, AdSize::Banner, AdPosition::Bottom);
   bannerView->OnAdLoaded = [this] { HandleOnBannerAdLoaded(); };
-  bannerView->OnAdFailedToLoad = [this](const std::string& m) {
-    HandleOnBannerAdFailedToLoad(m);
-  };
+  bannerView->OnAdFailedToLoad = [this](const std::string& m) { HandleOnBannerAdFailedToLoad(m); };
   bannerView->OnAdOpening = [this] { HandleOnAdOpened(); };
   bannerView->OnAdClosed = [this] { HandleOnAdClosed(); };
   bannerView->OnAdLeavingApplication = [this] { HandleOnAdLeavingApplication(); };

@@ -1,8 +1,9 @@
 #pragma once
 // The game's one wrapper around the advertising network: keeps a banner, an interstitial and a
-// rewarded advertisement loaded (a failed load is asked for again after a wait that doubles), shows the banner on request, shows an interstitial on every third
-// request that finds one ready, and runs a rewarded advertisement with an earned and a cancelled
-// action, both run from the per-frame step on the main loop.
+// rewarded advertisement loaded (a failed load is asked for again after a wait that doubles),
+// shows the banner on request, shows an interstitial on every third request that finds one ready,
+// and runs a rewarded advertisement with an earned and a cancelled action, both run from the
+// per-frame step on the main loop.
 #include <functional>
 #include <memory>
 #include <optional>

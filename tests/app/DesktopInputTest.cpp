@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "app/GameApp.h"
-#include "e2e/GameRun.h"
 #include "core/GameManager.h"
 #include "core/StoredKeys.h"
+#include "e2e/GameRun.h"
 #include "platform/Clock.h"
 #include "platform/Scene.h"
 #include "platform/audio/AudioSystem.h"
@@ -304,8 +304,12 @@ TEST(DesktopInput, EachScreenOpensWithItsFirstChoiceFocusedAndAnAdvertisementKee
     run.Frames(3);
     EXPECT_TRUE(focusEndsWith(step.focused));
   }
-  // Home through the pause screen's own button, then the house advertisement for coins.
+  // Home through the pause screen's own button, below Restart, then the house advertisement
+  // for coins.
   ASSERT_TRUE(ui.pauseScreen.Get() != nullptr);
+  run.Key(SDLK_DOWN);
+  run.Frames(1);
+  EXPECT_TRUE(focusEndsWith("PauseScreen/Card/RestartButton"));
   run.Key(SDLK_DOWN);
   run.Frames(1);
   EXPECT_TRUE(focusEndsWith("PauseScreen/Card/HomeButton"));

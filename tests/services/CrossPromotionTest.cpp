@@ -12,10 +12,11 @@
 
 #include "e2e/GameRun.h"
 #include "platform/net/FetchService.h"
+#include "platform/store/PreferenceStore.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
-#include "platform/store/PreferenceStore.h"
+#include "platform/video/MpvLibrary.h"
 #include "platform/video/VideoCache.h"
 #include "platform/video/VideoPlayer.h"
 #include "screens/UIManager.h"
@@ -357,6 +358,33 @@ TEST(CrossPromotionTest, AVideoThatFailsLeavesTitleAndStill) {
     EXPECT_EQ(video.framesDrawn(), 0u);
   }
 }
+
+#ifdef UPWARD_HAVE_MPV
+// On a machine without libmpv the panel shows its still under the title, and the video, which
+// could not be played, is not downloaded.
+TEST(CrossPromotionTest, WithoutLibmpvThePanelKeepsItsStillAndDownloadsNoVideo) {
+  MpvLibrary::UseNameForTesting("libmpv-not-installed.so.2");
+  struct Restore {
+    ~Restore() { MpvLibrary::UseNameForTesting(""); }
+  } restore;
+  PromoServer server(Routes(nlohmann::json::array({App("a.one", "One")})));
+  ASSERT_TRUE(server.ok());
+  GameRun run(Against(server));
+  ASSERT_TRUE(run.StartUp());
+  ASSERT_TRUE(RunUntilWall(run, [&] { return Sdk().isLoaded; }));
+  ShowAgain(run);
+  VideoPlayer& video = *Sdk().cpVideo->videoPlayer;
+  ASSERT_TRUE(RunUntilWall(run, [&] { return video.failed(); }));
+  EXPECT_TRUE(Sdk().panelShown());
+  EXPECT_EQ(run.Label("CPVideo/Title"), "One");
+  GameObject* still = run.scene().FindObject("/Scene/Canvas/CPVideo/Still");
+  ASSERT_NE(still, nullptr);
+  EXPECT_TRUE(still->activeInHierarchy());
+  EXPECT_FALSE(video.hasPicture());
+  EXPECT_EQ(server.count("/videos/promo.mp4"), 0);
+  EXPECT_NE(MpvLibrary::Unavailable().find("libmpv is not installed"), std::string::npos);
+}
+#endif
 
 TEST(CrossPromotionTest, ATapOpensTheClickAddressOnlyWhenTheRuleLetsIt) {
   const struct {

@@ -1,10 +1,5 @@
 #include "platform/video/VideoPlayer.h"
 
-#ifdef UPWARD_HAVE_MPV
-#include <mpv/client.h>
-#include <mpv/render.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +13,7 @@
 #include "platform/net/FetchAddress.h"
 #include "platform/net/FetchService.h"
 #include "platform/ui/RawImage.h"
+#include "platform/video/MpvLibrary.h"
 #include "platform/video/VideoCache.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/video/WebVideo.h"
@@ -41,6 +37,7 @@ constexpr auto FIRST_PICTURE_LIMIT = std::chrono::seconds(10);
 }  // namespace
 
 struct VideoPlayer::Mpv {
+  const MpvLibrary* lib = nullptr;
   mpv_handle* handle = nullptr;
   mpv_render_context* render = nullptr;
   long long width = 0;
@@ -66,8 +63,8 @@ struct VideoPlayer::Mpv {
   bool signalled = false;
 
   ~Mpv() {
-    if (render != nullptr) mpv_render_context_free(render);
-    if (handle != nullptr) mpv_terminate_destroy(handle);
+    if (render != nullptr) lib->render_context_free(render);
+    if (handle != nullptr) lib->terminate_destroy(handle);
   }
 
   // Called on libmpv's threads, for a new picture or new events.
@@ -93,9 +90,10 @@ struct VideoPlayer::Mpv {
   }
 
   // A player for local files only, muted, without a window, a terminal, scripts or config.
-  bool Create(bool looping, bool step, std::string* why) {
+  bool Create(const MpvLibrary& library, bool looping, bool step, std::string* why) {
+    lib = &library;
     stepped = step;
-    handle = mpv_create();
+    handle = lib->create();
     if (handle == nullptr) return *why = "libmpv could not start", false;
     const std::pair<const char*, const char*> options[] = {
         {"vo", "libmpv"},
@@ -123,23 +121,23 @@ struct VideoPlayer::Mpv {
         {"untimed", stepped ? "yes" : "no"},
     };
     for (const auto& [name, value] : options) {
-      if (mpv_set_option_string(handle, name, value) < 0) {
+      if (lib->set_option_string(handle, name, value) < 0) {
         Log("video: libmpv refused ", name, "=", value);
       }
     }
-    if (mpv_initialize(handle) < 0) return *why = "libmpv did not initialise", false;
-    mpv_observe_property(handle, 1, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(handle, 2, "dheight", MPV_FORMAT_INT64);
+    if (lib->initialize(handle) < 0) return *why = "libmpv did not initialise", false;
+    lib->observe_property(handle, 1, "dwidth", MPV_FORMAT_INT64);
+    lib->observe_property(handle, 2, "dheight", MPV_FORMAT_INT64);
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&render, handle, params) < 0) {
+    if (lib->render_context_create(&render, handle, params) < 0) {
       render = nullptr;
       return *why = "libmpv has no software renderer", false;
     }
-    mpv_set_wakeup_callback(handle, &Mpv::OnSignal, this);
-    mpv_render_context_set_update_callback(render, &Mpv::OnSignal, this);
+    lib->set_wakeup_callback(handle, &Mpv::OnSignal, this);
+    lib->render_context_set_update_callback(render, &Mpv::OnSignal, this);
     return true;
   }
 
@@ -147,7 +145,7 @@ struct VideoPlayer::Mpv {
     std::vector<const char*> args(words);
     args.push_back(nullptr);
     // Asynchronous, so no command waits for libmpv's core inside a frame.
-    mpv_command_async(handle, 0, args.data());
+    lib->command_async(handle, 0, args.data());
   }
 };
 #elif defined(__EMSCRIPTEN__)
@@ -214,8 +212,13 @@ void VideoPlayer::Unplayable(const std::string& why) {
 }
 
 Task VideoPlayer::_Open(std::string source) {
-#if !defined(UPWARD_HAVE_MPV) && !defined(__EMSCRIPTEN__)
   // Nothing is downloaded that could not be played.
+#if defined(UPWARD_HAVE_MPV)
+  if (!mpv_ && MpvLibrary::Get() == nullptr) {
+    Fail(MpvLibrary::Unavailable());
+    co_return;
+  }
+#elif !defined(__EMSCRIPTEN__)
   Fail("this build plays no videos");
   co_return;
 #endif
@@ -265,9 +268,11 @@ void VideoPlayer::Load(const std::string& file) {
   VideoSystem* system = scene().GetSystem<VideoSystem>();
   const bool stepped = system != nullptr && system->stepped();
   if (!mpv_) {
+    const MpvLibrary* library = MpvLibrary::Get();
+    if (library == nullptr) return Fail(MpvLibrary::Unavailable());
     auto mpv = std::make_unique<Mpv>();
     std::string why;
-    if (!mpv->Create(isLooping, stepped, &why)) return Fail(why);
+    if (!mpv->Create(*library, isLooping, stepped, &why)) return Fail(why);
     mpv_ = std::move(mpv);
   }
   // A path that could read as an option or a protocol is given as an absolute path.
@@ -311,7 +316,8 @@ void VideoPlayer::Advance() {
       mpv.stepOwed = false;
     }
     if (taken) return;
-    if ((mpv_render_context_update(mpv.render) & MPV_RENDER_UPDATE_FRAME) != 0) mpv.frameDue = true;
+    if ((mpv_->lib->render_context_update(mpv.render) & MPV_RENDER_UPDATE_FRAME) != 0)
+      mpv.frameDue = true;
     if (mpv.frameDue && mpv.width > 0 && mpv.height > 0) {
       mpv.frameDue = false;
       // A redraw of the picture already shown (pausing after a frame step asks for one), or an
@@ -319,7 +325,7 @@ void VideoPlayer::Advance() {
       mpv_render_frame_info info{};
       const mpv_render_param query{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
       const bool redraw =
-          mpv_render_context_get_info(mpv.render, query) >= 0 &&
+          mpv_->lib->render_context_get_info(mpv.render, query) >= 0 &&
           ((info.flags & MPV_RENDER_FRAME_INFO_PRESENT) == 0 ||
            (info.flags & (MPV_RENDER_FRAME_INFO_REDRAW | MPV_RENDER_FRAME_INFO_REPEAT)) != 0);
       const bool drew = DrawPicture();
@@ -383,7 +389,7 @@ void VideoPlayer::Advance() {
 #ifdef UPWARD_HAVE_MPV
 void VideoPlayer::TakeEvents() {
   while (true) {
-    mpv_event* event = mpv_wait_event(mpv_->handle, 0);
+    mpv_event* event = mpv_->lib->wait_event(mpv_->handle, 0);
     if (event == nullptr || event->event_id == MPV_EVENT_NONE) break;
     if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
       auto* p = static_cast<mpv_event_property*>(event->data);
@@ -398,7 +404,7 @@ void VideoPlayer::TakeEvents() {
       auto* end = static_cast<mpv_event_end_file*>(event->data);
       if (loaded_ && end->reason == MPV_END_FILE_REASON_ERROR) {
         loaded_ = false;
-        Unplayable(std::string("cannot decode the video: ") + mpv_error_string(end->error));
+        Unplayable(std::string("cannot decode the video: ") + mpv_->lib->error_string(end->error));
       }
     }
   }
@@ -422,7 +428,7 @@ bool VideoPlayer::DrawPicture() {
       {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noBlock},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
-  if (mpv_render_context_render(mpv_->render, params) < 0) {
+  if (mpv_->lib->render_context_render(mpv_->render, params) < 0) {
     surface_->Clear();
     return false;
   }
