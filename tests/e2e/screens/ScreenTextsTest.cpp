@@ -199,6 +199,9 @@ TEST_P(ScreenTextsTest, NoTwoTextsOverlapOnAnyScreenInAnyLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenTextsTest, testing::ValuesIn(SHAPES), SizeName);
+// A 10:16 tablet, between the phone and the 3:4 shapes.
+INSTANTIATE_TEST_SUITE_P(Tablet, ScreenTextsTest, testing::Values(ScreenSize{1600, 2560}),
+                         SizeName);
 
 }  // namespace
 }  // namespace upward::test
