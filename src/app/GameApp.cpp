@@ -171,7 +171,8 @@ bool GameApp::Build(std::string* error) {
       (std::filesystem::path(folders.cache) / VIDEO_CACHE_FOLDER).string());
   promo_ = std::make_unique<PromoSettings>();
   promo_->host = config_.promoHost;
-  promo_->fetch = config_.promotion;
+  // A build given no promotion host (a page nobody configured) asks no server for the list.
+  promo_->fetch = config_.promotion && (!config_.promoHost.empty() || *DefaultPromoHost() != '\0');
   SocialOutcome socialOutcome = SocialOutcome::Ok;
   if (!ParseSocialOutcome(config_.social, socialOutcome))
     Log("social: outcome \"", config_.social, "\" is not ok, fail or already; using ok");
@@ -229,6 +230,11 @@ bool GameApp::Build(std::string* error) {
     } else {
       Log("GameApp: no gamepad support (", SDL_GetError(), ")");
     }
+#ifdef __EMSCRIPTEN__
+    // The renderer draws in layers, never by depth: a page without a depth buffer spares the
+    // browser clearing one of the canvas's size every frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+#endif
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Upward", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -70,7 +70,8 @@ struct GameConfig {
   // Fill, latency and failures of the local network. Its seed follows the game's; its worker
   // thread is always on in a window, and on headless only when asked for here.
   LocalAdSettings ads;
-  // The promotion server ("host[:port]"; empty: the build's) and a CA file trusted for it.
+  // The promotion server ("host[:port]"; empty: the build's, and none when the build has none)
+  // and a CA file trusted for it.
   std::string promoHost;
   std::string promoCa;
   // How the local social SDK's initialisation ends: "ok", "fail" or "already".
@@ -111,6 +112,9 @@ class GameApp {
   bool Screenshot(const std::string& path) const;
   // The window, or null headless.
   SDL_Window* window() const { return window_; }
+  // New insets for the screen (a phone turned round): the interface and the camera lay
+  // themselves out inside them from the next frame.
+  void SetSafeArea(const SafeArea& insets) { config_.safeArea = insets; }
 
  private:
   GameConfig config_;
