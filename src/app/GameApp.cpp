@@ -449,7 +449,6 @@ nlohmann::json DrawnTexts(const std::vector<UIElement>& elements, int w, int h,
 
 namespace {
 
-
 // The HUD band while the in-game screen is up: the screen's width, from the lowest of its top
 // pills and buttons (a label's pill is the image it sits on) to the top of the screen.
 std::optional<nlohmann::json> HudBand(int w, int h) {
@@ -584,7 +583,8 @@ nlohmann::json GameApp::Dump() const {
     // Laid out afresh, as the next frame's input would be, so a panel opened since the last
     // frame already covers what lies under it.
     if (UISystem* layout = scene_->GetSystem<UISystem>()) {
-      const std::vector<UIElement>& elements = layout->Layout(*scene_, pointer.width, pointer.height);
+      const std::vector<UIElement>& elements =
+          layout->Layout(*scene_, pointer.width, pointer.height);
       pointer.ui = layout;
       // Texts are measured with the renderer's fonts, or with fonts of the dump's own when
       // nothing is drawn.

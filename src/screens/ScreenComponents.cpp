@@ -1,10 +1,10 @@
 #include "screens/ScreenComponents.h"
 
+#include "effects/VibrateController.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "effects/VibrateController.h"
 #include "screens/ScrollSnapping.h"
 #include "screens/UILanguageSelection.h"
 #include "screens/UIManager.h"

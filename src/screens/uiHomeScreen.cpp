@@ -16,8 +16,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
 #include "screens/UIManager.h"
-#include "services/SDKController.h"
 #include "screens/uiSettingsPanel.h"
+#include "services/SDKController.h"
 #include "services/uiAdsConsent.h"
 #include "world/StageController.h"
 

@@ -20,7 +20,6 @@ namespace {
 
 bool SettingOn(const Component& c, const char* key) { return StoreGetInt(c, key, 1) != 0; }
 
-
 void PlayButtonSound() {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(AudioManager::BUTTON);
 }
@@ -45,7 +44,8 @@ void uiSettingsPanel::Start() {
 
 void uiSettingsPanel::ShowSwitch(Button* b, bool on) const {
   if (b == nullptr) return;
-  if (Image* picture = b->gameObject().GetComponent<Image>()) picture->SetSprite(on ? onSprite : offSprite);
+  if (Image* picture = b->gameObject().GetComponent<Image>())
+    picture->SetSprite(on ? onSprite : offSprite);
 }
 
 bool uiSettingsPanel::IsOpen() const { return panel && panel->activeSelf(); }
@@ -77,7 +77,8 @@ void uiSettingsPanel::ShowSwitches() {
   ShowSwitch(vibrationSwitch.Get(), SettingOn(*this, StoredKeys::VIBRATION));
   // Without advertising there is no consent to ask about.
   GameManager* gm = GameManager::Instance();
-  if (privacyButton) privacyButton->gameObject().SetActive(gm != nullptr && gm->adsManager != nullptr);
+  if (privacyButton)
+    privacyButton->gameObject().SetActive(gm != nullptr && gm->adsManager != nullptr);
 }
 
 void uiSettingsPanel::ButtonsEnabler(bool act) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "effects/AudioManager.h"
 #include "e2e/GameRun.h"
+#include "effects/AudioManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/haptics/Vibration.h"
 #include "platform/store/PreferenceStore.h"
@@ -54,7 +54,10 @@ struct SettingsTest : ::testing::Test {
   void BackHome(GameRun& run) {
     ASSERT_TRUE(run.Press("ResultScreen/HomeButton"));
     ASSERT_TRUE(run.RunUntil(
-        [&] { return run.ui().ScreenOnShow() == UIManager::HOME_SCREEN && !run.Dump()["game"]["buttons"].empty(); },
+        [&] {
+          return run.ui().ScreenOnShow() == UIManager::HOME_SCREEN &&
+                 !run.Dump()["game"]["buttons"].empty();
+        },
         3.0));
     run.Frames(20);
   }
@@ -63,7 +66,8 @@ struct SettingsTest : ::testing::Test {
   static AudioSource& Music() { return *AudioManager::Instance()->audioSourceBGM; }
   static AudioSource& Effects() { return *AudioManager::Instance()->audioSourceSFX; }
   static std::string SwitchSprite(GameRun& run, const char* row) {
-    GameObject* s = run.ui().homeScreen->Find(std::string("Settings/Panel/Card/") + row + "/Switch");
+    GameObject* s =
+        run.ui().homeScreen->Find(std::string("Settings/Panel/Card/") + row + "/Switch");
     return s != nullptr ? s->GetComponent<Image>()->sprite : std::string("(none)");
   }
 
@@ -196,7 +200,8 @@ TEST_F(SettingsTest, RestartOnThePauseScreenStartsTheRunAgainThroughTheFade) {
   EXPECT_EQ(run.scene().time().timeScale, 0.0f);
   EXPECT_FALSE(run.ui().isGamePaused);
   EXPECT_EQ(run.ui().ScreenOnShow(), 0);
-  ASSERT_TRUE(run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::INGAME_SCREEN; }, 2.0));
+  ASSERT_TRUE(
+      run.RunUntil([&] { return run.ui().ScreenOnShow() == UIManager::INGAME_SCREEN; }, 2.0));
   EXPECT_EQ(run.scene().time().timeScale, 1.0f);
   EXPECT_EQ(run.game().GetScore(), 0);
   EXPECT_FALSE(run.game().isGameStarted);

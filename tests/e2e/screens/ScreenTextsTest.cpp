@@ -11,9 +11,9 @@
 #include "e2e/GameRun.h"
 #include "e2e/screens/ScreenShapes.h"
 #include "platform/GameObject.h"
-#include "platform/ui/UIRect.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UIRect.h"
 #include "screens/uiCharacterSelection.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiIngame.h"
@@ -43,7 +43,8 @@ std::vector<DrawnText> ReadableTexts(const nlohmann::json& game, const ScreenSiz
     const auto& r = t["rect"];
     const float x0 = r[0].get<float>() * static_cast<float>(s.w);
     const float y0 = r[1].get<float>() * static_cast<float>(s.h);
-    out.push_back({t["path"].get<std::string>(), t["text"].get<std::string>(),
+    out.push_back({t["path"].get<std::string>(),
+                   t["text"].get<std::string>(),
                    {x0, y0, r[2].get<float>() * static_cast<float>(s.w) - x0,
                     r[3].get<float>() * static_cast<float>(s.h) - y0}});
   }
@@ -66,9 +67,8 @@ size_t ExpectNoOverlaps(const nlohmann::json& game, const ScreenSize& s, const s
       const DrawnText& b = texts[j];
       // A label drawn under a copy of itself is that copy's shadow.
       if (a.text == b.text && Parent(a.path) == Parent(b.path)) continue;
-      EXPECT_FALSE(Overlap(a.rect, b.rect))
-          << what << ": \"" << a.text << "\" (" << a.path << ") overlaps \"" << b.text << "\" ("
-          << b.path << ")";
+      EXPECT_FALSE(Overlap(a.rect, b.rect)) << what << ": \"" << a.text << "\" (" << a.path
+                                            << ") overlaps \"" << b.text << "\" (" << b.path << ")";
     }
   return texts.size();
 }
@@ -199,6 +199,9 @@ TEST_P(ScreenTextsTest, NoTwoTextsOverlapOnAnyScreenInAnyLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenTextsTest, testing::ValuesIn(SHAPES), SizeName);
+// A 10:16 tablet, between the phone and the 3:4 shapes.
+INSTANTIATE_TEST_SUITE_P(Tablet, ScreenTextsTest, testing::Values(ScreenSize{1600, 2560}),
+                         SizeName);
 
 }  // namespace
 }  // namespace upward::test
