@@ -263,6 +263,10 @@ class WebGameTest(PageTest):
     def test_2_mute_survives_an_immediate_reload(self):
         self.open_home()
         before = self.state()["store"].get("Mute", 0)
+        # The top bar can be covered for a moment as the home screen settles (a panel easing
+        # out): its sound button is pressed once a press can reach it.
+        self.browser.wait_for("Object.keys(upwardState().game.buttons).some("
+                              "function (p) { return p.endsWith('TopBar/SoundOn'); })", timeout=15)
         self.press(self.button(self.state(), "TopBar/SoundOn"))
         self.browser.wait_for(f"upwardState().store.Mute !== {before}", timeout=10)
         self.browser.call("Page.reload", ignoreCache=False)
