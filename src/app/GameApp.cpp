@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -26,6 +28,7 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/anim/AnimationSystem.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/haptics/HeadlessVibration.h"
 #include "platform/haptics/SdlVibration.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/input/SdlInput.h"
@@ -43,8 +46,12 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/store/WebStorageStore.h"
 #endif
+#include "platform/render/FontLibrary.h"
+#include "platform/render/TextLayout.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectMask2D.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
@@ -164,7 +171,8 @@ bool GameApp::Build(std::string* error) {
       (std::filesystem::path(folders.cache) / VIDEO_CACHE_FOLDER).string());
   promo_ = std::make_unique<PromoSettings>();
   promo_->host = config_.promoHost;
-  promo_->fetch = config_.promotion;
+  // A build given no promotion host (a page nobody configured) asks no server for the list.
+  promo_->fetch = config_.promotion && (!config_.promoHost.empty() || *DefaultPromoHost() != '\0');
   SocialOutcome socialOutcome = SocialOutcome::Ok;
   if (!ParseSocialOutcome(config_.social, socialOutcome))
     Log("social: outcome \"", config_.social, "\" is not ok, fail or already; using ok");
@@ -222,6 +230,11 @@ bool GameApp::Build(std::string* error) {
     } else {
       Log("GameApp: no gamepad support (", SDL_GetError(), ")");
     }
+#ifdef __EMSCRIPTEN__
+    // The renderer draws in layers, never by depth: a page without a depth buffer spares the
+    // browser clearing one of the canvas's size every frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+#endif
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Upward", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -273,7 +286,11 @@ bool GameApp::Build(std::string* error) {
   scene.AddSystem(std::make_unique<VideoSystem>(config_.headless));
   AudioSystem& audio = scene.AddSystem(
       std::make_unique<AudioSystem>(*data_, config_.openAudioDevice || !config_.headless));
-  scene.AddSystem<Vibration>(std::make_unique<SdlVibration>(!config_.headless));
+  if (config_.headless) {
+    scene.AddSystem<Vibration>(std::make_unique<HeadlessVibration>(config_.vibrator));
+  } else {
+    scene.AddSystem<Vibration>(std::make_unique<SdlVibration>());
+  }
   if (render) {
     // Large sprites are rasterised off the main thread so that no frame waits for one. Headless,
     // frames are pictures taken on the simulated clock: each shows every sprite, as the same run
@@ -327,6 +344,12 @@ bool GameApp::Screenshot(const std::string& path) const {
 
 namespace {
 
+// A screen rectangle (pixels from the bottom-left) as the dump's screen fractions.
+nlohmann::json Fractions(const UIRect& r, int w, int h) {
+  return {r.xMin() / static_cast<float>(w), r.yMin() / static_cast<float>(h),
+          r.xMax() / static_cast<float>(w), r.yMax() / static_cast<float>(h)};
+}
+
 // Where the dump's buttons are tested against what lies over them.
 struct PointerView {
   const UISystem* ui = nullptr;
@@ -364,15 +387,67 @@ void CollectLabelsAndButtons(GameObject& o, int screenW, int screenH, const Poin
     CollectLabelsAndButtons(child->gameObject(), screenW, screenH, pointer, labels, buttons);
 }
 
+// Where a label's text is drawn on the screen (pixels from the bottom-left): its laid-out lines
+// placed in the label's rectangle by its alignment, as the renderer places them, and cut to its
+// clip and to the screen. Empty when nothing of it shows.
+UIRect DrawnTextRect(const Text& t, const UIElement& e, const UIRect& screen, FontLibrary& fonts) {
+  if (t.text().empty() || e.canvas == nullptr) return {};
+  const UIRect box = e.canvas->CanvasToScreen(e.rect);
+  const TextSettings settings =
+      t.Settings(e.canvas->scaleFactor(), std::max(1, static_cast<int>(std::lround(box.width))));
+  const TextLayoutResult layout = LayoutText(settings, fonts);
+  if (layout.width <= 0 || layout.height <= 0) return {};
+  const int col = static_cast<int>(t.alignment) % 3;
+  const int row = static_cast<int>(t.alignment) / 3;
+  const float w = static_cast<float>(layout.width);
+  const float h = static_cast<float>(layout.height);
+  const float x = box.x + (box.width - w) * 0.5f * static_cast<float>(col);
+  const float top = box.yMax() - (box.height - h) * 0.5f * static_cast<float>(row);
+  UIRect shown = UIRect{x, top - h, w, h}.Intersect(screen);
+  if (e.clipped) shown = shown.Intersect(e.canvas->CanvasToScreen(e.clip));
+  return shown;
+}
+
+// True for a picture that lies over the whole screen and hides most of what is under it (a
+// screen's background, the dim under a panel).
+bool CoversScreen(const UIElement& e, const UIRect& screen) {
+  const Image* image = e.object->GetComponent<Image>();
+  if (image == nullptr || !image->isActiveAndEnabled() || image->color.a < 0.5f ||
+      e.canvas == nullptr)
+    return false;
+  const UIRect r = e.canvas->CanvasToScreen(e.rect);
+  constexpr float SLACK = 1.0f;
+  return r.xMin() <= screen.xMin() + SLACK && r.yMin() <= screen.yMin() + SLACK &&
+         r.xMax() >= screen.xMax() - SLACK && r.yMax() >= screen.yMax() - SLACK;
+}
+
+// Every label with text on it, in draw order: its path, its text, the rectangle its text is
+// drawn in (screen fractions, y from the bottom), and whether a picture drawn later covers the
+// whole screen over it.
+nlohmann::json DrawnTexts(const std::vector<UIElement>& elements, int w, int h,
+                          FontLibrary& fonts) {
+  const UIRect screen{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  std::vector<nlohmann::json> found;
+  bool covered = false;
+  for (auto e = elements.rbegin(); e != elements.rend(); ++e) {
+    if (const Text* t = e->object->GetComponent<Text>(); t != nullptr && t->isActiveAndEnabled()) {
+      const UIRect r = DrawnTextRect(*t, *e, screen, fonts);
+      if (r.width > 0 && r.height > 0)
+        found.push_back({{"path", e->object->Path()},
+                         {"text", Utf8OrEscaped(t->text())},
+                         {"rect", Fractions(r, w, h)},
+                         {"covered", covered}});
+    }
+    covered = covered || CoversScreen(*e, screen);
+  }
+  nlohmann::json inOrder = nlohmann::json::array();
+  for (auto t = found.rbegin(); t != found.rend(); ++t) inOrder.push_back(std::move(*t));
+  return inOrder;
+}
+
 }  // namespace
 
 namespace {
-
-// A screen rectangle (pixels from the bottom-left) as the dump's screen fractions.
-nlohmann::json Fractions(const UIRect& r, int w, int h) {
-  return {r.xMin() / static_cast<float>(w), r.yMin() / static_cast<float>(h),
-          r.xMax() / static_cast<float>(w), r.yMax() / static_cast<float>(h)};
-}
 
 // The HUD band while the in-game screen is up: the screen's width, from the lowest of its top
 // pills and buttons (a label's pill is the image it sits on) to the top of the screen.
@@ -500,25 +575,43 @@ nlohmann::json GameApp::Dump() const {
   const int h = render ? render->outputHeight() : config_.screenHeight;
   nlohmann::json labels = nlohmann::json::object();
   nlohmann::json buttons = nlohmann::json::object();
+  nlohmann::json texts = nlohmann::json::array();
   PointerView pointer;
   if (const Input* input = scene.GetSystem<Input>()) {
     pointer.width = input->screenWidth();
     pointer.height = input->screenHeight();
     // Laid out afresh, as the next frame's input would be, so a panel opened since the last
     // frame already covers what lies under it.
-    if (UISystem* ui = scene_->GetSystem<UISystem>()) {
-      ui->Layout(*scene_, pointer.width, pointer.height);
-      pointer.ui = ui;
+    if (UISystem* layout = scene_->GetSystem<UISystem>()) {
+      const std::vector<UIElement>& elements =
+          layout->Layout(*scene_, pointer.width, pointer.height);
+      pointer.ui = layout;
+      // Texts are measured with the renderer's fonts, or with fonts of the dump's own when
+      // nothing is drawn.
+      FontLibrary* fonts = nullptr;
+      if (RenderSystem* drawing = scene_->GetSystem<RenderSystem>()) {
+        fonts = &drawing->fonts();
+      } else if (data_) {
+        if (!dumpFonts_) dumpFonts_ = std::make_unique<FontLibrary>(*data_);
+        fonts = dumpFonts_.get();
+      }
+      if (fonts != nullptr && pointer.width > 0 && pointer.height > 0)
+        texts = DrawnTexts(elements, pointer.width, pointer.height, *fonts);
     }
   }
   for (GameObject* root : scene.roots())
     CollectLabelsAndButtons(*root, w, h, pointer, labels, buttons);
   game["labels"] = labels;
+  game["texts"] = texts;
   game["buttons"] = buttons;
   if (const auto hud = HudBand(w, h)) game["hud"] = *hud;
   if (const auto finish = FinishLine(scene, w, h)) game["finish"] = *finish;
   j["game"] = game;
   j["ads"] = DumpAds();
+  if (const Vibration* vibration = scene.GetSystem<Vibration>())
+    j["vibration"] = {{"device", vibration->hasDevice()},
+                      {"requests", vibration->requestCount()},
+                      {"lastMs", vibration->lastRequest()}};
 
   nlohmann::json promo = nlohmann::json::object();
   nlohmann::json sdk = nlohmann::json::object();

@@ -22,6 +22,7 @@ class ComponentRegistry;
 class DataFolder;
 class Engine;
 class PreferenceStore;
+class FontLibrary;
 class Random;
 class Scene;
 class TemplateLibrary;
@@ -43,6 +44,9 @@ struct GameConfig {
   int screenHeight = 960;
   // A window: start fullscreen.
   bool fullscreen = false;
+  // Headless: the device has a vibrator, as a phone has (a window uses the first rumble device
+  // SDL finds).
+  bool vibrator = false;
   // The screen's insets (a phone's notch and corners; --safe-area on desktop).
   SafeArea safeArea;
   // A window on the simulated clock (tests of the window's own input); headless always is.
@@ -66,7 +70,8 @@ struct GameConfig {
   // Fill, latency and failures of the local network. Its seed follows the game's; its worker
   // thread is always on in a window, and on headless only when asked for here.
   LocalAdSettings ads;
-  // The promotion server ("host[:port]"; empty: the build's) and a CA file trusted for it.
+  // The promotion server ("host[:port]"; empty: the build's, and none when the build has none)
+  // and a CA file trusted for it.
   std::string promoHost;
   std::string promoCa;
   // How the local social SDK's initialisation ends: "ok", "fail" or "already".
@@ -107,6 +112,9 @@ class GameApp {
   bool Screenshot(const std::string& path) const;
   // The window, or null headless.
   SDL_Window* window() const { return window_; }
+  // New insets for the screen (a phone turned round): the interface and the camera lay
+  // themselves out inside them from the next frame.
+  void SetSafeArea(const SafeArea& insets) { config_.safeArea = insets; }
 
  private:
   GameConfig config_;
@@ -122,6 +130,8 @@ class GameApp {
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<Engine> engine_;
+  // Measures the dump's texts when nothing is drawn (the renderer's fonts serve otherwise).
+  mutable std::unique_ptr<FontLibrary> dumpFonts_;
   SDL_Window* window_ = nullptr;
   bool sdlVideo_ = false;
   bool sdlGamepads_ = false;

@@ -90,6 +90,7 @@ const char* UsageText() {
          "  --promo-host HOST[:PORT] the cross-promotion server to fetch from\n"
          "  --promo-ca FILE         a certificate authority trusted for that server alone\n"
          "  --social ok|fail|already how the social SDK's initialisation ends\n"
+         "  --vibrator              headless: the device has a vibrator, as a phone has\n"
          "  --version               the program's version\n"
          "  --help                  this text\n";
 }
@@ -168,6 +169,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       o.screenshots.emplace_back(s, file);
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--vibrator") {
+      o.vibrator = true;
     } else if (a == "--frame-stats") {
       if (!value(o.frameStatsFile)) return out;
       if (o.frameStatsFile.empty()) return out.error = "--frame-stats needs a file name", out;

@@ -32,6 +32,9 @@ struct Options {
   int windowWidth = 0;
   int windowHeight = 0;
   bool fullscreen = false;
+  // --vibrator: headless, the device has a vibrator (requests are counted, as a phone's would
+  // be carried out); in a window the first rumble device SDL finds serves.
+  bool vibrator = false;
   // --safe-area TOP,BOTTOM,LEFT,RIGHT: a phone's insets in pixels of the window, on desktop.
   std::optional<std::array<int, 4>> safeArea;
   // --frame-stats FILE: frame work and frame-to-frame timing written as JSON at exit.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,9 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+
+#include "platform/render/BrowserSvg.h"
+#include "platform/render/SvgSize.h"
 #endif
 
 namespace upward {
@@ -106,8 +110,16 @@ void EndOnStopSignals() {
 // The page's one game: the browser calls Frame on it, and the page's test reads its state.
 GameApp* browserGame = nullptr;
 
-void BrowserFrame(void* game) {
-  auto& app = *static_cast<GameApp*>(game);
+// The game's frames are held to 30 a second on the browser's animation frames: a display of 60,
+// 90, 120 or 144 Hz runs a frame on the first of its refreshes at least this long after the last,
+// so each frame starts with a refresh, as the compositor wants (a timer's 30 a second drifts
+// against the display and shows some frames late).
+constexpr double BROWSER_FRAME_MS = 1000.0 / 30.0;
+constexpr double BROWSER_FRAME_SLACK_MS = 5.0;
+double lastBrowserFrame = -1.0;
+
+void RunBrowserFrame(GameApp& app) {
+  lastBrowserFrame = emscripten_get_now();
   app.Frame();
   if (const std::string why = app.startUpError(); !why.empty()) {
     Fail(why);
@@ -115,8 +127,15 @@ void BrowserFrame(void* game) {
   }
 }
 
-// The browser owns the loop: main returns and the page calls a frame 30 times a second (a loop of
-// our own would never give the page back to the browser).
+void BrowserFrame(void* game) {
+  const double now = emscripten_get_now();
+  if (lastBrowserFrame >= 0 && now - lastBrowserFrame < BROWSER_FRAME_MS - BROWSER_FRAME_SLACK_MS)
+    return;
+  RunBrowserFrame(*static_cast<GameApp*>(game));
+}
+
+// The browser owns the loop: main returns and the page calls a frame on each animation frame (a
+// loop of our own would never give the page back to the browser).
 int RunInBrowser(GameConfig config) {
   // Kept always in the page (fixed-size histograms): the browser has no exit to write them at, so
   // the page reads them whenever it asks.
@@ -124,7 +143,7 @@ int RunInBrowser(GameConfig config) {
   browserGame = new GameApp(config);
   std::string error;
   if (!browserGame->Build(&error)) return Fail(error);
-  emscripten_set_main_loop_arg(&BrowserFrame, browserGame, 30, false);
+  emscripten_set_main_loop_arg(&BrowserFrame, browserGame, 0, false);
   return 0;
 }
 #endif
@@ -150,6 +169,7 @@ int Run(const Options& options) {
     config.screenHeight = options.windowHeight;
   }
   config.fullscreen = options.fullscreen;
+  config.vibrator = options.vibrator;
   if (options.safeArea) {
     // Pixels of the window as it opens; the insets then scale with it.
     const auto& [top, bottom, left, right] = *options.safeArea;
@@ -256,6 +276,42 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* upward_state() {
                                                 nlohmann::json::error_handler_t::replace)
              : "null";
   return text.c_str();
+}
+
+// One frame at once: a page going to the background gets no more animation frames, and the game
+// must still see that it was hidden (the run pauses, the store is saved).
+extern "C" EMSCRIPTEN_KEEPALIVE void upward_frame_now() {
+  if (upward::browserGame != nullptr) upward::RunBrowserFrame(*upward::browserGame);
+}
+
+// Starts the browser drawing a sprite of the data folder (a path under it, ".svg" included) fitted
+// inside size × size, as the game draws its sprites; the page's fidelity test reads the drawing
+// from Module.upwardSvg. Returns the drawing's id, 0 when the file is no readable SVG.
+extern "C" EMSCRIPTEN_KEEPALIVE int upward_draw_sprite(const char* path, int size) {
+  if (upward::browserGame == nullptr || path == nullptr || size <= 0) return 0;
+  std::string why;
+  auto text = upward::ReadLocalFile(upward::browserGame->config().dataDir + "/" + path,
+                                    16 << 20, &why);
+  const std::optional<upward::Vec2> natural = text ? upward::ReadSvgSize(*text) : std::nullopt;
+  if (!natural) return 0;
+  const double scale = std::min(size / natural->x, size / natural->y);
+  const int w = std::clamp(static_cast<int>(std::lround(natural->x * scale)), 1, size);
+  const int h = std::clamp(static_cast<int>(std::lround(natural->y * scale)), 1, size);
+  return upward::browser_svg::Start(*text, natural->x, natural->y, w, h, false);
+}
+
+// Frame statistics from the next frame on, for a bench that measures one stretch of play.
+extern "C" EMSCRIPTEN_KEEPALIVE void upward_frame_stats_reset() {
+  if (upward::browserGame != nullptr) upward::browserGame->engine().ResetFrameStats();
+}
+
+// The screen's safe-area insets in CSS pixels of a page of the given size, whenever the page sees
+// them change.
+extern "C" EMSCRIPTEN_KEEPALIVE void upward_set_safe_area(int top, int bottom, int left, int right,
+                                                          int width, int height) {
+  if (upward::browserGame == nullptr || width <= 0 || height <= 0) return;
+  upward::browserGame->SetSafeArea(
+      upward::SafeArea::FromPixels(top, bottom, left, right, width, height));
 }
 
 // Frame work and frame interval so far, as --frame-stats writes them; valid until the next call.

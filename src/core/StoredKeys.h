@@ -11,6 +11,11 @@ inline constexpr const char* MUTE = "Mute";
 inline constexpr const char* SAVED_LANG = "SAVEDLANG";
 inline constexpr const char* ALREADY_SAVED_LANG = "ALREADYSAVEDLANG";
 inline constexpr const char* CP_VIDEO = "cpvideo";
+// The settings panel's switches: 1 on (the default when absent), 0 off. "Mute" still silences
+// music and effects together, whatever these say.
+inline constexpr const char* MUSIC = "Music";
+inline constexpr const char* SOUND_EFFECTS = "SoundEffects";
+inline constexpr const char* VIBRATION = "Vibration";
 // Advertising consent: absent, not asked yet; 0, non-personalised only; 1, personalised.
 inline constexpr const char* ADS_CONSENT = "AdsConsent";
 

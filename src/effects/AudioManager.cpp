@@ -1,5 +1,7 @@
 #include "effects/AudioManager.h"
 
+#include "core/GameStore.h"
+#include "core/StoredKeys.h"
 #include "platform/Scene.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
@@ -16,6 +18,29 @@ const std::array<const char*, AudioManager::BGM_COUNT> AudioManager::BGM_FILES =
 
 void AudioManager::Start() {
   if (audioSourceBGM) audioSourceBGM->loop = true;
+  musicOn = StoreGetInt(*this, StoredKeys::MUSIC, 1) != 0;
+  effectsOn = StoreGetInt(*this, StoredKeys::SOUND_EFFECTS, 1) != 0;
+  ApplySoundSettings();
+}
+
+void AudioManager::SetMuted(bool muted) {
+  isMuted = muted;
+  ApplySoundSettings();
+}
+
+void AudioManager::SetMusicOn(bool on) {
+  musicOn = on;
+  ApplySoundSettings();
+}
+
+void AudioManager::SetEffectsOn(bool on) {
+  effectsOn = on;
+  ApplySoundSettings();
+}
+
+void AudioManager::ApplySoundSettings() {
+  if (audioSourceBGM) audioSourceBGM->mute = isMuted || !musicOn;
+  if (audioSourceSFX) audioSourceSFX->mute = isMuted || !effectsOn;
 }
 
 void AudioManager::PlaySFX(int i) {

@@ -41,8 +41,19 @@ class AudioManager : public SingletonComponent<AudioManager> {
   std::array<std::shared_ptr<AudioClip>, BGM_COUNT> bgm{};
   Ref<AudioSource> audioSourceBGM;
   Ref<AudioSource> audioSourceSFX;
+  // The player's sound settings: the home screen's mute silences both sources; music and
+  // effects are switched on and off each on their own (the settings panel). A source is silent
+  // while the mute or its own switch says so; sounds keep being started either way.
+  bool isMuted = false;
+  bool musicOn = true;
+  bool effectsOn = true;
 
+  // First activation: the music and effects switches as stored.
   void Start() override;
+
+  void SetMuted(bool muted);
+  void SetMusicOn(bool on);
+  void SetEffectsOn(bool on);
 
   void PlaySFX(int i);
   void PlayBGM(int i);
@@ -50,6 +61,8 @@ class AudioManager : public SingletonComponent<AudioManager> {
   Task LoadFullAudio();
 
  private:
+  void ApplySoundSettings();
+
   static constexpr const char* AUDIO_SFX_PATH = "Audio/SFX/";
   static constexpr const char* AUDIO_BGM_PATH = "Audio/BGM/";
 };

@@ -38,6 +38,8 @@ class Engine {
   // clock.
   void EnableFrameStats(bool on) { frameStatsOn_ = on; }
   const FrameStats& frameStats() const { return frameStats_; }
+  // Starts the statistics again from the next frame (a bench that measures one stretch of play).
+  void ResetFrameStats() { frameStats_ = FrameStats{}; }
 
   Scene& scene() const { return *scene_; }
   Clock& clock() const { return *clock_; }

@@ -1,5 +1,6 @@
 #include "screens/ScreenComponents.h"
 
+#include "effects/VibrateController.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -13,6 +14,7 @@
 #include "screens/uiLoadingScreen.h"
 #include "screens/uiPauseScreen.h"
 #include "screens/uiResultScreen.h"
+#include "screens/uiSettingsPanel.h"
 #include "services/uiAdsConsent.h"
 
 namespace upward {
@@ -33,11 +35,27 @@ void RegisterScreenComponents(ComponentRegistry& r) {
       .Field("watchAdsForCoin", &uiHomeScreen::watchAdsForCoin)
       .Field("saveNotice", &uiHomeScreen::saveNotice)
       .Field("adsConsent", &uiHomeScreen::adsConsent)
+      .Field("settingsPanel", &uiHomeScreen::settingsPanel)
       .Operation("GoToGameplay", &uiHomeScreen::GoToGameplay)
       .Operation("GoToCharacterSelection", &uiHomeScreen::GoToCharacterSelection)
       .Operation("GoToSelectLanguage", &uiHomeScreen::GoToSelectLanguage)
       .Operation("ToggleMuteSound", &uiHomeScreen::ToggleMuteSound)
       .Operation("GoToLeaveConfirmation", &uiHomeScreen::GoToLeaveConfirmation);
+  r.Register<uiSettingsPanel>("uiSettingsPanel")
+      .Field("panel", &uiSettingsPanel::panel)
+      .Field("musicSwitch", &uiSettingsPanel::musicSwitch)
+      .Field("effectsSwitch", &uiSettingsPanel::effectsSwitch)
+      .Field("vibrationSwitch", &uiSettingsPanel::vibrationSwitch)
+      .Field("privacyButton", &uiSettingsPanel::privacyButton)
+      .Field("languageButton", &uiSettingsPanel::languageButton)
+      .Field("closeButton", &uiSettingsPanel::closeButton)
+      .Field("settingsButton", &uiSettingsPanel::settingsButton)
+      .Field("onSprite", &uiSettingsPanel::onSprite)
+      .Field("offSprite", &uiSettingsPanel::offSprite)
+      .Operation("ToggleMusic", &uiSettingsPanel::ToggleMusic)
+      .Operation("ToggleEffects", &uiSettingsPanel::ToggleEffects)
+      .Operation("ToggleVibration", &uiSettingsPanel::ToggleVibration)
+      .Operation("Back", &uiSettingsPanel::Back);
   r.Register<uiLeaveConfirmation>("uiLeaveConfirmation")
       .Field("no", &uiLeaveConfirmation::no)
       .Field("yes", &uiLeaveConfirmation::yes);
@@ -53,7 +71,9 @@ void RegisterScreenComponents(ComponentRegistry& r) {
   r.Register<uiPauseScreen>("uiPauseScreen")
       .Field("resume", &uiPauseScreen::resume)
       .Field("back", &uiPauseScreen::back)
+      .Field("restart", &uiPauseScreen::restart)
       .Operation("Resuming", &uiPauseScreen::Resuming)
+      .Operation("Restart", &uiPauseScreen::Restart)
       .Operation("BackToMenu", &uiPauseScreen::BackToMenu);
   r.Register<uiResultScreen>("uiResultScreen")
       .Field("scoreText", &uiResultScreen::scoreText)
@@ -68,6 +88,8 @@ void RegisterScreenComponents(ComponentRegistry& r) {
       .Field("scoreHighText", &uiResultScreen::scoreHighText)
       .Field("adsText", &uiResultScreen::adsText)
       .Field("adsButton", &uiResultScreen::adsButton)
+      .Field("vibrateControl", &uiResultScreen::vibrateControl)
+      .Field("newBestVibration", &uiResultScreen::newBestVibration)
       .Operation("Retry", &uiResultScreen::Retry)
       .Operation("BackToMenu", &uiResultScreen::BackToMenu)
       .Operation("WatchAds", &uiResultScreen::WatchAds);

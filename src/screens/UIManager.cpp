@@ -285,6 +285,7 @@ Task UIManager::Fade(int dest) {
   }
 
   if (dest == INGAME_SCREEN) {
+    scene().time().timeScale = 1.0f;
     PlaySelectedCharacterMusic();
     if (ingameScreen) ingameScreen->SetActive(true);
     if (ingameScreenProperties) ingameScreenProperties->Declare();
@@ -297,6 +298,15 @@ Task UIManager::Fade(int dest) {
   if (fadeOut) fadeOut->SetActive(false);
   co_await RealSeconds{0.3};
   ShowBanner(ads);
+}
+
+void UIManager::RestartFromPause() {
+  HideBanner(GameManager::Instance() ? GameManager::Instance()->adsManager : nullptr);
+  if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
+  if (pauseScreen) pauseScreen->SetActive(false);
+  scene().time().timeScale = 0.0f;
+  StartTask(Fade(INGAME_SCREEN));
+  if (ingameScreenProperties) ingameScreenProperties->Declare();
 }
 
 void UIManager::LeavingConfirmationEnabler(bool act) {

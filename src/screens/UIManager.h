@@ -72,6 +72,9 @@ class UIManager : public SingletonComponent<UIManager> {
   // Screens.
   void ChangeUIState(int source, int destination);
   Task Fade(int dest);
+  // From the pause screen, a new run in place of the one under way: through the fade, as a
+  // retry after a death, with the world standing still until the new run's screen shows.
+  void RestartFromPause();
   uiIngame* GetUIInGame() const { return ingameScreenProperties.Get(); }
   uiHomeScreen* GetUIHomeScreen() const { return homeScreenProperties.Get(); }
   uiResultScreen* GetUIResultScreen() const { return resultScreenProperties.Get(); }

@@ -16,6 +16,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
 #include "screens/UIManager.h"
+#include "screens/uiSettingsPanel.h"
 #include "services/SDKController.h"
 #include "services/uiAdsConsent.h"
 #include "world/StageController.h"
@@ -46,9 +47,8 @@ void uiHomeScreen::Start() {
 }
 
 void uiHomeScreen::OnEnable() {
-  GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
-  const bool offer = gm != nullptr && IsRewardedLoaded(gm->adsManager) && !gm->alreadyOffered;
-  if (watchAdsForCoin) watchAdsForCoin->gameObject().SetActive(offer);
+  if (watchAdsForCoin) watchAdsForCoin->gameObject().SetActive(false);
+  ShowCoinOffer();
   // One key or gamepad button goes from launch to a run.
   if (UISystem* ui = scene().GetSystem<UISystem>(); ui != nullptr && playButton)
     ui->SetFocus(playButton.Get());
@@ -57,14 +57,29 @@ void uiHomeScreen::OnEnable() {
 void uiHomeScreen::Update() {
   // The store can fail or recover at any set, so the notice follows it while the screen shows.
   ShowSaveNotice();
+  // An advertisement can become ready while the screen shows: the first one only loads once
+  // the consent question has been answered here.
+  ShowCoinOffer();
   Input* input = scene().GetSystem<Input>();
   if (input == nullptr || !input->GetBackDown()) return;
-  // The consent panel lies over the screen: Back is its own.
+  // A panel over the screen takes Back: the consent question first, since it can lie over the
+  // settings panel.
   if (adsConsent && adsConsent->IsOpen()) {
     adsConsent->Back();
     return;
   }
+  if (settingsPanel && settingsPanel->IsOpen()) {
+    settingsPanel->Back();
+    return;
+  }
   if (input->canQuit()) GoToLeaveConfirmation();
+}
+
+void uiHomeScreen::ShowCoinOffer() {
+  if (!watchAdsForCoin || watchAdsForCoin->gameObject().activeSelf()) return;
+  GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
+  if (gm != nullptr && !gm->alreadyOffered && IsRewardedLoaded(gm->adsManager))
+    watchAdsForCoin->gameObject().SetActive(true);
 }
 
 void uiHomeScreen::ShowSoundIcons() {
@@ -74,9 +89,7 @@ void uiHomeScreen::ShowSoundIcons() {
 
 void uiHomeScreen::MuteSources(bool mute) {
   if (audioMaster == nullptr) audioMaster = AudioManager::Instance();
-  if (audioMaster == nullptr) return;
-  if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->mute = mute;
-  if (audioMaster->audioSourceSFX) audioMaster->audioSourceSFX->mute = mute;
+  if (audioMaster != nullptr) audioMaster->SetMuted(mute);
 }
 
 void uiHomeScreen::ShowSaveNotice() {
@@ -152,8 +165,10 @@ void uiHomeScreen::GetCoin() {
   if (gm == nullptr) return;
   ShowRewardedVideo(
       gm->adsManager,
-      [gm] {
+      [this, gm] {
         if (gm->currency) gm->currency->ConvertScore(5);
+        // The screen is showing again when the reward comes: its pill shows the new balance.
+        RefreshLabels();
       },
       nullptr);
   if (watchAdsForCoin) watchAdsForCoin->gameObject().SetActive(false);
@@ -177,8 +192,12 @@ void uiHomeScreen::ActivateAllButton() {
 }
 
 void uiHomeScreen::HomeButtonsEnabler(bool act) {
+  const bool consentOpen = adsConsent && adsConsent->IsOpen();
+  if (settingsPanel && settingsPanel->IsOpen()) settingsPanel->ButtonsEnabler(!consentOpen);
+  if (consentOpen || (settingsPanel && settingsPanel->IsOpen())) act = false;
+  Button* gear = settingsPanel ? settingsPanel->settingsButton.Get() : nullptr;
   for (Button* b : {exitButton.Get(), playButton.Get(), characterSelectionButton.Get(),
-                    languageButton.Get(), watchAdsForCoin.Get()})
+                    languageButton.Get(), watchAdsForCoin.Get(), gear})
     if (b != nullptr) b->SetInteractable(act);
   for (GameObject* icon : {soundMute.Get(), soundNotMute.Get()})
     if (icon != nullptr)

@@ -12,6 +12,7 @@ class GameManager;
 class Text;
 class UIManager;
 class uiAdsConsent;
+class uiSettingsPanel;
 
 class uiHomeScreen : public Component {
  public:
@@ -31,6 +32,7 @@ class uiHomeScreen : public Component {
   // The notice that progress cannot be saved, shown while the store cannot write.
   Ref<GameObject> saveNotice;
   Ref<uiAdsConsent> adsConsent;
+  Ref<uiSettingsPanel> settingsPanel;
   bool isSoundMuted = false;
 
   void Start() override;
@@ -45,7 +47,8 @@ class uiHomeScreen : public Component {
   void GetCoin();
   void GoToLeaveConfirmation();
   void ActivateAllButton();
-  // Makes the screen's own buttons pressable or not, while a panel lies over it.
+  // Makes the screen's own buttons pressable or not, while a panel lies over it; they stay
+  // unpressable while the settings or the consent panel is still open.
   void HomeButtonsEnabler(bool act);
 
  private:
@@ -53,6 +56,8 @@ class uiHomeScreen : public Component {
   void MuteSources(bool mute);
   void RefreshLabels();
   void ShowSaveNotice();
+  // Shows the coin offer once a rewarded advertisement is ready, if it has not been taken.
+  void ShowCoinOffer();
 };
 
 // The panel over the home screen that asks whether to leave the app.

@@ -13,6 +13,7 @@ void uiPauseScreen::Start() {
   audioMaster = AudioManager::Instance();
   if (resume) resume->AddListener([this] { Resuming(); });
   if (back) back->AddListener([this] { BackToMenu(); });
+  if (restart) restart->AddListener([this] { Restart(); });
 }
 
 void uiPauseScreen::Update() {
@@ -34,6 +35,14 @@ void uiPauseScreen::BackToMenu() {
   if (uiMaster != nullptr) uiMaster->SetGamePause(false);
   if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
   if (uiMaster != nullptr) uiMaster->ChangeUIState(UIManager::PAUSE_SCREEN, UIManager::HOME_SCREEN);
+}
+
+void uiPauseScreen::Restart() {
+  if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
+  if (uiMaster != nullptr) {
+    uiMaster->SetGamePause(false);
+    uiMaster->RestartFromPause();
+  }
 }
 
 }  // namespace upward

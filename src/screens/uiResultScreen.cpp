@@ -5,6 +5,7 @@
 #include "core/Advertising.h"
 #include "core/GameManager.h"
 #include "effects/AudioManager.h"
+#include "effects/VibrateController.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/input/Input.h"
@@ -50,6 +51,7 @@ void uiResultScreen::NewHighScoreCheck(bool param) {
   if (highScoreParticle) highScoreParticle->SetActive(param);
   if (scoreHighText) scoreHighText->SetActive(param);
   if (param && audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::NEW_BEST);
+  if (param && vibrateControl) vibrateControl->Vib(newBestVibration);
   if (scoreBasicText) scoreBasicText->SetActive(!param);
   if (scorePanel) scorePanel->SetActive(!param);
 }

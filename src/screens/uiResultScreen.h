@@ -10,6 +10,7 @@ class AudioManager;
 class Button;
 class Text;
 class UIManager;
+class VibrateController;
 
 class uiResultScreen : public Component {
  public:
@@ -27,6 +28,9 @@ class uiResultScreen : public Component {
   Ref<GameObject> scoreHighText;
   Ref<GameObject> adsText;
   Ref<GameObject> adsButton;
+  // Vibrates with the new-best sound, for newBestVibration milliseconds.
+  Ref<VibrateController> vibrateControl;
+  int newBestVibration = 0;
 
   void Start() override;
   void Update() override;

@@ -25,7 +25,6 @@ void RegisterServicesComponents(ComponentRegistry& r) {
       .Field("panel", &uiAdsConsent::panel)
       .Field("personalised", &uiAdsConsent::personalised)
       .Field("nonPersonalised", &uiAdsConsent::nonPersonalised)
-      .Field("settingsButton", &uiAdsConsent::settingsButton)
       .Operation("Back", &uiAdsConsent::Back);
   r.Register<SDKController>("SDKController")
       .Field("adsManager", &SDKController::adsManager)

@@ -21,12 +21,10 @@ AdsManager* Ads() {
 void uiAdsConsent::Start() {
   if (personalised) personalised->AddListener([this] { Answer(1); });
   if (nonPersonalised) nonPersonalised->AddListener([this] { Answer(0); });
-  if (settingsButton) settingsButton->AddListener([this] { ConsentEnabler(true); });
 }
 
 void uiAdsConsent::OnEnable() {
   AdsManager* ads = Ads();
-  if (settingsButton) settingsButton->gameObject().SetActive(ads != nullptr);
   if (ads != nullptr && !ads->GetConsent().has_value()) ConsentEnabler(true);
 }
 
@@ -51,7 +49,6 @@ void uiAdsConsent::ConsentEnabler(bool act) {
   UIManager* ui = UIManager::Instance();
   if (uiHomeScreen* home = ui != nullptr ? ui->GetUIHomeScreen() : nullptr)
     home->HomeButtonsEnabler(!act);
-  if (settingsButton) settingsButton->SetInteractable(!act);
   if (!act && hidPromotion_) {
     hidPromotion_ = false;
     if (SDKController* sdk = SDKController::Instance()) sdk->ShowCPVideo();

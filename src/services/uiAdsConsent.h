@@ -1,6 +1,6 @@
 #pragma once
 // The advertising consent panel over the home screen: asks once whether advertisements may be
-// personalised, and opens again from the home screen's settings button.
+// personalised, and opens again from the settings panel.
 #include "platform/Component.h"
 #include "platform/Ref.h"
 
@@ -14,7 +14,6 @@ class uiAdsConsent : public Component {
   Ref<GameObject> panel;
   Ref<Button> personalised;
   Ref<Button> nonPersonalised;
-  Ref<Button> settingsButton;
 
   void Start() override;
   // Each time the home screen is shown: asks while the player has not answered.

@@ -187,7 +187,8 @@ bool Playing(WindowRun& run) {
   return run.game().isGameStarted && !run.game().isGameEnded && !run.ui().IsGamePaused();
 }
 
-// From launch to a run with nothing but the Enter key: Play has the focus on the home screen.
+// From launch to a run with nothing but the Enter key: Play has the focus on the home screen,
+// its ring hidden until a key is used.
 TEST(DesktopInput, OneKeyGoesFromLaunchToARun) {
   WindowRun run;
   ASSERT_TRUE(run.built());
@@ -195,11 +196,40 @@ TEST(DesktopInput, OneKeyGoesFromLaunchToARun) {
   ASSERT_EQ(run.ui().ScreenOnShow(), UIManager::HOME_SCREEN);
   EXPECT_EQ(run.uiSystem().focus(), run.ui().GetUIHomeScreen()->playButton.Get());
   UIRect ring;
-  EXPECT_TRUE(run.uiSystem().FocusScreenRect(ring)) << "the focus is shown";
+  EXPECT_FALSE(run.uiSystem().FocusScreenRect(ring)) << "the ring shows before any key";
   run.Key(SDLK_RETURN);
   run.Frames(2);
   EXPECT_EQ(run.ui().ScreenOnShow(), UIManager::INGAME_SCREEN);
   EXPECT_TRUE(run.RunUntil([&] { return Playing(run); }));
+}
+
+// The ring follows how the player steers: an arrow shows it, a touch or a click anywhere hides it
+// (the focus itself stays where it was), the next key shows it again.
+TEST(DesktopInput, TheFocusRingShowsAfterAKeyAndHidesOnAPointer) {
+  WindowRun run;
+  ASSERT_TRUE(run.built());
+  ASSERT_TRUE(run.RunUntil([&] { return run.ui().startUpDone; }, 30));
+  UIRect ring;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool shown;
+  };
+  const Step steps[] = {
+      {"right arrow", [&] { run.Key(SDLK_RIGHT); }, true},
+      {"touch", [&] { run.Touch(0.02f, 0.5f); }, false},
+      {"down arrow", [&] { run.Key(SDLK_DOWN); }, true},
+      {"click", [&] { run.Click(0.02f, 0.5f); }, false},
+      {"escape", [&] { run.Key(SDLK_ESCAPE); }, true},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    run.Frames(1);
+    run.Release();
+    run.Frames(1);
+    EXPECT_EQ(run.uiSystem().FocusScreenRect(ring), step.shown) << step.what;
+    EXPECT_NE(run.uiSystem().focus(), nullptr) << step.what;
+  }
 }
 
 // Arrows move the focus between the pressable buttons of the screen on show and never onto
@@ -274,8 +304,12 @@ TEST(DesktopInput, EachScreenOpensWithItsFirstChoiceFocusedAndAnAdvertisementKee
     run.Frames(3);
     EXPECT_TRUE(focusEndsWith(step.focused));
   }
-  // Home through the pause screen's own button, then the house advertisement for coins.
+  // Home through the pause screen's own button, below Restart, then the house advertisement
+  // for coins.
   ASSERT_TRUE(ui.pauseScreen.Get() != nullptr);
+  run.Key(SDLK_DOWN);
+  run.Frames(1);
+  EXPECT_TRUE(focusEndsWith("PauseScreen/Card/RestartButton"));
   run.Key(SDLK_DOWN);
   run.Frames(1);
   EXPECT_TRUE(focusEndsWith("PauseScreen/Card/HomeButton"));

@@ -144,9 +144,13 @@ TEST(DesktopProgram, OnAnXDisplayTheWindowOpensUnderTheAppsIdAndTheRunEndsWell) 
   if (x.display().empty())
     GTEST_SKIP() << "Xvfb could not be started (scripts/install-deps installs it)";
   TempDir prefs;
-  // Two seconds of the real clock in a window, found meanwhile among the display's windows.
+  // Two seconds of the real clock in a window, found meanwhile among the display's windows. The
+  // system's display libraries (D-Bus, the GL driver SDL loads for X11) keep some allocations to
+  // the end, which a sanitised build would report as the program's leaks; the game's own are
+  // looked for in its headless runs.
   const std::string script =
       "export DISPLAY=" + x.display() + "; unset SDL_VIDEODRIVER WAYLAND_DISPLAY; " +
+      "export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0; " +
       "SDL_AUDIODRIVER=dummy " + UPWARD_PROGRAM + " --seconds 2 --pref-dir " + prefs.str() +
       " --data " + DataDir() + " >/dev/null 2>&1 & game=$!; " +
       "for i in $(seq 100); do xwininfo -root -tree | grep '\"Upward\": (' && break; " +

@@ -13,7 +13,7 @@ TEST(OptionsTest, ReadsEveryOption) {
                     "--input",         "s.txt",     "--dump",   "--screenshot", "a.png",
                     "--screenshot-at", "1.5",       "b.png",    "--stage-test", "12",
                     "--phase",         "3",         "--window", "1080x1920",    "--fullscreen",
-                    "--frame-stats",   "f.json"});
+                    "--frame-stats",   "f.json",    "--vibrator"});
   ASSERT_EQ(p.error, "");
   const Options& o = p.options;
   EXPECT_TRUE(o.headless);
@@ -37,6 +37,7 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.windowHeight, 1920);
   EXPECT_TRUE(o.fullscreen);
   EXPECT_EQ(o.frameStatsFile, "f.json");
+  EXPECT_TRUE(o.vibrator);
 }
 
 TEST(OptionsTest, BadOptionsNameWhatIsWrong) {

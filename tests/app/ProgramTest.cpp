@@ -317,7 +317,8 @@ TEST_P(ProgramSignalTest, EndsAHeadlessRunAsItsTimeDoes) {
   const nlohmann::json j = LastJson(out);
   ASSERT_TRUE(j.is_object()) << out;
   EXPECT_EQ(j["store"]["Coin"], 321);
-  EXPECT_GT(j["frames"].get<int>(), 0);
+  // A signal in the start-up ends the run before its first frame; that is an end as well.
+  EXPECT_GE(j["frames"].get<int>(), 0);
   EXPECT_TRUE(fs::exists(stats));
   EXPECT_TRUE(fs::exists(shot));
   EXPECT_EQ(SqliteStore::Open((dir.path() / "prefs").string())->GetInt("Coin", 0), 321);

@@ -1,7 +1,7 @@
 # Seeds for the content fuzz targets, from the content folder: templates, sprites, a few stage
 # recordings as input scripts, and command lines (one argument a line).
-file(MAKE_DIRECTORY ${SEEDS}/fuzz_template ${SEEDS}/fuzz_svg_size ${SEEDS}/fuzz_input_script
-     ${SEEDS}/fuzz_options)
+file(MAKE_DIRECTORY ${SEEDS}/fuzz_template ${SEEDS}/fuzz_svg_size ${SEEDS}/fuzz_svg_guard
+     ${SEEDS}/fuzz_input_script ${SEEDS}/fuzz_options ${SEEDS}/fuzz_stored_list)
 file(GLOB_RECURSE templates ${CONTENT}/Prefabs/*.json)
 foreach(file ${templates})
   get_filename_component(name ${file} NAME)
@@ -16,7 +16,17 @@ foreach(file ${sprites})
   file(RELATIVE_PATH relative ${CONTENT}/Sprites ${file})
   string(REPLACE "/" "_" name ${relative})
   file(COPY_FILE ${file} ${SEEDS}/fuzz_svg_size/${name} ONLY_IF_DIFFERENT)
+  file(COPY_FILE ${file} ${SEEDS}/fuzz_svg_guard/${name} ONLY_IF_DIFFERENT)
 endforeach()
+file(WRITE ${SEEDS}/fuzz_svg_guard/use-tree.svg
+     "<svg width='9' height='9'><defs><rect id='a'/><g id='b'><use href='#a'/><use href='#a'/></g>"
+     "<g id='c'><use xlink:href='#b'/><use href='#b'/></g></defs><use href='#c'/>"
+     "<style>rect{fill:url(#b)}</style></svg>")
+# The stored list: the first byte chooses text ('0'), text repeated past the cap ('1') or a blob
+# ('2').
+file(WRITE ${SEEDS}/fuzz_stored_list/list.txt
+     "0{\"apps\":[{\"Platform\":1,\"Package\":\"a.one\",\"Title\":\"One\",\"URL\":\"https://p/a\",\"VideoURL\":\"https://v/a.mp4\"}]}")
+file(WRITE ${SEEDS}/fuzz_stored_list/long.txt "1{\"apps\":[]}")
 # A few stages' recordings, whatever suffix their names carry (one per player path).
 file(GLOB recordings ${CONTENT}/Recordings/*.txt)
 foreach(file ${recordings})

@@ -17,7 +17,7 @@
 #include "platform/anim/AnimationSystem.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/haptics/SdlVibration.h"
+#include "platform/haptics/HeadlessVibration.h"
 #include "platform/physics/BoxCollider2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody2D.h"
@@ -33,7 +33,8 @@ struct HazardWorld {
     s.AddSystem(std::make_unique<PhysicsWorld>());
     s.AddSystem(std::make_unique<AnimationSystem>());
     audio = &s.AddSystem(std::make_unique<AudioSystem>(data, false));
-    vibration = &s.AddSystem<Vibration>(std::make_unique<SdlVibration>(false));
+    // A phone's vibrator, headless.
+    vibration = &s.AddSystem<Vibration>(std::make_unique<HeadlessVibration>(true));
     s.ProvideService<Random>(&random);
     GameObject& managers = s.CreateObject("Managers");
     ui = &managers.AddComponent<UIManager>();

@@ -11,6 +11,7 @@
 #include "e2e/GameRun.h"
 #include "platform/ads/LocalAdNetwork.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiResultScreen.h"
@@ -262,6 +263,8 @@ TEST_F(AdsTest, TheHomeScreenOfferPaysFiftyOnceAndOnlyForAWatchedAdvertisement) 
     ASSERT_NO_FATAL_FAILURE(WatchAndClose(run, watched ? 10.2 : 2.0));
     run.Frames(2);
     EXPECT_EQ(run.app().store()->GetInt("Coin", 0), watched ? 50 : 0);
+    // The coin pill shows the balance at once, not when the screen is next entered.
+    EXPECT_EQ(run.Label("TopBar/CoinPill/Coins"), watched ? "50" : "0");
     EXPECT_TRUE(run.game().alreadyOffered);
     // Used until the next lost run, even with a new advertisement ready.
     ASSERT_TRUE(run.RunUntil([&] { return Ads(run).IsRewardedVideoReady(); }, 2.0));
@@ -269,6 +272,33 @@ TEST_F(AdsTest, TheHomeScreenOfferPaysFiftyOnceAndOnlyForAWatchedAdvertisement) 
     ASSERT_TRUE(run.Press("LanguageSelection/BackButton"));
     EXPECT_EQ(run.ui().ScreenOnShow(), UIManager::HOME_SCREEN);
     EXPECT_FALSE(run.Press("FreeCoinsButton"));
+  }
+}
+
+// The house advertisements show a character each; the free first one is not offered for coins.
+TEST_F(AdsTest, OnlyTheCharactersForSaleAreOfferedForCoins) {
+  GameRun run("", "en_GB", {}, data.str(), {}, WithAds());
+  ASSERT_TRUE(run.StartUp());
+  for (const char* view : {"Interstitial", "Rewarded"}) {
+    GameObject* shown = run.scene().FindObject(std::string("/AdViews/") + view);
+    ASSERT_NE(shown, nullptr);
+    shown->SetActive(true);
+    GameObject* creatives = shown->Find("Creatives");
+    ASSERT_NE(creatives, nullptr);
+    ASSERT_EQ(creatives->transform().childCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+      GameObject& creative = creatives->transform().GetChild(i)->gameObject();
+      creative.SetActive(true);
+      run.Frames(2);
+      std::vector<Text*> texts;
+      creative.GetComponentsInChildren<Text>(texts);
+      std::string all;
+      for (const Text* t : texts) all += t->text() + "\n";
+      SCOPED_TRACE(std::string(view) + " " + std::to_string(i) + ": " + all);
+      EXPECT_EQ(all.find("coins") != std::string::npos, i > 0);
+      creative.SetActive(false);
+    }
+    shown->SetActive(false);
   }
 }
 
@@ -477,6 +507,8 @@ TEST_F(AdsTest, ConsentIsAskedOnceNothingIsRequestedBeforeAndTheAnswerIsKept) {
       EXPECT_EQ(ads["consent"], c.consent);
       EXPECT_TRUE(ads["banner"]["shown"].get<bool>());
       EXPECT_TRUE(ads["rewarded"]["loaded"].get<bool>());
+      // The coin offer comes as soon as the first rewarded advertisement is ready.
+      EXPECT_TRUE(run.ui().GetUIHomeScreen()->watchAdsForCoin->gameObject().activeInHierarchy());
       EXPECT_TRUE(run.Press("PlayButton"));
     }
     GameRun again(prefs.str(), "en_GB", {}, data.str(), {}, setup);
@@ -485,8 +517,9 @@ TEST_F(AdsTest, ConsentIsAskedOnceNothingIsRequestedBeforeAndTheAnswerIsKept) {
     ASSERT_TRUE(again.StartUp());
     EXPECT_FALSE(again.ui().GetUIHomeScreen()->adsConsent->IsOpen());
     EXPECT_EQ(again.Dump()["ads"]["consent"], c.consent);
-    // The settings button asks again, and a new answer replaces the old one.
+    // The settings panel asks again, and a new answer replaces the old one.
     ASSERT_TRUE(again.Press("SettingsButton"));
+    ASSERT_TRUE(again.Press("PrivacyButton"));
     ASSERT_TRUE(again.Press(c.consent == 1 ? "NonPersonalisedButton" : "/PersonalisedButton"));
     EXPECT_EQ(again.app().store()->GetInt("AdsConsent", -1), 1 - c.consent);
     EXPECT_EQ(Network(again).personalised(), c.consent == 0);

@@ -489,8 +489,9 @@ def loading_screen():
     curtain = obj("Curtain", fill(pivot=(0.5, 1.0)), [image("sky_moon", raycast=True)], [
         obj("Emblem", rect((0.5, 0.5), (0, 260), (300, 300)), [image("emblem", preserve=True)]),
         label("lbl_title", rect((0.5, 0.5), (0, 20), (1000, 230)), 150),
-        label("lbl_loading", rect((0.5, 0.5), (0, -130), (900, 90)), 52, MUTED),
-        obj("Dots", rect((0.5, 0.5), (0, -240), (260, 80)), [], dots),
+        # Below the title's descender.
+        label("lbl_loading", rect((0.5, 0.5), (0, -150), (900, 90)), 52, MUTED),
+        obj("Dots", rect((0.5, 0.5), (0, -262), (260, 80)), [], dots),
     ])
 
     def pulse(i):
@@ -569,6 +570,8 @@ def home_screen():
         obj("SaveNotice", rect((0.5, 0), (0, 340), (900, 110)), [image("pill", border=[44, 44, 44, 44])], [
             label("lbl_cannot_save", stretch((30, 0, 30, 0)), 40, "#FF9A9C"),
         ], active=False),
+        # The consent question can be asked from the settings panel, so it lies over it.
+        settings_panel(),
         ads_consent_panel(),
     ]
 
@@ -577,7 +580,7 @@ def home_screen():
             "bestScoreText": "BestPanel/BestScore", "coinText": "TopBar/CoinPill/Coins",
             "stageText": "StagePill/Stage", "soundMute": "TopBar/SoundMute", "soundNotMute": "TopBar/SoundOn",
             "watchAdsForCoin": "TopBar/FreeCoinsButton", "saveNotice": "SaveNotice",
-            "adsConsent": "AdsConsent"}
+            "adsConsent": "AdsConsent", "settingsPanel": "Settings"}
     write_template("HomeScreen", {"name": "HomeScreen", "components": [stretch(), comp], "children": children})
 
 
@@ -641,42 +644,49 @@ def ingame_screen():
 
 
 def pause_screen():
-    card_obj = obj("Card", rect((0.5, 0.5), (0, 40), (820, 820)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
+    card_obj = obj("Card", rect((0.5, 0.5), (0, 40), (820, 990)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
         obj("Icon", rect((0.5, 1), (0, -20), (170, 170)), [image("round_pause", preserve=True)]),
         label("lbl_pause", rect((0.5, 1), (0, -290), (740, 130)), 96),
-        wide_button_obj("ResumeButton", rect((0.5, 0), (0, 290), (600, 180)), "gold", "lbl_resume", 70,
+        wide_button_obj("ResumeButton", rect((0.5, 0), (0, 460), (600, 180)), "gold", "lbl_resume", 70,
                         icon="play_mark", icon_size=90),
+        wide_button_obj("RestartButton", rect((0.5, 0), (0, 280), (600, 150)), "violet", "lbl_restart", 58,
+                        icon="retry_mark_white", icon_size=76),
         wide_button_obj("HomeButton", rect((0.5, 0), (0, 110), (600, 150)), "violet", "lbl_home", 58,
                         icon="home_mark", icon_size=76),
     ])
     root = {"name": "PauseScreen",
-            "components": [stretch(), {"type": "uiPauseScreen", "resume": "Card/ResumeButton", "back": "Card/HomeButton"},
+            "components": [stretch(), {"type": "uiPauseScreen", "resume": "Card/ResumeButton", "back": "Card/HomeButton",
+                                       "restart": "Card/RestartButton"},
                            first_focus("Card/ResumeButton")],
             "children": [dim("#070B22C0"), card_obj]}
     write_template("PauseScreen", root)
 
 
 def result_screen():
-    card_obj = obj("Card", rect((0.5, 0), (0, 1210), (800, 500)), [], [
+    # The stage the run ended on stays behind the screen, its finish line just under the top of
+    # the play column, and the promotion panel lies at the top right: the title sits on the card
+    # with the score, clear of both, and everything is laid out from the bottom up.
+    card_obj = obj("Card", rect((0.5, 0), (0, 1190), (800, 580)), [], [
         obj("ScorePanel", stretch(), [image("panel", border=[44, 44, 44, 44])]),
         obj("HighScorePanel", stretch(), [image("panel_gold", border=[46, 46, 46, 46])], [
             obj("Trophy", rect((0.5, 1), (0, 10), (150, 150)), [image("trophy", preserve=True)]),
         ], active=False),
-        label("lbl_your_score", rect((0.5, 1), (0, -110), (720, 90)), 52, MUTED),
-        label("lbl_new_best", rect((0.5, 1), (0, -110), (720, 90)), 60, GOLD_TEXT, active=False),
-        number("Score", rect((0.5, 0), (0, 160), (720, 260)), 180, WHITE),
+        label("lbl_game_over", rect((0.5, 1), (0, -145), (740, 120)), 80),
+        label("lbl_your_score", rect((0.5, 1), (0, -250), (720, 80)), 50, MUTED),
+        label("lbl_new_best", rect((0.5, 1), (0, -250), (720, 90)), 56, GOLD_TEXT, active=False),
+        number("Score", rect((0.5, 0), (0, 125), (720, 240)), 170, WHITE),
     ])
-    coins = obj("CoinsRow", rect((0.5, 0), (0, 860), (680, 130)), [image("pill", border=[48, 48, 48, 48])], [
-        obj("Icon", rect((0, 0.5), (72, 0), (92, 92)), [image("coin", preserve=True)]),
+    coins = obj("CoinsRow", rect((0.5, 0), (0, 820), (680, 120)), [image("pill", border=[48, 48, 48, 48])], [
+        obj("Icon", rect((0, 0.5), (72, 0), (88, 88)), [image("coin", preserve=True)]),
         label("lbl_coins_earned", stretch((136, 0, 220, 0)), 42, MUTED, "MiddleLeft"),
         number("Coins", stretch((400, 0, 34, 0)), 64, GOLD_TEXT, "MiddleRight"),
     ])
     # The offer is shown only when the game controller finds an advertisement ready.
-    ads_text = label("lbl_double_coins", rect((0.5, 0), (0, 725), (900, 130)), 42, WHITE, active=False)
-    ads_button = wide_button_obj("AdsButton", rect((0.5, 0), (0, 590), (420, 140)), "green", icon="video_mark",
-                                 icon_size=84, active=False)
-    ads_button["children"].append(number("Double", stretch((128, 20, 30, 4)), 64, WHITE, "MiddleCenter", "×2"))
-    retry = wide_button_obj("RetryButton", rect((0.5, 0), (0, 400), (640, 170)), "gold", "lbl_retry", 62,
+    ads_text = label("lbl_double_coins", rect((0.5, 0), (0, 692), (900, 120)), 40, WHITE, active=False)
+    ads_button = wide_button_obj("AdsButton", rect((0.5, 0), (0, 565), (420, 130)), "green", icon="video_mark",
+                                 icon_size=80, active=False)
+    ads_button["children"].append(number("Double", stretch((128, 20, 30, 4)), 60, WHITE, "MiddleCenter", "×2"))
+    retry = wide_button_obj("RetryButton", rect((0.5, 0), (0, 398), (640, 160)), "gold", "lbl_retry", 62,
                             icon="retry_mark", icon_size=84)
     # Clear of the advertising banner's band at the bottom.
     home = wide_button_obj("HomeButton", rect((0.5, 0), (0, 240), (500, 140)), "violet", "lbl_home", 54,
@@ -693,15 +703,21 @@ def result_screen():
                                     "startColor": "#FFE27AFF", "endColor": "#FF8AD040", "startSize": 0.32,
                                     "endSize": 0.16, "sprite": "Sprites/UI/confetti", "sortingLayer": 30,
                                     "seed": 7}]}
-    title = label("lbl_game_over", rect((0.5, 1), (0, -250), (1000, 160)), 110)
     comp = {"type": "uiResultScreen", "scoreText": "Card/Score", "highScorePanel": "Card/HighScorePanel",
             "highScoreParticle": "Confetti", "scorePanel": "Card/ScorePanel", "coinsGet": "CoinsRow/Coins",
             "retry": "RetryButton", "back": "HomeButton", "watchAds": "AdsButton",
             "scoreBasicText": "Card/lbl_your_score", "scoreHighText": "Card/lbl_new_best",
-            "adsText": "lbl_double_coins", "adsButton": "AdsButton"}
-    write_template("ResultScreen", {"name": "ResultScreen", "components": [stretch(), comp, first_focus("RetryButton")],
-                                    "children": [dim("#070B22B0"), confetti_obj, title, card_obj, coins, ads_text,
+            "adsText": "lbl_double_coins", "adsButton": "AdsButton", "vibrateControl": ".",
+            "newBestVibration": NEW_BEST_VIBRATION_MS}
+    write_template("ResultScreen", {"name": "ResultScreen",
+                                    "components": [stretch(), comp, {"type": "VibrateController"},
+                                                   first_focus("RetryButton")],
+                                    "children": [dim("#070B22B0"), confetti_obj, card_obj, coins, ads_text,
                                                  ads_button, retry, home]})
+
+
+# How long the phone vibrates with the new-best sound (milliseconds).
+NEW_BEST_VIBRATION_MS = 350
 
 
 def fade(name, keys, length):
@@ -892,7 +908,7 @@ def ads_art():
 
 
 def ads_settings_button():
-    """The home screen's top-bar button that reopens the consent panel."""
+    """The home screen's top-bar button that opens the settings panel."""
     return round_button_obj("SettingsButton", rect((0, 1), (660, -100), (140, 140)), "settings")
 
 
@@ -910,8 +926,8 @@ def ads_consent_panel():
                     [dim("#070B22C8"), card_obj], active=False)
     return obj("AdsConsent", stretch(), [{"type": "uiAdsConsent", "panel": "Panel",
                                            "personalised": "Panel/Card/PersonalisedButton",
-                                           "nonPersonalised": "Panel/Card/NonPersonalisedButton",
-                                           "settingsButton": "../TopBar/SettingsButton"}], [panel_obj])
+                                           "nonPersonalised": "Panel/Card/NonPersonalisedButton"}],
+               [panel_obj])
 
 
 def ad_creatives():
@@ -921,7 +937,9 @@ def ad_creatives():
         kids.append(obj(f"Character{i}", stretch(), [], [
             obj("Picture", rect((0.5, 0.5), (0, 180), (560, 620)), [image(character_sprite(i), preserve=True)]),
             number("Name", rect((0.5, 0.5), (0, -220), (900, 130)), 96, GOLD_TEXT, "MiddleCenter", name),
-            label("lbl_ad_house_tagline", rect((0.5, 0.5), (0, -390), (980, 200)), 46),
+            # The first character is free: it is not offered for coins.
+            label("lbl_ad_house_tagline_free" if i == 0 else "lbl_ad_house_tagline",
+                  rect((0.5, 0.5), (0, -390), (980, 200)), 46),
         ], active=i == 0))
     return obj("Creatives", stretch(), [], kids)
 
@@ -938,8 +956,10 @@ def ad_full_screen(name, rewarded):
         # The rewarded one can be closed at once (closing early forgoes the reward): its
         # countdown to the reward sits beside the close button.
         kids[3]["components"][0]["anchoredPosition"] = [-260, -100]
-        kids.append(label("lbl_ad_reward_hint", rect((0.5, 0), (0, 300), (1000, 140)), 46, MUTED))
-        # The label's object is named by its key, so the network shows it through its parent.
+        # The labels' objects are named by their keys, so the network shows them through their
+        # parents: the hint until the reward is earned, then the news in its place.
+        kids.append(obj("Hint", rect((0.5, 0), (0, 300), (1000, 140)), [], [
+            label("lbl_ad_reward_hint", stretch(), 46, MUTED)]))
         kids.append(obj("Earned", rect((0.5, 0), (0, 300), (960, 120)), [], [
             label("lbl_ad_reward_earned", stretch(), 58, GOLD_TEXT)], active=False))
     # The view takes every press while it is up: the focus waits for its close button.
@@ -961,6 +981,59 @@ def ad_views():
 
 
 
+# ---------------------------------------------------------------------------------------------
+# Settings: the panel behind the home screen's gear (music, sound effects and vibration
+# switches, the privacy question, the language), and the restart glyph of the pause screen.
+
+def switch(on):
+    track, knob_x = ("#3DD68C", 118) if on else ("#3A4378", 62)
+    return svg(180, 104, f'''<rect x="4" y="10" width="172" height="88" rx="44" fill="#1A2250"/>
+<rect x="4" y="6" width="172" height="88" rx="44" fill="{track}" stroke="#FFFFFF" stroke-opacity="0.25" stroke-width="3"/>
+<circle cx="{knob_x}" cy="50" r="34" fill="#FFFFFF"/>
+<circle cx="{knob_x}" cy="50" r="34" fill="none" stroke="#000000" stroke-opacity="0.12" stroke-width="3"/>''')
+
+
+def settings_art():
+    write_sprite("switch_on", switch(True))
+    write_sprite("switch_off", switch(False))
+    write_sprite("retry_mark_white", svg(100, 100, ICONS["retry"](WHITE)))
+    write_sprite("globe_mark", svg(100, 100, ICONS["globe"](WHITE)))
+
+
+SETTINGS_ROWS = [("MusicRow", "lbl_settings_music"), ("EffectsRow", "lbl_settings_effects"),
+                 ("VibrationRow", "lbl_settings_vibration")]
+
+
+def settings_panel():
+    rows = []
+    for i, (name, key) in enumerate(SETTINGS_ROWS):
+        rows.append(obj(name, rect((0.5, 1), (0, -330 - i * 150), (840, 130)), [], [
+            label(key, stretch((10, 0, 220, 0)), 50, WHITE, "MiddleLeft"),
+            obj("Switch", rect((1, 0.5), (-100, 0), (200, 120)),
+                [image("switch_on", raycast=True, preserve=True),
+                 {"type": "Button", "pressedColor": "#E6E6E6", "disabledColor": "#8C8C8CB0"}]),
+        ]))
+    card_obj = obj("Card", rect((0.5, 0.5), (0, 40), (960, 1080)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
+        obj("Icon", rect((0.5, 1), (0, -10), (150, 150)), [image("round_settings", preserve=True)]),
+        round_button_obj("CloseButton", rect((1, 1), (-80, -80), (120, 120)), "close"),
+        label("lbl_settings", rect((0.5, 1), (0, -200), (700, 100)), 64, GOLD_TEXT),
+        *rows,
+        wide_button_obj("PrivacyButton", rect((0.5, 0), (0, 250), (840, 140)), "violet", "lbl_settings_privacy", 48),
+        wide_button_obj("LanguageButton", rect((0.5, 0), (0, 90), (840, 140)), "violet", "lbl_settings_language", 48,
+                        icon="globe_mark", icon_size=76),
+    ])
+    switches = [f"Card/{name}/Switch" for name, _ in SETTINGS_ROWS]
+    panel_obj = obj("Panel", stretch(), [first_focus(*switches, "Card/CloseButton")],
+                    [dim("#070B22C8"), card_obj], active=False)
+    comp = {"type": "uiSettingsPanel", "panel": "Panel",
+            "musicSwitch": f"Panel/{switches[0]}", "effectsSwitch": f"Panel/{switches[1]}",
+            "vibrationSwitch": f"Panel/{switches[2]}", "privacyButton": "Panel/Card/PrivacyButton",
+            "languageButton": "Panel/Card/LanguageButton", "closeButton": "Panel/Card/CloseButton",
+            "settingsButton": "../TopBar/SettingsButton", "onSprite": "Sprites/UI/switch_on",
+            "offSprite": "Sprites/UI/switch_off"}
+    return obj("Settings", stretch(), [comp], [panel_obj])
+
+
 def main():
     for old in os.listdir(SPRITES) if os.path.isdir(SPRITES) else []:
         if old.startswith("standin_"):
@@ -968,6 +1041,7 @@ def main():
     write_art()
     write_marks()
     ads_art()
+    settings_art()
     loading_screen()
     home_screen()
     leave_panel()

@@ -70,6 +70,7 @@ void LocalAdNetwork::SetViews(GameObject* root) {
     if (GameObject* c = o->Find("Countdown")) out.countdown = c->GetComponent<Text>();
     out.closeButton = o->Find("CloseButton");
     out.earned = o->Find("Earned");
+    out.hint = o->Find("Hint");
     if (out.closeButton)
       if (Button* b = out.closeButton->GetComponent<Button>())
         b->AddListener([this] { CloseFullScreen(); });
@@ -190,6 +191,7 @@ void LocalAdNetwork::ShowFullScreen(Advertisement& ad) {
         view->creatives->transform().GetChild(i)->gameObject().SetActive(i == pick);
     }
     if (view->earned) view->earned->SetActive(false);
+    if (view->hint) view->hint->SetActive(true);
     if (view->root) view->root->SetActive(true);
   }
   UpdateFullScreen();
@@ -231,6 +233,7 @@ void LocalAdNetwork::UpdateFullScreen() {
   }
   if (view->closeButton) view->closeButton->SetActive(Closable());
   if (view->earned) view->earned->SetActive(showing_.earned);
+  if (view->hint) view->hint->SetActive(!showing_.earned);
 }
 
 void LocalAdNetwork::BeginFrame(Scene& scene) {

@@ -105,6 +105,8 @@ class LocalAdNetwork final : public AdNetwork {
     Ref<Text> countdown;
     Ref<GameObject> closeButton;
     Ref<GameObject> earned;
+    // What to do for the reward, until it is earned: "Earned" takes its place.
+    Ref<GameObject> hint;
   };
   struct Showing {
     bool up = false;

@@ -137,9 +137,7 @@ void SdlInput::PushDueScriptEvents() {
     if (isEdge && edge) break;
     edge = edge || isEdge;
     PushScriptEvent(ev);
-    const bool tap = ev.kind == ScriptEventKind::Tap;
     scriptWaiting_.pop_front();
-    if (tap) break;
   }
 }
 

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "platform/DataFolder.h"
@@ -11,6 +13,9 @@
 #include "platform/render/SvgGuard.h"
 #include "platform/render/SvgRasterizer.h"
 #include "platform/render/SvgSize.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/render/BrowserSvg.h"
+#endif
 
 namespace upward {
 
@@ -18,13 +23,19 @@ namespace {
 constexpr int MAX_TEXTURE_SIDE = static_cast<int>(MAX_SVG_SIDE);
 // Frames a texture may go unused before it is freed.
 constexpr std::uint64_t KEEP_FRAMES = 240;
-// A browser page without threads rasterises on the main thread instead, a slice each frame.
+// A browser page without threads has the browser draw its sprites (BrowserSvg.h), a few at a
+// time; what the browser cannot draw is rasterised on the main thread, a slice each frame.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool THREADS = false;
 #else
 constexpr bool THREADS = true;
 #endif
 constexpr double WORK_PER_FRAME_SECONDS = 0.006;
+#ifdef __EMSCRIPTEN__
+// Drawings the browser is asked for at once: enough to keep its decoder busy, few enough that a
+// new screen's first sprites are not queued behind a long list.
+constexpr size_t BROWSER_DRAWINGS = 8;
+#endif
 
 // Mirrors a 32-bit surface in place.
 void Mirror(SDL_Surface* s, int flip) {
@@ -69,18 +80,22 @@ SDL_Surface* Slice(SDL_Surface* base, int w, int h, const SpriteCut& cut) {
 }
 }  // namespace
 
-SDL_Surface* RasterizeCut(const std::string& svg, int w, int h, const SpriteCut& cut) {
+// What a drawn raster becomes: sliced, then mirrored. Takes drawn.
+SDL_Surface* ShapeRaster(SDL_Surface* drawn, int w, int h, const SpriteCut& cut) {
+  if (drawn == nullptr) return nullptr;
   if (!cut.sliced()) {
-    SDL_Surface* s = RasterizeSvg(svg, w, h, cut.stretch);
-    Mirror(s, cut.flip);
-    return s;
+    Mirror(drawn, cut.flip);
+    return drawn;
   }
-  SDL_Surface* base = RasterizeSvg(svg, cut.baseW, cut.baseH, true);
-  if (base == nullptr) return nullptr;
-  SDL_Surface* out = Slice(base, w, h, cut);
-  SDL_FreeSurface(base);
+  SDL_Surface* out = Slice(drawn, w, h, cut);
+  SDL_FreeSurface(drawn);
   Mirror(out, cut.flip);
   return out;
+}
+
+SDL_Surface* RasterizeCut(const std::string& svg, int w, int h, const SpriteCut& cut) {
+  if (!cut.sliced()) return ShapeRaster(RasterizeSvg(svg, w, h, cut.stretch), w, h, cut);
+  return ShapeRaster(RasterizeSvg(svg, cut.baseW, cut.baseH, true), w, h, cut);
 }
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, const DataFolder& data)
@@ -248,6 +263,61 @@ void SpriteCache::WorkOnThisThread(double budgetSeconds) {
   } while (static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency < budgetSeconds);
 }
 
+#ifdef __EMSCRIPTEN__
+void SpriteCache::WorkInBrowser() {
+  // Drawings the browser finished become rasters; one it could not make is rasterised here.
+  for (auto it = drawing_.begin(); it != drawing_.end();) {
+    SDL_Surface* drawn = nullptr;
+    const browser_svg::State state = browser_svg::Take(it->id, it->drawW, it->drawH, &drawn);
+    if (state == browser_svg::State::Pending) {
+      ++it;
+      continue;
+    }
+    Job job = std::move(it->job);
+    it = drawing_.erase(it);
+    if (state == browser_svg::State::Done && drawn != nullptr) {
+      job.surface = ShapeRaster(drawn, job.w, job.h, job.cut);
+    } else {
+      Log("sprite \"", job.path, "\": the browser could not draw it; rasterising it here");
+      job.surface = RasterizeCut(*job.svg, job.w, job.h, job.cut);
+    }
+    std::lock_guard lock(mutex_);
+    finished_.push_back(std::move(job));
+  }
+  while (drawing_.size() < BROWSER_DRAWINGS) {
+    Job job;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) return;
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    // The size the browser draws at: the sliced sprite's base, the rectangle when stretched, and
+    // otherwise the sprite fitted inside it with its aspect kept, as RasterizeSvg fits it.
+    int dw = job.w, dh = job.h;
+    const std::optional<Vec2> natural = ReadSvgSize(*job.svg);
+    if (job.cut.sliced()) {
+      dw = job.cut.baseW;
+      dh = job.cut.baseH;
+    } else if (!job.cut.stretch && natural) {
+      const double scale = std::min(job.w / natural->x, job.h / natural->y);
+      dw = std::clamp(static_cast<int>(std::lround(natural->x * scale)), 1, job.w);
+      dh = std::clamp(static_cast<int>(std::lround(natural->y * scale)), 1, job.h);
+    }
+    const bool stretch = job.cut.sliced() || job.cut.stretch;
+    const int id =
+        natural ? browser_svg::Start(*job.svg, natural->x, natural->y, dw, dh, stretch) : 0;
+    if (id == 0) {
+      job.surface = RasterizeCut(*job.svg, job.w, job.h, job.cut);
+      std::lock_guard lock(mutex_);
+      finished_.push_back(std::move(job));
+      continue;
+    }
+    drawing_.push_back({std::move(job), id, dw, dh});
+  }
+}
+#endif
+
 void SpriteCache::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -306,6 +376,10 @@ void SpriteCache::StopWorker() {
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
+#ifdef __EMSCRIPTEN__
+  for (const BrowserDrawing& d : drawing_) browser_svg::Drop(d.id);
+  drawing_.clear();
+#endif
   std::lock_guard lock(mutex_);
   for (Job& j : finished_)
     if (j.surface != nullptr) SDL_FreeSurface(j.surface);
@@ -314,7 +388,11 @@ void SpriteCache::StopWorker() {
 }
 
 void SpriteCache::EndFrame() {
+#ifdef __EMSCRIPTEN__
+  if (background_ && !THREADS) WorkInBrowser();
+#else
   if (background_ && !THREADS) WorkOnThisThread(WORK_PER_FRAME_SECONDS);
+#endif
   if (background_) CollectFinished();
   ++frame_;
   if (frame_ % 60 != 0) return;

@@ -127,6 +127,18 @@ class SpriteCache {
   void Work();
   // Where there are no threads: rasterises queued jobs until budgetSeconds have passed.
   void WorkOnThisThread(double budgetSeconds);
+#ifdef __EMSCRIPTEN__
+  // A job the browser is drawing, at drawW × drawH, before it is sliced and mirrored.
+  struct BrowserDrawing {
+    Job job;
+    int id = 0;
+    int drawW = 0;
+    int drawH = 0;
+  };
+  // Takes the browser's finished drawings and starts new ones from the queue.
+  void WorkInBrowser();
+  std::vector<BrowserDrawing> drawing_;
+#endif
   void CollectFinished();
   void StopWorker();
 

@@ -17,6 +17,9 @@ inline constexpr size_t MAX_SVG_INSTANCES = 20000;
 inline constexpr size_t MAX_SVG_DEPTH = 64;
 // The most pixels a document is rasterised into (4096 × 4096, 64 MiB of surface).
 inline constexpr size_t MAX_SVG_PIXELS = 4096u * 4096u;
+// The longest a rasterisation may be expected to take, judged from a small preview drawn first;
+// the largest of the game's own sprites takes about 0.3 s at 1080 × 1920.
+inline constexpr double RASTER_BUDGET_SECONDS = 4.0;
 
 // Why the document would cost too much to draw (over one of the bounds above, or a reference
 // that reaches itself); nullopt when it may be drawn.

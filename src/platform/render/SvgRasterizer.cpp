@@ -5,12 +5,16 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/render/SvgGuard.h"
 
 namespace upward {
 namespace {
+
+// Pictures larger than this many pixels are timed on a preview of this size first.
+constexpr double PREVIEW_PIXELS = 128.0 * 128.0;
 
 // A document read from memory: with no base address librsvg refuses every outside reference, so
 // a sprite can never pull in another file.
@@ -84,6 +88,43 @@ SDL_Surface* RasterizeSvg(const std::string& svg, int w, int h, bool stretch) {
   const double scale = std::min(w / nw, h / nh);
   const int fw = stretch ? w : std::clamp(static_cast<int>(std::lround(nw * scale)), 1, w);
   const int fh = stretch ? h : std::clamp(static_cast<int>(std::lround(nh * scale)), 1, h);
+
+  // A large picture is first drawn at two small sizes and timed: drawing time is a fixed part
+  // plus a part that grows with the area filled, so the two tell what the whole would cost, and
+  // a document over the budget (thousands of elements each filling the picture) is refused
+  // before it can hold the rasteriser for seconds.
+  const double area = static_cast<double>(fw) * fh;
+  if (area > PREVIEW_PIXELS) {
+    auto timed = [&](double pixels, double& drawnArea) {
+      const double k = std::sqrt(pixels / area);
+      const int pw = std::max(1, static_cast<int>(fw * k));
+      const int ph = std::max(1, static_cast<int>(fh * k));
+      drawnArea = static_cast<double>(pw) * ph;
+      cairo_surface_t* preview = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+      cairo_t* pcr = cairo_create(preview);
+      if (stretch) cairo_scale(pcr, pw / nw, ph / nh);
+      const RsvgRectangle small{0, 0, stretch ? nw : static_cast<double>(pw),
+                                stretch ? nh : static_cast<double>(ph)};
+      const auto started = std::chrono::steady_clock::now();
+      rsvg_handle_render_document(handle, pcr, &small, nullptr);
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      cairo_destroy(pcr);
+      cairo_surface_destroy(preview);
+      return seconds;
+    };
+    double smallArea = 0, largeArea = 0;
+    const double smallTime = timed(PREVIEW_PIXELS / 4, smallArea);
+    const double largeTime = timed(PREVIEW_PIXELS, largeArea);
+    // The first drawing also pays for the libraries' own start, so a slope below zero is none.
+    const double perPixel = std::max(0.0, (largeTime - smallTime) / (largeArea - smallArea));
+    const double estimate = largeTime + perPixel * (area - largeArea);
+    if (estimate > RASTER_BUDGET_SECONDS) {
+      g_object_unref(handle);
+      SDL_SetError("refused: drawing it at %dx%d would take about %.1f s", fw, fh, estimate);
+      return nullptr;
+    }
+  }
 
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, fw, fh, 32, SDL_PIXELFORMAT_ARGB8888);
   if (out == nullptr) {

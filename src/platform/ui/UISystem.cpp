@@ -164,7 +164,7 @@ void UISystem::TakeOffer() {
 
 bool UISystem::FocusScreenRect(UIRect& out) const {
   Button* b = focus();
-  return menuNavigation && b != nullptr && Pressable(*b) && ScreenRectOf(*b, out);
+  return menuNavigation && focusVisible_ && b != nullptr && Pressable(*b) && ScreenRectOf(*b, out);
 }
 
 void UISystem::Navigate(Vec2 d) {
@@ -205,8 +205,12 @@ void UISystem::BeginFrame(Scene& scene) {
   TakeOffer();
   const Vec2 pos = input->pointerPosition();
 
+  // Any key or gamepad press, in a menu or in play (Back too: Escape, a gamepad's B), says the
+  // player steers by keys.
+  const Vec2 nav = input->GetNavigateDown();
+  if (input->GetBackDown() || input->GetSubmitDown() || nav.x != 0.0f || nav.y != 0.0f)
+    focusVisible_ = true;
   if (menuNavigation) {
-    const Vec2 nav = input->GetNavigateDown();
     if (nav.x != 0.0f || nav.y != 0.0f) Navigate(nav);
     if (input->GetSubmitDown()) {
       if (Button* b = focus()) {
@@ -218,6 +222,7 @@ void UISystem::BeginFrame(Scene& scene) {
   }
 
   if (input->GetPointerDown()) {
+    focusVisible_ = false;
     if (Button* old = pressButton_.Get()) old->SetPressed(false);
     GameObject* hit = Raycast(pos);
     Button* button = ClickHandler(hit);

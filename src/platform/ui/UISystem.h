@@ -12,6 +12,8 @@
 // Without a pointer, a focus stands in for it: arrows or a D-pad move the focus to the nearest
 // pressable button that way, and submit (Enter, Space, a gamepad's A) clicks the focused button.
 // A button is pressable when it is interactable and is what a press at its centre would reach.
+// The focus is always kept, but its ring shows only once a key or gamepad has been used, and
+// hides again at the next press of a pointer: a player who taps never sees it.
 //
 // Add it to the scene after the Input system, so it sees this frame's pointer.
 #include <vector>
@@ -70,6 +72,8 @@ class UISystem : public EngineSystem, public Drawable {
   void WithdrawFocusOffer(const Component* from);
   // The focused button's screen rectangle (pixels from the bottom-left) when the focus is shown.
   bool FocusScreenRect(UIRect& out) const;
+  // Whether the ring would show on a focused button: a key or gamepad was used last.
+  bool focusVisible() const { return focusVisible_; }
   // The buttons a press can reach now, in draw order.
   std::vector<Button*> PressableButtons() const;
 
@@ -92,6 +96,7 @@ class UISystem : public EngineSystem, public Drawable {
   Ref<ScrollRect> dragTarget_;
   // Chosen focus, latest last; a few are kept so that a closed panel gives the focus back.
   std::vector<Ref<Button>> focusHistory_;
+  bool focusVisible_ = false;
   const Component* offerFrom_ = nullptr;
   std::vector<Ref<Button>> offer_;
   void TakeOffer();

@@ -14,6 +14,7 @@
 
 #include "core/GameConstants.h"
 #include "e2e/GameRun.h"
+#include "e2e/screens/ScreenShapes.h"
 #include "platform/DataFolder.h"
 #include "platform/physics/BoxCollider2D.h"
 #include "platform/physics/Rigidbody2D.h"
@@ -31,6 +32,7 @@
 #include "screens/uiCharacterSelection.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiResultScreen.h"
+#include "screens/uiSettingsPanel.h"
 #include "services/uiAdsConsent.h"
 #include "text/UiTextAutoSetup.h"
 #include "world/PlayerController.h"
@@ -40,46 +42,6 @@
 
 namespace upward::test {
 namespace {
-
-// A screen shape, with a phone's insets (pixels: top, bottom, left, right) or none.
-struct ScreenSize {
-  int w;
-  int h;
-  int insets[4] = {0, 0, 0, 0};
-  SafeArea safeArea() const {
-    return SafeArea::FromPixels(insets[0], insets[1], insets[2], insets[3], w, h);
-  }
-  bool hasInsets() const { return insets[0] + insets[1] + insets[2] + insets[3] > 0; }
-  // A launch at this shape and safe area; drawn when asked, for what is placed through the view
-  // the renderer frames the world with.
-  std::function<void(GameConfig&)> Launch(bool draw) const {
-    return [shape = *this, draw](GameConfig& c) {
-      c.screenWidth = shape.w;
-      c.screenHeight = shape.h;
-      c.safeArea = shape.safeArea();
-      c.draw = draw;
-    };
-  }
-};
-
-std::string SizeName(const testing::TestParamInfo<ScreenSize>& info) {
-  return std::to_string(info.param.w) + "x" + std::to_string(info.param.h) +
-         (info.param.hasInsets() ? "_insets" : "");
-}
-
-// 9:16, 9:19.5, 9:20, 3:4 and 16:9, each bare and with a notch, rounded corners and a system bar.
-const ScreenSize SHAPES[] = {
-    {540, 960},
-    {1080, 2340},
-    {1080, 2400},
-    {1536, 2048},
-    {1920, 1080},
-    {540, 960, {40, 24, 12, 12}},
-    {1080, 2340, {110, 60, 30, 30}},
-    {1080, 2400, {96, 48, 0, 0}},
-    {1536, 2048, {60, 40, 40, 40}},
-    {1920, 1080, {0, 0, 90, 90}},
-};
 
 // The safe area of a screen in pixels from the bottom-left, like the button rectangles.
 UIRect SafeRect(const ScreenSize& s) {
@@ -179,6 +141,8 @@ class ScreenButtonsTest : public testing::TestWithParam<ScreenSize> {
 TEST_P(ScreenButtonsTest, EveryButtonOfEveryScreenLiesOnTheScreenApartAndLargeEnough) {
   uiHomeScreen& home = *ui_->GetUIHomeScreen();
   // A rewarded advertisement is ready by now: the offer is checked below with the muted icon.
+  // Taken, it stays hidden.
+  GameManager::Instance()->alreadyOffered = true;
   home.watchAdsForCoin->gameObject().SetActive(false);
   EXPECT_EQ(CheckButtons(ui_->homeScreen.Get(), "home").size(), 6u);
   // The coin offer and the muted icon, which the home screen shows only at times.
@@ -192,6 +156,16 @@ TEST_P(ScreenButtonsTest, EveryButtonOfEveryScreenLiesOnTheScreenApartAndLargeEn
   home.adsConsent->ConsentEnabler(true);
   EXPECT_EQ(CheckButtons(ui_->homeScreen.Get(), "home, consent panel").size(), 2u);
   home.adsConsent->ConsentEnabler(false);
+
+  // The settings panel: its switches (vibration's cannot be pressed where nothing vibrates),
+  // privacy, language and close.
+  home.settingsPanel->SettingsEnabler(true);
+  EXPECT_EQ(CheckButtons(ui_->homeScreen.Get(), "home, settings panel").size(), 5u);
+  home.settingsPanel->OpenPrivacy();
+  EXPECT_EQ(CheckButtons(ui_->homeScreen.Get(), "home, settings panel, consent panel").size(), 2u);
+  home.adsConsent->ConsentEnabler(false);
+  home.settingsPanel->SettingsEnabler(false);
+  EXPECT_EQ(CheckButtons(ui_->homeScreen.Get(), "home, after the settings panel").size(), 6u);
 
   home.GoToLeaveConfirmation();
   EXPECT_EQ(CheckButtons(ui_->leaveConfirmationPanel.Get(), "leave panel").size(), 2u);
@@ -222,7 +196,7 @@ TEST_P(ScreenButtonsTest, EveryButtonOfEveryScreenLiesOnTheScreenApartAndLargeEn
   EXPECT_GE(hud[0].rect.yMin(), JUMP_AREA_TOP * static_cast<float>(GetParam().h)) << hud[0].path;
 
   ui_->ChangeUIState(UIManager::INGAME_SCREEN, UIManager::PAUSE_SCREEN);
-  EXPECT_EQ(CheckButtons(ui_->pauseScreen.Get(), "pause").size(), 2u);
+  EXPECT_EQ(CheckButtons(ui_->pauseScreen.Get(), "pause").size(), 3u);
   ui_->ChangeUIState(UIManager::PAUSE_SCREEN, UIManager::INGAME_SCREEN);
 
   ui_->GetUIResultScreen()->ForceAdsActivator(true);

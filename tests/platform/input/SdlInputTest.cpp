@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/InputScript.h"
 #include "platform/input/SdlInput.h"
 #include "support/TestScene.h"
 
@@ -136,6 +137,28 @@ TEST_F(SdlInputTest, PressAndReleaseWithinOneFrameStillCountsAsAPress) {
   EXPECT_TRUE(input->GetPointerDown());
   EXPECT_TRUE(input->GetPointerUp());
   EXPECT_FALSE(input->GetPointerHeld());
+}
+
+// A script played in the window takes what the pace check lets through in the frame it falls in,
+// as headless: a tap's press with the keys of the same moment, its release the next frame.
+TEST_F(SdlInputTest, AScriptsEventsOfOneMomentArriveInTheSameFrame) {
+  ParsedScript script = ParseInputScript("0.1 tap 0.5 0.5\n0.1 back\n0.1 key-up\n0.2 tap 0.5 0.5\n");
+  ASSERT_TRUE(script.ok());
+  ASSERT_EQ(LateScriptEvent(script.events, 20), "");
+  input->SetScript(script.events, world.clock);
+  std::vector<std::string> seen;
+  for (int frame = 0; frame < 6; ++frame) {
+    Frame();
+    const std::string at = std::to_string(frame) + " ";
+    if (input->GetPointerDown()) seen.push_back(at + "down");
+    if (input->GetPointerUp()) seen.push_back(at + "up");
+    if (input->GetBackDown()) seen.push_back(at + "back");
+    if (input->GetUpArrowDown()) seen.push_back(at + "arrow");
+    world.clock.Advance(0.05);
+  }
+  const std::vector<std::string> expected = {"2 down", "2 back", "2 arrow", "3 up", "4 down",
+                                             "5 up"};
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(SdlInputTest, KeysWentDownThisFrameOnly) {

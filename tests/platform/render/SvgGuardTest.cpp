@@ -124,6 +124,22 @@ TEST(SvgGuardTest, ASpriteOverTheBoundIsLoggedByNameAndDrawnAsNothing) {
   }
 }
 
+// Within the element bounds, but each element fills the whole picture: drawn at 4096 x 4096 it
+// would take tens of seconds, which two small timed drawings tell before it is tried.
+TEST(SvgGuardTest, ADocumentOverTheTimeBudgetIsRefusedFromASmallDrawing) {
+  const std::string svg =
+      Svg(Repeat("<rect width='100' height='100' fill='#336699' fill-opacity='0.5'/>", 5000));
+  EXPECT_FALSE(SvgTooCostly(svg).has_value());
+  SDL_Surface* drawn = RasterizeSvg(svg, 4096, 4096);
+  EXPECT_EQ(drawn, nullptr);
+  SDL_FreeSurface(drawn);
+  EXPECT_NE(std::string(SDL_GetError()).find("would take"), std::string::npos) << SDL_GetError();
+  // Small, the same document is drawn.
+  drawn = RasterizeSvg(svg, 32, 32);
+  EXPECT_NE(drawn, nullptr);
+  SDL_FreeSurface(drawn);
+}
+
 TEST(SvgGuardTest, APictureOverThePixelBudgetIsNotAllocated) {
   const std::string svg = Svg("<rect width='100' height='100'/>");
   EXPECT_EQ(RasterizeSvg(svg, 8192, 8192), nullptr);

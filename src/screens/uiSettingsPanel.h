@@ -1,0 +1,56 @@
+#pragma once
+// The settings panel over the home screen, behind its gear button: music, sound effects and
+// vibration, each switched on or off and stored; the advertising privacy question; and the
+// language screen.
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Ref.h"
+
+namespace upward {
+
+class Button;
+class GameObject;
+
+class uiSettingsPanel : public Component {
+ public:
+  Ref<GameObject> panel;
+  // Each switch's picture is onSprite while its setting is on, offSprite while it is off.
+  Ref<Button> musicSwitch;
+  Ref<Button> effectsSwitch;
+  Ref<Button> vibrationSwitch;
+  Ref<Button> privacyButton;
+  Ref<Button> languageButton;
+  Ref<Button> closeButton;
+  // The home screen's gear button, which opens the panel.
+  Ref<Button> settingsButton;
+  std::string onSprite;
+  std::string offSprite;
+
+  void Start() override;
+  // While the panel is up the promotion panel stays hidden, as under the consent question.
+  void Update() override;
+
+  void SettingsEnabler(bool act);
+  bool IsOpen() const;
+  void ToggleMusic();
+  void ToggleEffects();
+  void ToggleVibration();
+  // Asks the advertising consent question again, over this panel.
+  void OpenPrivacy();
+  // Closes the panel and goes to the language screen.
+  void OpenLanguage();
+  // Back on the panel: closes it.
+  void Back();
+  // Makes the panel's buttons pressable or not, while the consent question lies over it.
+  void ButtonsEnabler(bool act);
+
+ private:
+  // Shows every switch as its setting stands, and which of the rows can be used here.
+  void ShowSwitches();
+  void ShowSwitch(Button* b, bool on) const;
+  // The promotion panel was hidden for this panel and comes back when it closes.
+  bool hidPromotion_ = false;
+};
+
+}  // namespace upward
