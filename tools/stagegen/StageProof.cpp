@@ -254,6 +254,7 @@ nlohmann::json DifficultyEntry(const StageSolution& s) {
                           {"phases", phases}};
   // Reproducing such a stage needs the same measure: it decides which routes are taken.
   if (s.measured) entry["measured"] = true;
+  if (s.settled) entry["settled"] = true;
   return entry;
 }
 

@@ -271,8 +271,9 @@ std::optional<PhaseSolution> SharedRoute(int n, const StageDesign& design, int p
   for (size_t r = 0; r < runs.size() && r < 3; ++r) {
     const std::vector<int> taps = waited(runs[r].second);
     const ModelFigures model = ModelFairness(exact, taps, context.maxFrames, n, phase);
-    if (model.tightest < window || model.noisyClears < context.modelClearRate * model.trials)
-      continue;
+    const int needWindow = context.settle ? context.settleWindow : window;
+    const double needRate = context.settle ? context.settleRate : context.modelClearRate;
+    if (model.tightest < needWindow || model.noisyClears < needRate * model.trials) continue;
     PhaseSolution p;
     p.phase = phase;
     p.tapFrames = taps;
@@ -394,7 +395,7 @@ StageSolution SolveStageWithWindow(int n, const SolveContext& context, int windo
         }
         widest = lo;
       }
-      if (widest < context.minSlackFrames) {
+      if (widest < (context.settle ? 0 : context.minSlackFrames)) {
         ++dropped[widest < 0 ? "no route" : "too little slack"];
         good = false;
         break;
@@ -408,7 +409,9 @@ StageSolution SolveStageWithWindow(int n, const SolveContext& context, int windo
       // Less slack is tried only when none of them is taken.
       bool stop = false;
       for (int slack = widest;
-           slack >= std::max(context.minSlackFrames, widest - 3) && !found && !stop; --slack) {
+           slack >= std::max(context.settle ? 0 : context.minSlackFrames, widest - 3) && !found &&
+           !stop;
+           --slack) {
         if (!route(slack)) continue;
         std::vector<std::pair<ModelFigures, std::vector<int>>> ranked;
         // An even sample of them: neighbours in the search's order are near copies.
@@ -431,8 +434,10 @@ StageSolution SolveStageWithWindow(int n, const SolveContext& context, int windo
           // its recordings; the figures through the game say what was settled for.
           const int relax =
               attempt < context.relaxFrom ? 0 : 1 + (attempt - context.relaxFrom) / 40;
-          const int minWindow = std::max(2, window - relax);
-          const double minRate = std::max(0.4, context.modelClearRate - 0.1 * relax);
+          const int minWindow = context.settle ? context.settleWindow : std::max(2, window - relax);
+          const double minRate = context.settle
+                                     ? context.settleRate
+                                     : std::max(0.4, context.modelClearRate - 0.1 * relax);
           if (model.tightest < minWindow || model.noisyClears < minRate * model.trials - 1e-9) {
             why = "unfair on the model";
             continue;
@@ -466,6 +471,7 @@ StageSolution SolveStageWithWindow(int n, const SolveContext& context, int windo
     if (!good) continue;
     s.solved = true;
     s.measured = static_cast<bool>(context.measure);
+    s.settled = context.settle;
     s.problem = report();
     return s;
   }

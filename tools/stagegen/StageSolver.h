@@ -115,6 +115,7 @@ struct StageSolution {
   double period = 0.0;    // the stage's period, as the game finds it
   int attempt = 0;        // which draw of the design
   bool measured = false;  // its routes were also measured through the game while it was solved
+  bool settled = false;   // its routes were taken as the game cleared them, fair or not
   bool solved = false;
   std::string problem;  // why it is not solved, or why earlier draws were dropped
 };
@@ -152,6 +153,12 @@ struct SolveContext {
   int maxAttempts = 180;
   // The first draw tried (a reproduction starts at the committed one).
   int firstAttempt = 0;
+  // For a stage no fair draw was found for: routes are taken when the model finds them at least
+  // this fair (window and share of noisy clears) and the real game clears them, whatever the
+  // measure through the game says; the fairness tool's figures then say how far it falls short.
+  bool settle = false;
+  int settleWindow = 1;
+  double settleRate = 0.0;
   // A draw whose tightest window is narrower than 2 × this + 1 frames is redrawn: a route a
   // frame wide is no fair climb for a person (the last draw is taken whatever its slack).
   int minSlackFrames = 2;

@@ -1,12 +1,15 @@
 // upward_stagegen: writes the 200 stage templates from the pattern library, finds a winning
-// recording for each at each of the four phases on a model sampled from the real game, proves
+// recording for each at each of the sixteen phases on a model sampled from the real game, proves
 // it on the game, measures it through the game against the fairness goals, and writes the
 // recordings and the difficulty table. Its output is committed; the build only copies it. With
 // --model-only the model alone judges fairness (faster, for trying a pattern), and the figures
-// through the game are upward_fairness's to check.
+// through the game are upward_fairness's to check; --settle W:S takes routes the model finds that
+// fair (window W, share S of noisy clears) and the game clears, whatever the measure through the
+// game says, for stages no fair draw was found for; --draws FIRST-END tries those draws of each
+// stage instead of 0-180.
 //
 //   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B|N,M,...] [--jobs N]
-//                   [--model-only] [--explain N:DRAW]
+//                   [--model-only] [--settle WINDOW:SHARE] [--draws FIRST-END] [--explain N:DRAW]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -94,7 +97,10 @@ int main(int argc, char** argv) {
   std::vector<int> stages;
   for (int n = 1; n <= upward::STAGE_COUNT; ++n) stages.push_back(n);
   int explainStage = 0, explainAttempt = 0;
-  bool measure = true;
+  int firstDraw = 0, maxDraws = 0;
+  bool measure = true, settle = false;
+  int settleWindow = 1;
+  double settleRate = 0.0;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -106,6 +112,22 @@ int main(int argc, char** argv) {
       jobs = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--model-only") {
       measure = false;
+    } else if (a == "--settle" && i + 1 < argc) {
+      // The least fairness on the model a settled route needs: window frames and noisy share.
+      if (std::sscanf(argv[++i], "%d:%lf", &settleWindow, &settleRate) != 2 || settleWindow < 1 ||
+          !(settleRate >= 0.0 && settleRate <= 1.0)) {
+        std::fprintf(stderr, "upward_stagegen: --settle needs WINDOW:SHARE\n");
+        return 2;
+      }
+      settle = true;
+      measure = false;
+    } else if (a == "--draws" && i + 1 < argc) {
+      // Where the draws of a stage begin and end: past the draws an earlier run tried in vain.
+      if (std::sscanf(argv[++i], "%d-%d", &firstDraw, &maxDraws) != 2 || firstDraw < 0 ||
+          maxDraws <= firstDraw) {
+        std::fprintf(stderr, "upward_stagegen: --draws needs FIRST-END\n");
+        return 2;
+      }
     } else if (a == "--explain" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%d:%d", &explainStage, &explainAttempt) != 2 ||
           explainStage < 1 || explainStage > upward::STAGE_COUNT || explainAttempt < 0) {
@@ -134,14 +156,16 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                   "A-B|N,M,...] [--jobs N] [--model-only] [--explain N:DRAW]\n");
+                   "A-B|N,M,...] [--jobs N] [--model-only] [--settle WINDOW:SHARE] [--draws FIRST-END] "
+                   "[--explain N:DRAW]\n");
       return 2;
     }
   }
   if (data.empty() || content.empty()) {
     std::fprintf(stderr,
                  "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                 "A-B|N,M,...] [--jobs N] [--model-only] [--explain N:DRAW]\n");
+                 "A-B|N,M,...] [--jobs N] [--model-only] [--settle WINDOW:SHARE] [--draws FIRST-END] "
+                 "[--explain N:DRAW]\n");
     return 2;
   }
   std::string error;
@@ -170,7 +194,14 @@ int main(int argc, char** argv) {
     if (!j.is_discarded() && j.contains("stages"))
       for (const auto& e : j["stages"]) entries[e.value("stage", 0)] = e;
   }
-  const SolveContext context = RealGameContext(data, *shape, *setup, measure);
+  SolveContext context = RealGameContext(data, *shape, *setup, measure);
+  context.settle = settle;
+  context.settleWindow = settleWindow;
+  context.settleRate = settleRate;
+  if (maxDraws > 0) {
+    context.firstAttempt = firstDraw;
+    context.maxAttempts = maxDraws;
+  }
   const auto start = std::chrono::steady_clock::now();
   // Each stage is solved in a process of its own: it writes only its own files.
   const std::vector<nlohmann::json> results = upward::fairness::RunInProcesses(
