@@ -322,7 +322,11 @@ TEST(StagesTest, EveryCommittedTemplateIsItsDesignAndEveryLayoutDiffers) {
 // Solving from the committed draw of a sample of stages gives the committed template and
 // recordings; the whole run, with every draw before it, is the generator's (about its time, see
 // the README).
-TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
+// Each stage is a case of its own: a generation of sixteen phases takes minutes under the
+// sanitizers.
+class GeneratorReproduction : public ::testing::TestWithParam<int> {};
+
+TEST_P(GeneratorReproduction, TheGeneratorReproducesTheCommittedFiles) {
   TempDir dir;
   const std::string data = ScratchData(dir);
   std::string error;
@@ -332,7 +336,8 @@ TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
   ASSERT_TRUE(setup) << error;
   const nlohmann::json table = DifficultyFile();
   ASSERT_TRUE(table.contains("stages"));
-  for (int n : {9, 44}) {
+  {
+    const int n = GetParam();
     const nlohmann::json& committed = table["stages"][static_cast<size_t>(n - 1)];
     SolveContext context =
         RealGameContext(data, *shape, *setup, committed.value("measured", false));
@@ -358,6 +363,8 @@ TEST(StagesTest, TheGeneratorReproducesTheCommittedFiles) {
         EXPECT_EQ(it.value(), committed["phases"][k][it.key()]) << name << " " << it.key();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stages, GeneratorReproduction, ::testing::Values(9, 44));
 
 // The generator measures the very taps its recordings hold, to the recording's precision: a tap
 // shifted by noise then falls in the same frame in both.
