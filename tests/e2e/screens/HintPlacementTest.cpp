@@ -14,6 +14,7 @@
 
 #include "app/StageTest.h"
 #include "e2e/GameRun.h"
+#include "e2e/screens/ScreenShapes.h"
 #include "hazards/GravCannon.h"
 #include "hazards/HazardWarmUp.h"
 #include "hazards/Turret.h"
@@ -167,27 +168,6 @@ std::map<int, std::vector<Element>> SweepStages() {
   return out;
 }
 
-// A screen shape and its phone insets (pixels: top, bottom, left, right).
-struct Shape {
-  int w;
-  int h;
-  int insets[4] = {0, 0, 0, 0};
-};
-
-// 9:16, 9:19.5, 9:20, 3:4 and 16:9, each bare and with a notch, rounded corners and a system bar.
-const Shape SHAPES[] = {
-    {540, 960},
-    {1080, 2340},
-    {1080, 2400},
-    {1536, 2048},
-    {1920, 1080},
-    {540, 960, {40, 24, 12, 12}},
-    {1080, 2340, {110, 60, 30, 30}},
-    {1080, 2400, {96, 48, 0, 0}},
-    {1536, 2048, {60, 40, 40, 40}},
-    {1920, 1080, {0, 0, 90, 90}},
-};
-
 bool Overlap(const UIRect& a, const UIRect& b) {
   const UIRect both = a.Intersect(b);
   return both.width > 0.0f && both.height > 0.0f;
@@ -209,9 +189,8 @@ TEST(HintPlacementTest, TheHintCoversNoStageElementOnAnyShape) {
   ASSERT_EQ(stages.size(), static_cast<size_t>(StageController::MAX_STAGE))
       << "every stage of the data folder";
 
-  for (const Shape& shape : SHAPES) {
-    const SafeArea safeArea = SafeArea::FromPixels(shape.insets[0], shape.insets[1],
-                                                   shape.insets[2], shape.insets[3], shape.w, shape.h);
+  for (const ScreenSize& shape : SHAPES) {
+    const SafeArea safeArea = shape.safeArea();
     const std::string name = std::to_string(shape.w) + "x" + std::to_string(shape.h) +
                              (shape.insets[0] + shape.insets[1] + shape.insets[2] + shape.insets[3] > 0
                                   ? " with insets"
