@@ -229,8 +229,10 @@ class PageTest(unittest.TestCase):
         consent = [rect for path, rect in buttons.items() if path.endswith("NonPersonalisedButton")]
         if consent:
             self.press(consent[0])
-            b.wait_for("Object.keys(upwardState().game.buttons).some("
-                       "function (p) { return p.endsWith('PlayButton'); })", timeout=30)
+        # The home screen's buttons come up as it settles (a panel easing out can cover Play for
+        # a moment): the screen is ready once Play can be pressed.
+        b.wait_for("Object.keys(upwardState().game.buttons).some("
+                   "function (p) { return p.endsWith('PlayButton'); })", timeout=30)
         return seconds
 
     def button(self, state, name):
