@@ -72,13 +72,18 @@ std::vector<double> RecordingTaps(int n, int phase) {
   return JumpTapsOf(script.events);
 }
 
-StageTestResult Play(int n, std::vector<double> taps, double limit, int phase = 0) {
+StageTestConfig PhaseConfig(int n, int phase, double limit) {
   StageTestConfig config;
   config.dataDir = DataDir();
   config.stage = n;
   config.phase = phase;
-  config.taps = std::move(taps);
   config.timeLimit = limit;
+  return config;
+}
+
+StageTestResult Play(int n, std::vector<double> taps, double limit, int phase = 0) {
+  StageTestConfig config = PhaseConfig(n, phase, limit);
+  config.taps = std::move(taps);
   return RunStageTest(config);
 }
 
@@ -192,12 +197,7 @@ TEST(StagesTest, APreparedStagePlaysEachClimbAsAFreshStageTestDoes) {
     std::vector<double> short1(recording.begin(), recording.end() - 1);
     std::vector<double> late = recording;
     for (double& t : late) t += 0.4;
-    StageTestConfig config;
-    config.dataDir = DataDir();
-    config.stage = n;
-    config.phase = phase;
-    config.timeLimit = 20.0;
-    PreparedStage prepared(config);
+    PreparedStage prepared(PhaseConfig(n, phase, 20.0));
     ASSERT_TRUE(prepared.atControl().error.empty()) << prepared.atControl().error;
     for (const std::vector<double>& taps : {recording, short1, late, std::vector<double>{}}) {
       const StageTestResult fresh = Play(n, taps, 20.0, phase);
@@ -216,12 +216,7 @@ TEST(StagesTest, FromStageElevenNeverTappingAndTappingOnEveryFrameFail) {
   for (int m = 1; m <= 30 * 30; ++m) everyFrame.push_back((m - 0.5) / 30.0);
   for (int n : StagesToPlay(FIRST_GUARDED_STAGE)) {
     for (int phase : PhasesToPlay(n)) {
-      StageTestConfig config;
-      config.dataDir = DataDir();
-      config.stage = n;
-      config.phase = phase;
-      config.timeLimit = 30.0;
-      PreparedStage prepared(config);
+      PreparedStage prepared(PhaseConfig(n, phase, 30.0));
       ASSERT_TRUE(prepared.atControl().error.empty()) << prepared.atControl().error;
       EXPECT_FALSE(prepared.Play({}).cleared)
           << "stage " << n << " phase " << phase << " cleared without a tap";
