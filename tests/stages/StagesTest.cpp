@@ -336,7 +336,10 @@ TEST_P(GeneratorReproduction, TheGeneratorReproducesTheCommittedFiles) {
     const nlohmann::json& committed = table["stages"][static_cast<size_t>(n - 1)];
     SolveContext context =
         RealGameContext(data, *shape, *setup, committed.value("measured", false));
+    // The committed draw alone: the draws before it, and the comparison of the draws that
+    // meet the goals, are the generator's whole run.
     context.firstAttempt = committed["design"].get<int>();
+    context.maxAttempts = context.firstAttempt + 1;
     const StageSolution s = SolveStage(n, context);
     ASSERT_TRUE(s.solved) << "stage " << n << ": " << s.problem;
     const std::string name = "Stage" + std::to_string(n);
@@ -375,7 +378,8 @@ TEST(StagesTest, TheGeneratorMeasuresTheTapsItsRecordingHolds) {
 }
 
 // What the stages hold: each moving kind first alone on a stage of its own, then in at least 30
-// stages; neighbours never share their set of patterns.
+// stages; no two stages of a group of 20 share their set of patterns, nor neighbours across
+// groups; every group from the second opens with a pattern no stage before it holds.
 TEST(StagesTest, EachKindIsIntroducedAloneThenMixedAndNeighboursDiffer) {
   struct Kind {
     const char* name;
@@ -433,35 +437,52 @@ TEST(StagesTest, EachKindIsIntroducedAloneThenMixedAndNeighboursDiffer) {
       }
     EXPECT_GE(holds[k].size(), 31u) << kinds[k].name << " in too few stages";
   }
-  for (int n = FIRST_GUARDED_STAGE + 1; n <= STAGE_COUNT; ++n) {
-    std::vector<std::string> a = StagePatterns(n - 1), b = StagePatterns(n);
-    EXPECT_NE(std::set<std::string>(a.begin(), a.end()), std::set<std::string>(b.begin(), b.end()))
-        << "stages " << n - 1 << " and " << n;
+  auto setOf = [](int n) {
+    const std::vector<std::string> names = StagePatterns(n);
+    return std::set<std::string>(names.begin(), names.end());
+  };
+  for (int n = FIRST_GUARDED_STAGE + 1; n <= STAGE_COUNT; ++n)
+    EXPECT_NE(setOf(n - 1), setOf(n)) << "stages " << n - 1 << " and " << n;
+  std::set<std::string> seen;
+  for (int first = 1; first <= STAGE_COUNT; first += 20) {
+    std::set<std::set<std::string>> sets;
+    bool opensWithNew = false;
+    for (int n = std::max(first, FIRST_GUARDED_STAGE); n < first + 20; ++n) {
+      EXPECT_TRUE(sets.insert(setOf(n)).second) << "stage " << n << " repeats a set of its group";
+      if (n == first)
+        for (const std::string& name : setOf(n)) opensWithNew = opensWithNew || !seen.count(name);
+    }
+    if (first > 20) EXPECT_TRUE(opensWithNew) << "the group from stage " << first;
+    for (int n = std::max(first, FIRST_GUARDED_STAGE); n < first + 20; ++n)
+      for (const std::string& name : setOf(n)) seen.insert(name);
   }
 }
 
-// The fairness figures the tool wrote for every stage and phase meet the goals, but on the
-// stages marked settled: windows of at least 8 frames on stages 1 to 10 and 5 after, 70 % of the
-// noisy trials clearing, and from stage 41 on a median tightest window per 20 stages of at least
-// 0.7 of the group before.
+// The fairness figures the tool wrote for every stage and phase meet the goals at every stage:
+// every tap free to move alone 4 frames each way on stages 1 to 10 and 2 after, 70 % of the
+// noisy trials clearing at every phase; and the climb grows harder, group by group of 20.
 TEST(StagesTest, TheCommittedFairnessFiguresMeetTheGoals) {
   const nlohmann::json table = DifficultyFile();
   ASSERT_TRUE(table.contains("stages"));
   for (const auto& e : table["stages"]) {
     const int n = e["stage"];
     ASSERT_EQ(e["phases"].size(), static_cast<size_t>(PHASES)) << "stage " << n;
-    // A stage no fair draw was found for was settled for the fairest route the game clears:
-    // it clears at every phase, and its figures say how far it falls short of the goals.
-    const bool settled = e.value("settled", false);
+    EXPECT_FALSE(e.contains("settled")) << "stage " << n;
     for (const auto& p : e["phases"]) {
       ASSERT_TRUE(p.contains("tightestWindow")) << "stage " << n << " not measured";
       EXPECT_TRUE(p.value("clears", false)) << "stage " << n << " phase " << p["phase"];
-      if (settled) continue;
-      EXPECT_GE(p["tightestWindow"].get<int>(), MinWindowFrames(n))
-          << "stage " << n << " phase " << p["phase"];
+      ASSERT_EQ(p["earlier"].size(), p["later"].size());
+      ASSERT_EQ(p["earlier"].size(), p["taps"].get<size_t>());
+      for (size_t t = 0; t < p["earlier"].size(); ++t) {
+        EXPECT_GE(p["earlier"][t].get<int>(), MinReachFrames(n))
+            << "stage " << n << " phase " << p["phase"] << " tap " << t;
+        EXPECT_GE(p["later"][t].get<int>(), MinReachFrames(n))
+            << "stage " << n << " phase " << p["phase"] << " tap " << t;
+      }
       EXPECT_GE(p["noisyClears"].get<double>(), MIN_CLEAR_RATE * p["trials"].get<double>())
           << "stage " << n << " phase " << p["phase"];
       EXPECT_EQ(p["trials"].get<int>(), 40);
+      EXPECT_EQ(p["trials60"].get<int>(), 40);
     }
   }
   const nlohmann::json& groups = table["groups"];
@@ -470,12 +491,17 @@ TEST(StagesTest, TheCommittedFairnessFiguresMeetTheGoals) {
   nlohmann::json summed = table;
   ASSERT_TRUE(fairness::MergeIntoTable(summed, {}));
   EXPECT_EQ(summed["groups"], groups);
-  // The teaching stages' windows are wide (a median of 14 frames); after them the climb narrows
-  // gradually.
-  for (size_t g = 2; g < groups.size(); ++g)
-    EXPECT_GE(groups[g]["medianWindow"].get<double>(),
-              0.7 * groups[g - 1]["medianWindow"].get<double>())
-        << groups[g]["stages"];
+  // The median clear rate at 30 ms falls from at least 97 % on stages 1-20 to 75-85 % on
+  // 181-200, no group easier than the one before it by more than 3 points; the rate at 60 ms
+  // falls too.
+  auto rate = [&](size_t g, const char* key) { return groups[g][key].get<double>(); };
+  EXPECT_GE(rate(0, "medianClearRate"), 0.97);
+  EXPECT_GE(rate(9, "medianClearRate"), 0.75);
+  EXPECT_LE(rate(9, "medianClearRate"), 0.85);
+  for (size_t g = 1; g < groups.size(); ++g)
+    for (const char* key : {"medianClearRate", "medianClearRate60"})
+      EXPECT_LE(rate(g, key), rate(g - 1, key) + 0.03 + 1e-9) << groups[g]["stages"] << " " << key;
+  EXPECT_LT(rate(9, "medianClearRate60"), rate(0, "medianClearRate60"));
 }
 
 // The same figures measured again here, through the game, on a sample of stage phases.
@@ -485,7 +511,7 @@ TEST(StagesTest, ASampleOfStagesIsFairThroughTheGame) {
     settings.maxReach = 4;
     const fairness::PhaseFigures f = fairness::MeasureRecording(DataDir(), n, phase, settings);
     ASSERT_TRUE(f.clears) << "stage " << n;
-    EXPECT_GE(f.tightestWindow, MinWindowFrames(n)) << "stage " << n << " phase " << phase;
+    EXPECT_GE(f.tightestReach, MinReachFrames(n)) << "stage " << n << " phase " << phase;
     EXPECT_GE(f.clearRate(), MIN_CLEAR_RATE) << "stage " << n << " phase " << phase;
   }
 }

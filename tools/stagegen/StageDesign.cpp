@@ -79,6 +79,27 @@ struct Builder {
     return Slider(y, r.Int(0, 1) == 0, travel, holds * split, holds * (1.0f - split));
   }
 
+  // A bar that sweeps in from beyond one side of the screen, across the column and out beyond
+  // the other, then back: it rests out of sight, so the player sees it only as it comes.
+  Hazard& Sweeper(float y, bool fromLeft) {
+    Hazard h;
+    h.kind = Hazard::Kind::Slider;
+    h.width = R3(Lerp(0.9f, 1.4f, diff) * r.Range(0.9f, 1.1f));
+    const float out = R3(VIEW_HALF_WIDTH + h.width * 0.5f + 0.05f);
+    h.x = fromLeft ? -out : out;
+    h.x2 = fromLeft ? out : -out;
+    h.y = R3(y);
+    h.height = BAR_HEIGHT;
+    h.travel = R3(Lerp(1.5f, 0.95f, diff) * r.Range(0.9f, 1.1f) * ease);
+    const float holds = Lerp(2.2f, 1.2f, diff) * r.Range(0.9f, 1.1f) * ease;
+    const float split = r.Range(0.3f, 0.7f);
+    h.hold1 = R3(holds * split);
+    h.hold2 = R3(holds * (1.0f - split));
+    h.period = R3(h.hold1 + h.hold2 + 2.0f * h.travel);
+    d.hazards.push_back(h);
+    return d.hazards.back();
+  }
+
   void Walls(float y, float height) {
     const float gap = Lerp(0.5f, 0.28f, diff) * r.Range(0.9f, 1.1f);
     const float innerLeft = COLUMN_X - 0.2f - gap;
@@ -287,6 +308,77 @@ float PatCannon(Builder& b, float base) {
   return 1.3f;
 }
 
+// The combinations that open the groups of 20 stages, each new when its group begins.
+float PatSwitchGate(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  const float bar = base + 0.05f + b.r.Range(0.8f, 0.9f);
+  b.Switch(bar);
+  b.Gate(bar + b.r.Range(0.6f, 0.7f));
+  return bar + 0.85f - base;
+}
+float PatBlockPair(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  const float low = base + 0.05f + b.r.Range(0.8f, 0.9f);
+  Hazard& first = b.Block(low);
+  const bool left = first.goingLeft;
+  Hazard& second = b.Block(low + b.r.Range(0.62f, 0.72f));
+  second.goingLeft = !left;
+  return second.y + 0.4f - base;
+}
+float PatSweep(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  b.Sweeper(base + 0.05f + b.r.Range(0.8f, 0.95f), b.r.Int(0, 1) == 0);
+  return 1.3f;
+}
+// Two timed sections with a floor to rest on between them.
+float PatRestBetween(Builder& b, float base) {
+  b.Gate(base + 0.3f);
+  const float rest = base + b.r.Range(0.9f, 1.0f);
+  b.FloorAt(rest);
+  b.Gate(rest + b.r.Range(0.8f, 0.92f));
+  return rest + 1.2f - base;
+}
+float PatPendulumGate(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  const Hazard& h = b.Pendulum(base + 0.05f + b.r.Range(0.85f, 1.0f));
+  const float bob = h.y - h.length;
+  b.Gate(bob + b.r.Range(0.75f, 0.85f));
+  return bob + 1.1f - base;
+}
+float PatSwitchPair(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  const float low = base + 0.05f + b.r.Range(0.8f, 0.9f);
+  Hazard& first = b.Switch(low);
+  const Hazard copy = first;
+  Hazard& second = b.Switch(low + b.r.Range(0.6f, 0.7f));
+  // The bars switch together, too close for the character to stop between them: the way
+  // through is one rise while both are off.
+  second.delay = copy.delay;
+  second.period = copy.period;
+  second.onEnabled = copy.onEnabled;
+  return second.y + 0.4f - base;
+}
+float PatSliderGate(Builder& b, float base) {
+  b.Slider(base + 0.3f);
+  b.Gate(base + 0.3f + b.r.Range(0.6f, 0.7f));
+  return 1.3f;
+}
+float PatBlockSwitch(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  const float low = base + 0.05f + b.r.Range(0.8f, 0.9f);
+  b.Block(low);
+  const Hazard& bar = b.Switch(low + b.r.Range(0.62f, 0.72f));
+  return bar.y + 0.4f - base;
+}
+float PatSweepPair(Builder& b, float base) {
+  b.FloorAt(base + 0.05f);
+  const bool left = b.r.Int(0, 1) == 0;
+  const float low = base + 0.05f + b.r.Range(0.8f, 0.9f);
+  b.Sweeper(low, left);
+  const Hazard& upper = b.Sweeper(low + b.r.Range(0.62f, 0.72f), !left);
+  return upper.y + 0.4f - base;
+}
+
 struct PatternEntry {
   const char* name;
   Pattern build;
@@ -294,6 +386,7 @@ struct PatternEntry {
   int firstStage;   // the stage that introduces it; mixes use it after that
   float maxHeight;  // the most height it takes
   bool floorFirst;  // its lowest element is a floor to rest on
+  bool opensGroup = false;  // it opens a group of 20 stages among others, not alone
 };
 
 // The height the guard gate and the floor below it take above the last pattern.
@@ -319,6 +412,15 @@ const PatternEntry PATTERNS[] = {
     {"turret", PatTurret, 3.0f, 3.0f, TURRET_INTRO, 1.3f, true},
     {"random-turret", PatRandomTurret, 3.0f, 3.0f, RANDOM_TURRET_INTRO, 1.3f, true},
     {"cannon", PatCannon, 3.0f, 3.5f, CANNON_INTRO, 1.3f, true},
+    {"switch-gate", PatSwitchGate, 1.5f, 2.0f, 21, 1.8f, true, true},
+    {"block-pair", PatBlockPair, 1.5f, 2.0f, 41, 1.95f, true, true},
+    {"sweep", PatSweep, 1.5f, 2.5f, 61, 1.3f, true, true},
+    {"rest-between", PatRestBetween, 1.5f, 2.0f, 81, 2.3f, false, true},
+    {"pendulum-gate", PatPendulumGate, 1.5f, 2.0f, 101, 2.3f, true, true},
+    {"switch-pair", PatSwitchPair, 1.5f, 2.0f, 121, 1.95f, true, true},
+    {"slider-gate", PatSliderGate, 1.5f, 2.0f, 141, 1.3f, false, true},
+    {"block-switch", PatBlockSwitch, 1.5f, 2.0f, 161, 1.95f, true, true},
+    {"sweep-pair", PatSweepPair, 1.5f, 2.5f, 181, 1.95f, true, true},
 };
 
 // The first stages each teach one idea with generous timing.
@@ -508,26 +610,45 @@ int DesignRandom::Int(int a, int b) {
 
 namespace {
 
+// The stage's difficulty: rising from 0 after the teaching stages to 1 at the last, in a
+// saw-tooth of ten stages whose tenth, a breather, falls back.
 float Difficulty(int n) {
-  return n <= 10 ? 0.0f : static_cast<float>(n - 11) / static_cast<float>(STAGE_COUNT - 11);
+  if (n <= 10) return 0.0f;
+  const float base = static_cast<float>(n - 11) / static_cast<float>(STAGE_COUNT - 11);
+  const int ten = (n - 1) % 10;
+  const float tooth = ten == 9 ? -0.12f : 0.06f * (static_cast<float>(ten) / 8.0f - 0.5f);
+  return std::clamp(base + tooth, 0.0f, 1.0f);
 }
 
-// The patterns of stage n, bottom to top: the same for every draw of the stage, so that its
-// neighbours can be told apart before either is solved.
+// The room the patterns may take, the guard gate's kept aside.
+constexpr float PATTERN_ROOM = CONTENT_TOP - CONTENT_BOTTOM - GUARD_ROOM;
+
+float Gap(float diff) { return Lerp(0.6f, 0.15f, diff); }
+
+float HeightOf(const std::vector<const PatternEntry*>& patterns, float diff) {
+  float height = 0.0f;
+  for (const PatternEntry* p : patterns) height += p->maxHeight + Gap(diff);
+  return height;
+}
+
+// The patterns of stage n, bottom to top: the same for every draw of the stage, so that the
+// stages of a group can be told apart before any is solved.
 std::vector<const PatternEntry*> PatternsOfStage(int n) {
+  std::vector<const PatternEntry*> out;
   for (const PatternEntry& p : PATTERNS)
-    if (p.firstStage == n && n > 10) return {&p};
+    if (p.firstStage == n && n > 10) {
+      if (!p.opensGroup) return {&p};
+      out.push_back(&p);
+    }
   const float diff = Difficulty(n);
   DesignRandom r(static_cast<std::uint64_t>(n) * 15485863u + 17u);
-  // Longer climbs with more patterns as the stages go on: two at first, up to six.
+  // Longer climbs with more patterns as the stages go on: two at first, up to six; a breather
+  // holds two.
   const int wanted =
-      n < 21
+      n < 21 || IsBreather(n)
           ? 2
           : std::clamp(static_cast<int>(std::lround(Lerp(2.0f, 5.4f, diff))) + r.Int(0, 1), 2, 6);
-  std::vector<const PatternEntry*> out;
-  float height = 0.0f;
-  // Room is kept at the bottom for the guard gate a draw may hold.
-  const float room = CONTENT_TOP - CONTENT_BOTTOM;
+  float height = HeightOf(out, diff);
   for (int guard = 0; guard < 40 && static_cast<int>(out.size()) < wanted; ++guard) {
     float total = 0.0f;
     for (const PatternEntry& p : PATTERNS)
@@ -541,9 +662,8 @@ std::vector<const PatternEntry*> PatternsOfStage(int n) {
       if (pick < 0.0f) break;
     }
     // The room each takes at most, with the widest gap after it.
-    const float gap = Lerp(0.6f, 0.15f, diff);
-    if (height + chosen->maxHeight + gap + GUARD_ROOM > room) continue;
-    height += chosen->maxHeight + gap;
+    if (height + chosen->maxHeight + Gap(diff) > PATTERN_ROOM) continue;
+    height += chosen->maxHeight + Gap(diff);
     out.push_back(chosen);
   }
   return out;
@@ -555,19 +675,38 @@ std::set<std::string> NamesOf(const std::vector<const PatternEntry*>& patterns) 
   return names;
 }
 
-// The drawn patterns, less what would repeat the previous stage's set: neighbours never share one.
+constexpr int GROUP = 20;
+
+// The drawn patterns of stages first..n of one group of 20, each changed where it would repeat
+// the set of an earlier stage of the group (or, for the group's first, the stage before it):
+// the last pattern is swapped for another that fits, or dropped.
 std::vector<const PatternEntry*> FinalPatterns(int n) {
-  std::vector<const PatternEntry*> patterns = PatternsOfStage(n);
-  if (n <= 11) return patterns;
-  const std::set<std::string> before = NamesOf(FinalPatterns(n - 1));
-  while (patterns.size() > 1 && NamesOf(patterns) == before) patterns.pop_back();
-  // Down to one pattern and still the same set: the first other pattern the stage may hold.
-  if (NamesOf(patterns) == before)
-    for (const PatternEntry& p : PATTERNS)
-      if (p.firstStage < n && before.count(p.name) == 0) {
-        patterns = {&p};
+  if (n <= 10) return {};
+  const int first = std::max(11, (n - 1) / GROUP * GROUP + 1);
+  std::set<std::set<std::string>> used;
+  if (first > 11) used.insert(NamesOf(FinalPatterns(first - 1)));
+  std::vector<const PatternEntry*> patterns;
+  for (int m = first; m <= n; ++m) {
+    patterns = PatternsOfStage(m);
+    const float diff = Difficulty(m);
+    while (used.count(NamesOf(patterns)) != 0) {
+      bool changed = false;
+      const PatternEntry* last = patterns.back();
+      for (const PatternEntry& p : PATTERNS) {
+        if (p.firstStage >= m || &p == last) continue;
+        std::vector<const PatternEntry*> other = patterns;
+        other.back() = &p;
+        if (HeightOf(other, diff) > PATTERN_ROOM || used.count(NamesOf(other)) != 0) continue;
+        patterns = other;
+        changed = true;
         break;
       }
+      if (changed) break;
+      if (patterns.size() == 1) break;
+      patterns.pop_back();
+    }
+    used.insert(NamesOf(patterns));
+  }
   return patterns;
 }
 
@@ -587,7 +726,7 @@ bool IsIntroduction(int n) {
   return patterns.size() == 1 && patterns.front()->firstStage == n;
 }
 
-bool IsBreather(int n) { return n >= 21 && n <= 40 && n % 4 == 0; }
+bool IsBreather(int n) { return n > 10 && n % 10 == 0; }
 
 StageDesign DesignStage(int n, int attempt) {
   StageDesign d;
@@ -605,6 +744,7 @@ StageDesign DesignStage(int n, int attempt) {
   const bool intro = IsIntroduction(n);
   // A kind's first stage gives it room: slower, with longer rests.
   if (intro) b.ease = 1.35f;
+  if (IsBreather(n)) b.ease = 1.2f;
   std::string idea;
   const bool guarded = attempt >= FIRST_GUARDED_ATTEMPT;
   float cursor = CONTENT_BOTTOM + (intro ? 1.2f : 0.0f);

@@ -83,12 +83,8 @@ StageDesign DesignStage(int n, int attempt = 0);
 
 // The stage that introduces a moving kind alone, with a wide window before mixes hold it.
 bool IsIntroduction(int n);
-// Stages that ease off between harder ones, every fourth of 21 to 40, so that the climb after the
-// teaching stages, whose windows are wide, narrows gradually instead of all at once.
+// Stages that ease off after the nine before them, whose difficulty rises: every tenth from 20.
 bool IsBreather(int n);
-// The narrowest window the generator asks of each of them, in frames.
-constexpr int INTRODUCTION_WINDOW_FRAMES = 7;
-constexpr int BREATHER_WINDOW_FRAMES = 7;
 
 // The longest cycle of a design's switches, loops and turret timers, as the game finds it.
 float DesignPeriod(const StageDesign& design);

@@ -220,17 +220,19 @@ SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, P
   };
   if (measureFairness) {
     c.measure = [dataDir](const StageDesign& design, int phase, const std::vector<int>& taps,
-                          int window) {
+                          int reach) -> std::optional<int> {
       fairness::Settings settings;
-      settings.requiredWindow = window;
+      settings.requiredReach = reach;
       settings.requiredClears =
           static_cast<int>(std::ceil(MIN_CLEAR_RATE * settings.trials - 1e-9));
-      // Whether the goals are met is all that decides; the figures are upward_fairness's to
-      // write, from the recordings as committed.
+      // Whether the goals are met decides, and the clear rate picks the draw; the figures are
+      // upward_fairness's to write, from the recordings as committed.
       settings.stopAtGoal = true;
+      settings.countEveryTrial = true;
       const fairness::PhaseFigures f =
           fairness::Measure(dataDir, design.number, phase, TapTimes(taps), settings);
-      return f.clears && !f.belowGoal;
+      if (!f.clears || f.belowGoal) return std::nullopt;
+      return f.noisyClears;
     };
   }
   return c;
@@ -254,7 +256,6 @@ nlohmann::json DifficultyEntry(const StageSolution& s) {
                           {"phases", phases}};
   // Reproducing such a stage needs the same measure: it decides which routes are taken.
   if (s.measured) entry["measured"] = true;
-  if (s.settled) entry["settled"] = true;
   return entry;
 }
 

@@ -26,13 +26,10 @@ std::optional<Timeline> SampleTimeline(const std::string& dataDir, int stage, in
 
 // Solving on the real game: the design's template is written into the data folder, sampled,
 // its recordings played there by the stage test and, when `measureFairness`, measured through
-// the game against the goals (every tap's window as wide as the solver asks, and 70 % of the
+// the game against the goals (every tap's reach as wide as the solver asks, and 70 % of the
 // noisy trials clearing).
 SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, PlaySetup setup,
                              bool measureFairness);
-
-// The share of noisy trials that must clear.
-constexpr double MIN_CLEAR_RATE = 0.7;
 
 // The tap times a recording holds for the given frames.
 std::vector<double> TapTimes(const std::vector<int>& tapFrames);

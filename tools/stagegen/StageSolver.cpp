@@ -20,6 +20,8 @@ constexpr float FRAME = 1.0f / StageModel::FRAMES_PER_SECOND;
 constexpr double FRAMES_PER_SECOND_D = StageModel::FRAMES_PER_SECOND;
 // Recordings tap as a quick player can, at most six times a second, not on every frame.
 constexpr int MIN_TAP_GAP = 5;
+// The earliest frame of play a recording taps in.
+constexpr int FIRST_TAP_FRAME = 6;
 
 // The search widens every deadly part of the stage by up to this many frames each side in time,
 // and by this much in space, so that what it finds survives the model's small errors.
@@ -157,7 +159,9 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
     int sinceTap;  // frames since the last tap, counted up to MIN_TAP_GAP
   };
   std::vector<Node> nodes;
-  nodes.push_back({State{setup_.startY, 0.0f, 0, 0}, -1, false, 0, MIN_TAP_GAP});
+  // The first tap comes some frames into play, so that a person's early error does not fall
+  // before play starts, where it is lost.
+  nodes.push_back({State{setup_.startY, 0.0f, 0, 0}, -1, false, 0, MIN_TAP_GAP - FIRST_TAP_FRAME});
   std::vector<int> layer{0};
   std::vector<int> nextLayer;
   std::unordered_map<std::uint64_t, int> seen;
@@ -226,15 +230,63 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
   return first;
 }
 
-int MinWindowFrames(int n) { return n <= 10 ? 8 : 5; }
+int MinReachFrames(int n) { return n <= 10 ? 4 : 2; }
 
-int TargetWindowFrames(int n) {
-  if (IsIntroduction(n)) return std::max(MinWindowFrames(n), INTRODUCTION_WINDOW_FRAMES);
-  if (IsBreather(n)) return std::max(MinWindowFrames(n), BREATHER_WINDOW_FRAMES);
-  return MinWindowFrames(n);
+ClearBand TargetClearBand(int n) {
+  // The teaching stages are all but always cleared; from there the middle of the band falls
+  // group by group of 20 to about 81 % in the last one. Within each ten stages it rises to the
+  // ninth, and the tenth is a breather.
+  if (n <= 10) return {0.97, 1.0};
+  const int group = (n - 1) / 20;
+  double centre = 0.985 - 0.019 * group;
+  const int ten = (n - 1) % 10;  // 0 .. 9
+  if (ten == 9) {
+    centre += 0.05;
+  } else {
+    centre += 0.02 - 0.04 * ten / 8.0;
+  }
+  centre = std::min(centre, 0.99);
+  return {std::max(MIN_CLEAR_RATE, centre - 0.035), std::min(1.0, centre + 0.035)};
 }
 
 namespace {
+
+// How far each tap may move alone on the model, each way, up to maxReach frames.
+std::pair<int, int> ModelReach(const StageModel& exact, const std::vector<int>& taps, size_t i,
+                               int maxFrames, int maxReach) {
+  int reach[2] = {0, 0};
+  for (int side = 0; side < 2; ++side) {
+    const int dir = side == 0 ? -1 : 1;
+    for (int d = 1; d <= maxReach; ++d) {
+      std::vector<int> moved = taps;
+      moved[i] += dir * d;
+      if (moved[i] < 1 || !exact.Play(moved, maxFrames).cleared) break;
+      ++reach[side];
+    }
+  }
+  return {reach[0], reach[1]};
+}
+
+// The route with each tap moved to the middle of the frames it may move to alone on the model:
+// a person's timing errs either way, so a tap with room on one side only is moved into it.
+std::vector<int> CentredTaps(const StageModel& exact, std::vector<int> taps, int maxFrames) {
+  constexpr int MIN_GAP = 3;
+  for (int pass = 0; pass < 2; ++pass) {
+    bool moved = false;
+    for (size_t i = 0; i < taps.size(); ++i) {
+      const auto [earlier, later] = ModelReach(exact, taps, i, maxFrames, 8);
+      int shift = (later - earlier) / 2;
+      if (shift < 0 && i > 0) shift = std::max(shift, taps[i - 1] + MIN_GAP - taps[i]);
+      if (shift > 0 && i + 1 < taps.size())
+        shift = std::min(shift, taps[i + 1] - MIN_GAP - taps[i]);
+      if (shift == 0 || taps[i] + shift < 1) continue;
+      taps[i] += shift;
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  return taps;
+}
 
 // The first phase's climb after the wait that suits this phase best, when the model finds it
 // fair and the real game confirms it: of the waits up to one period that let the climb through
@@ -242,7 +294,7 @@ namespace {
 // too being the one a person's waiting hits.
 std::optional<PhaseSolution> SharedRoute(int n, const StageDesign& design, int phase,
                                          const StageModel& exact, const PhaseSolution& first,
-                                         double period, int window, const SolveContext& context,
+                                         double period, int reach, const SolveContext& context,
                                          const std::vector<int>& every) {
   const int periodFrames =
       std::max(1, static_cast<int>(std::lround(period * StageModel::FRAMES_PER_SECOND)));
@@ -269,11 +321,10 @@ std::optional<PhaseSolution> SharedRoute(int n, const StageDesign& design, int p
     return a.first > b.first;
   });
   for (size_t r = 0; r < runs.size() && r < 3; ++r) {
-    const std::vector<int> taps = waited(runs[r].second);
+    const std::vector<int> taps = CentredTaps(exact, waited(runs[r].second), context.maxFrames);
     const ModelFigures model = ModelFairness(exact, taps, context.maxFrames, n, phase);
-    const int needWindow = context.settle ? context.settleWindow : window;
-    const double needRate = context.settle ? context.settleRate : context.modelClearRate;
-    if (model.tightest < needWindow || model.noisyClears < needRate * model.trials) continue;
+    if (model.tightestReach < reach || model.noisyClears < context.modelClearRate * model.trials)
+      continue;
     PhaseSolution p;
     p.phase = phase;
     p.tapFrames = taps;
@@ -284,7 +335,12 @@ std::optional<PhaseSolution> SharedRoute(int n, const StageDesign& design, int p
       p.playTime = time;
       if (n >= FIRST_GUARDED_STAGE && context.prove(design, phase, every).first) return std::nullopt;
     }
-    if (context.measure && !context.measure(design, phase, taps, window)) continue;
+    p.noisyClears = model.noisyClears;
+    if (context.measure) {
+      const std::optional<int> clearsInGame = context.measure(design, phase, taps, reach);
+      if (!clearsInGame) continue;
+      p.noisyClears = *clearsInGame;
+    }
     p.modelWindow = model.tightest;
     p.modelNoisyClears = model.noisyClears;
     return p;
@@ -292,11 +348,195 @@ std::optional<PhaseSolution> SharedRoute(int n, const StageDesign& design, int p
   return std::nullopt;
 }
 
-// SolveStage with every tap's window held to at least `window` frames.
-StageSolution SolveStageWithWindow(int n, const SolveContext& context, int window) {
-  StageSolution best;
-  best.problem = "no recording found";
-  // Why draws were dropped, for the report of a stage that finds none.
+// Problems that no other draw mends.
+bool Fatal(const StageSolution& s) {
+  return s.problem == "cannot write the template" || s.problem == "the stage cannot be sampled";
+}
+
+// One draw of stage n solved at every phase with every tap's reach at least `reach` frames
+// each way, or the reason it is dropped in `dropped`.
+StageSolution SolveDraw(int n, int attempt, const SolveContext& context, int reach,
+                        std::map<std::string, int>& dropped) {
+  StageSolution s;
+  std::vector<int> every;
+  for (int m = 1; m <= context.maxFrames; ++m) every.push_back(m);
+  StageDesign design = DesignStage(n, attempt);
+  if (context.write && !context.write(design)) {
+    s.problem = "cannot write the template";
+    return s;
+  }
+  s.design = design;
+  s.attempt = attempt;
+  // Every phase sampled first: a draw that tapping on every frame clears at any phase is
+  // dropped before any search.
+  std::vector<Timeline> timelines;
+  for (int phase = 0; phase < PHASES; ++phase) {
+    double period = 0.0;
+    std::optional<Timeline> timeline =
+        context.sample ? context.sample(design, phase, &period) : std::nullopt;
+    if (!timeline) {
+      s.problem = "the stage cannot be sampled";
+      return s;
+    }
+    s.period = period;
+    const StageModel exact(design, *timeline, context.shape, context.setup, {});
+    if (n >= FIRST_GUARDED_STAGE && exact.Play(every, context.maxFrames).cleared) {
+      ++dropped["tapping on every frame clears"];
+      s.problem = "dropped";
+      return s;
+    }
+    timelines.push_back(std::move(*timeline));
+    // With no period every phase is the same climb.
+    if (period <= 0.0) break;
+  }
+  for (int phase = 0; phase < PHASES; ++phase) {
+    if (phase >= static_cast<int>(timelines.size())) {
+      PhaseSolution same = s.phases.front();
+      same.phase = phase;
+      s.phases.push_back(same);
+      continue;
+    }
+    const Timeline* timeline = &timelines[static_cast<size_t>(phase)];
+    const StageModel exact(design, *timeline, context.shape, context.setup, {});
+    if (phase > 0 && !s.phases.empty()) {
+      // A player who has seen the stage's rhythm waits on the floor for it: the first phase's
+      // climb after a wait, where one serves, is this phase's recording too.
+      std::optional<PhaseSolution> shared = SharedRoute(n, design, phase, exact, s.phases.front(),
+                                                        s.period, reach, context, every);
+      if (shared) {
+        s.phases.push_back(std::move(*shared));
+        continue;
+      }
+    }
+    // A draw with no route even without slack is dropped at once. Otherwise the widest slack
+    // that still leaves a route is found by halving (more slack only ever removes routes).
+    std::map<int, std::optional<std::vector<int>>> routes;
+    std::map<int, std::vector<std::vector<int>>> candidates;
+    auto route = [&](int slack) -> const std::optional<std::vector<int>>& {
+      auto it = routes.find(slack);
+      if (it == routes.end()) {
+        const StageModel model(design, *timeline, context.shape, context.setup,
+                               {static_cast<float>(slack) * FRAME, SPACE_MARGIN});
+        it = routes
+                 .emplace(slack, model.Search(context.maxFrames, context.maxStatesPerFrame,
+                                              &candidates[slack], context.extraFrames,
+                                              context.maxRoutes))
+                 .first;
+      }
+      return it->second;
+    };
+    int widest = MAX_SLACK_FRAMES;
+    if (!route(widest)) {
+      int lo = -1, hi = widest;
+      while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        (route(mid) ? lo : hi) = mid;
+      }
+      widest = lo;
+    }
+    if (widest < context.minSlackFrames) {
+      ++dropped[widest < 0 ? "no route" : "too little slack"];
+      s.problem = "dropped";
+      return s;
+    }
+    // The recording is the first route, from the widest slack down, that the real game
+    // confirms and finds fair.
+    bool found = false;
+    std::string why = "no route";
+    // Of the routes found at a slack (those that clear soon after the earliest), the fairest
+    // on the model are tried first: the widest reach of its tightest tap, then the most noisy
+    // clears. Less slack is tried only when none of them is taken.
+    bool stop = false;
+    for (int slack = widest; slack >= std::max(context.minSlackFrames, widest - 3) && !found &&
+                             !stop;
+         --slack) {
+      if (!route(slack)) continue;
+      auto fairer = [](const auto& a, const auto& b) {
+        if (a.first.tightestReach != b.first.tightestReach)
+          return a.first.tightestReach > b.first.tightestReach;
+        if (a.first.tightest != b.first.tightest) return a.first.tightest > b.first.tightest;
+        return a.first.noisyClears > b.first.noisyClears;
+      };
+      std::vector<std::pair<ModelFigures, std::vector<int>>> ranked;
+      // An even sample of them: neighbours in the search's order are near copies.
+      const std::vector<std::vector<int>>& routesAt = candidates[slack];
+      const size_t stride = std::max<size_t>(1, routesAt.size() / context.routesRanked);
+      for (size_t k = 0; k < routesAt.size(); k += stride)
+        ranked.emplace_back(ModelFairness(exact, routesAt[k], context.maxFrames, n, phase),
+                            routesAt[k]);
+      std::stable_sort(ranked.begin(), ranked.end(), fairer);
+      // The fairest few with their taps centred in their windows, ranked again.
+      if (ranked.size() > context.routesCentred) ranked.resize(context.routesCentred);
+      for (auto& [figures, taps] : ranked) {
+        taps = CentredTaps(exact, taps, context.maxFrames);
+        figures = ModelFairness(exact, taps, context.maxFrames, n, phase);
+      }
+      std::stable_sort(ranked.begin(), ranked.end(), fairer);
+      for (size_t t = 0; t < ranked.size() && t < 3 && !found && !stop; ++t) {
+        PhaseSolution p;
+        p.phase = phase;
+        p.tapFrames = ranked[t].second;
+        p.marginFrames = static_cast<float>(slack);
+        const ModelFigures& model = ranked[t].first;
+        // Late draws of a stage that found none ask less of the model, whose noise is not the
+        // game's; the goals through the game stay.
+        const int relax = attempt < context.relaxFrom ? 0 : 1 + (attempt - context.relaxFrom) / 40;
+        const int minReach = std::max(1, reach - relax);
+        const double minRate = std::max(0.4, context.modelClearRate - 0.1 * relax);
+        if (model.tightestReach < minReach ||
+            model.noisyClears < minRate * model.trials - 1e-9) {
+          why = "unfair on the model";
+          continue;
+        }
+        if (context.prove) {
+          const auto [cleared, time] = context.prove(design, phase, p.tapFrames);
+          if (!cleared) {  // the real game disagrees: take a route with less slack
+            why = "the game does not clear the route";
+            continue;
+          }
+          p.playTime = time;
+          if (n >= FIRST_GUARDED_STAGE && context.prove(design, phase, every).first) {
+            why = "tapping on every frame clears in the game";
+            stop = true;
+            break;
+          }
+        }
+        p.noisyClears = model.noisyClears;
+        if (context.measure) {
+          const std::optional<int> clearsInGame =
+              context.measure(design, phase, p.tapFrames, reach);
+          if (!clearsInGame) {
+            why = "unfair through the game";
+            continue;
+          }
+          p.noisyClears = *clearsInGame;
+        }
+        p.modelWindow = model.tightest;
+        p.modelNoisyClears = model.noisyClears;
+        s.phases.push_back(std::move(p));
+        found = true;
+      }
+    }
+    if (!found) {
+      ++dropped[why];
+      s.problem = "dropped";
+      return s;
+    }
+  }
+  s.solved = true;
+  s.measured = static_cast<bool>(context.measure);
+  double sum = 0.0;
+  for (const PhaseSolution& p : s.phases) sum += p.noisyClears / 40.0;
+  s.clearRate = s.phases.empty() ? 0.0 : sum / static_cast<double>(s.phases.size());
+  return s;
+}
+
+}  // namespace
+
+StageSolution SolveStage(int n, const SolveContext& context) {
+  const int reach = MinReachFrames(n);
+  const ClearBand band = TargetClearBand(n);
+  // Why draws were dropped, for the report.
   std::map<std::string, int> dropped;
   auto report = [&]() {
     std::string text = "draws dropped (";
@@ -307,10 +547,12 @@ StageSolution SolveStageWithWindow(int n, const SolveContext& context, int windo
     }
     return text + ")";
   };
-  std::vector<int> every;
-  for (int m = 1; m <= context.maxFrames; ++m) every.push_back(m);
   const bool verbose = std::getenv("UPWARD_STAGEGEN_VERBOSE") != nullptr;
   const auto begun = std::chrono::steady_clock::now();
+  StageSolution best;
+  best.problem = "no recording found";
+  double bestMiss = 2.0;
+  int solved = 0;
   for (int attempt = context.firstAttempt; attempt < context.maxAttempts; ++attempt) {
     if (verbose) {
       std::fprintf(stderr, "stage %d draw %d at %.1f s:", n, attempt,
@@ -318,178 +560,32 @@ StageSolution SolveStageWithWindow(int n, const SolveContext& context, int windo
       for (const auto& [why, count] : dropped) std::fprintf(stderr, " %s %d;", why.c_str(), count);
       std::fprintf(stderr, "\n");
     }
-    StageDesign design = DesignStage(n, attempt);
-    if (context.write && !context.write(design)) {
-      best.problem = "cannot write the template";
-      return best;
+    StageSolution s = SolveDraw(n, attempt, context, reach, dropped);
+    if (Fatal(s)) return s;
+    if (!s.solved) continue;
+    // Of the draws that meet the goals, the first whose clear rate is within the stage's band,
+    // or else the nearest of the first few.
+    const double miss = s.clearRate < band.lo   ? band.lo - s.clearRate
+                        : s.clearRate > band.hi ? s.clearRate - band.hi
+                                                : 0.0;
+    if (verbose)
+      std::fprintf(stderr, "stage %d draw %d solved: clear rate %.3f (band %.3f-%.3f)\n", n,
+                   attempt, s.clearRate, band.lo, band.hi);
+    if (miss < bestMiss) {
+      best = std::move(s);
+      bestMiss = miss;
     }
-    StageSolution s;
-    s.design = design;
-    s.attempt = attempt;
-    // Every phase sampled first: a draw that tapping on every frame clears at any phase is
-    // dropped before any search.
-    std::vector<Timeline> timelines;
-    bool good = true;
-    for (int phase = 0; phase < PHASES && good; ++phase) {
-      double period = 0.0;
-      std::optional<Timeline> timeline =
-          context.sample ? context.sample(design, phase, &period) : std::nullopt;
-      if (!timeline) {
-        best.problem = "the stage cannot be sampled";
-        return best;
-      }
-      s.period = period;
-      const StageModel exact(design, *timeline, context.shape, context.setup, {});
-      if (n >= FIRST_GUARDED_STAGE && exact.Play(every, context.maxFrames).cleared) {
-        good = false;
-        ++dropped["tapping on every frame clears"];
-      }
-      timelines.push_back(std::move(*timeline));
-      // With no period every phase is the same climb.
-      if (period <= 0.0) break;
-    }
-    if (!good) continue;
-    for (int phase = 0; phase < PHASES && good; ++phase) {
-      if (phase >= static_cast<int>(timelines.size())) {
-        PhaseSolution same = s.phases.front();
-        same.phase = phase;
-        s.phases.push_back(same);
-        continue;
-      }
-      const Timeline* timeline = &timelines[static_cast<size_t>(phase)];
-      const StageModel exact(design, *timeline, context.shape, context.setup, {});
-      if (phase > 0 && !s.phases.empty()) {
-        // A player who has seen the stage's rhythm waits on the floor for it: the first phase's
-        // climb after a wait, where one serves, is this phase's recording too.
-        std::optional<PhaseSolution> shared =
-            SharedRoute(n, design, phase, exact, s.phases.front(), s.period, window, context,
-                        every);
-        if (shared) {
-          s.phases.push_back(std::move(*shared));
-          continue;
-        }
-      }
-      // A draw with no route even without slack is dropped at once. Otherwise the widest slack
-      // that still leaves a route is found by halving (more slack only ever removes routes).
-      std::map<int, std::optional<std::vector<int>>> routes;
-      std::map<int, std::vector<std::vector<int>>> candidates;
-      auto route = [&](int slack) -> const std::optional<std::vector<int>>& {
-        auto it = routes.find(slack);
-        if (it == routes.end()) {
-          const StageModel model(design, *timeline, context.shape, context.setup,
-                                 {static_cast<float>(slack) * FRAME, SPACE_MARGIN});
-          it = routes
-                   .emplace(slack, model.Search(context.maxFrames, context.maxStatesPerFrame,
-                                                &candidates[slack], context.extraFrames,
-                                                context.maxRoutes))
-                   .first;
-        }
-        return it->second;
-      };
-      int widest = MAX_SLACK_FRAMES;
-      if (!route(widest)) {
-        int lo = -1, hi = widest;
-        while (hi - lo > 1) {
-          const int mid = (lo + hi) / 2;
-          (route(mid) ? lo : hi) = mid;
-        }
-        widest = lo;
-      }
-      if (widest < (context.settle ? 0 : context.minSlackFrames)) {
-        ++dropped[widest < 0 ? "no route" : "too little slack"];
-        good = false;
-        break;
-      }
-      // The recording is the first route, from the widest slack down, that the real game
-      // confirms and finds fair.
-      bool found = false;
-      std::string why = "no route";
-      // Of the routes found at a slack (those that clear soon after the earliest), the fairest
-      // on the model are tried first: the widest tightest window, then the most noisy clears.
-      // Less slack is tried only when none of them is taken.
-      bool stop = false;
-      for (int slack = widest;
-           slack >= std::max(context.settle ? 0 : context.minSlackFrames, widest - 3) && !found &&
-           !stop;
-           --slack) {
-        if (!route(slack)) continue;
-        std::vector<std::pair<ModelFigures, std::vector<int>>> ranked;
-        // An even sample of them: neighbours in the search's order are near copies.
-        const std::vector<std::vector<int>>& routesAt = candidates[slack];
-        const size_t stride = std::max<size_t>(1, routesAt.size() / context.routesRanked);
-        for (size_t k = 0; k < routesAt.size(); k += stride)
-          ranked.emplace_back(ModelFairness(exact, routesAt[k], context.maxFrames, n, phase),
-                              routesAt[k]);
-        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-          if (a.first.tightest != b.first.tightest) return a.first.tightest > b.first.tightest;
-          return a.first.noisyClears > b.first.noisyClears;
-        });
-        for (size_t t = 0; t < ranked.size() && t < 3 && !found && !stop; ++t) {
-          PhaseSolution p;
-          p.phase = phase;
-          p.tapFrames = ranked[t].second;
-          p.marginFrames = static_cast<float>(slack);
-          const ModelFigures& model = ranked[t].first;
-          // Late draws of a stage that found none settle for less, so that every stage gets
-          // its recordings; the figures through the game say what was settled for.
-          const int relax =
-              attempt < context.relaxFrom ? 0 : 1 + (attempt - context.relaxFrom) / 40;
-          const int minWindow = context.settle ? context.settleWindow : std::max(2, window - relax);
-          const double minRate = context.settle
-                                     ? context.settleRate
-                                     : std::max(0.4, context.modelClearRate - 0.1 * relax);
-          if (model.tightest < minWindow || model.noisyClears < minRate * model.trials - 1e-9) {
-            why = "unfair on the model";
-            continue;
-          }
-          if (context.prove) {
-            const auto [cleared, time] = context.prove(design, phase, p.tapFrames);
-            if (!cleared) {  // the real game disagrees: take a route with less slack
-              why = "the game does not clear the route";
-              continue;
-            }
-            p.playTime = time;
-            if (n >= FIRST_GUARDED_STAGE && context.prove(design, phase, every).first) {
-              why = "tapping on every frame clears in the game";
-              stop = true;
-              break;
-            }
-          }
-          if (context.measure && !context.measure(design, phase, p.tapFrames, window)) {
-            why = "unfair through the game";
-            continue;
-          }
-          p.modelWindow = model.tightest;
-          p.modelNoisyClears = model.noisyClears;
-          s.phases.push_back(std::move(p));
-          found = true;
-        }
-      }
-      if (!found) ++dropped[why];
-      good = found;
-    }
-    if (!good) continue;
-    s.solved = true;
-    s.measured = static_cast<bool>(context.measure);
-    s.settled = context.settle;
-    s.problem = report();
-    return s;
+    // The teaching stages have one design whatever the draw.
+    if (bestMiss == 0.0 || ++solved >= context.drawsCompared || n <= 10) break;
   }
-  best.problem = "no recording found in " +
-                 std::to_string(context.maxAttempts - context.firstAttempt) + " draws; " + report();
+  if (!best.solved) {
+    best.problem = "no recording found in " +
+                   std::to_string(context.maxAttempts - context.firstAttempt) + " draws; " +
+                   report();
+    return best;
+  }
+  best.problem = report();
   return best;
-}
-
-}  // namespace
-
-StageSolution SolveStage(int n, const SolveContext& context) {
-  const int goal = MinWindowFrames(n), target = TargetWindowFrames(n);
-  StageSolution s = SolveStageWithWindow(n, context, target);
-  if (s.solved || target <= goal) return s;
-  StageSolution atGoal = SolveStageWithWindow(n, context, goal);
-  atGoal.problem =
-      "no draw with windows of " + std::to_string(target) + " frames; " + atGoal.problem;
-  return atGoal;
 }
 
 ModelFigures ModelFairness(const StageModel& exact, const std::vector<int>& tapFrames,
@@ -497,29 +593,28 @@ ModelFigures ModelFairness(const StageModel& exact, const std::vector<int>& tapF
   constexpr int REACH = 8;
   ModelFigures f;
   f.tightest = 2 * REACH + 1;
+  f.tightestReach = REACH;
   for (size_t i = 0; i < tapFrames.size(); ++i) {
-    int width = 1;
-    for (int dir : {-1, 1}) {
-      for (int d = 1; d <= REACH; ++d) {
-        std::vector<int> moved = tapFrames;
-        moved[i] += dir * d;
-        if (moved[i] < 1 || !exact.Play(moved, maxFrames).cleared) break;
-        ++width;
-      }
-    }
+    const auto [earlier, later] = ModelReach(exact, tapFrames, i, maxFrames, REACH);
+    const int width = 1 + earlier + later;
     f.windows.push_back(width);
+    f.earlier.push_back(earlier);
+    f.later.push_back(later);
     f.tightest = std::min(f.tightest, width);
+    f.tightestReach = std::min({f.tightestReach, earlier, later});
   }
-  if (tapFrames.empty()) f.tightest = 0;
+  if (tapFrames.empty()) f.tightest = f.tightestReach = 0;
   f.trials = trials;
   DesignRandom noise(static_cast<std::uint64_t>(stage) * 131u + static_cast<std::uint64_t>(phase));
   for (int t = 0; t < trials; ++t) {
     std::vector<int> shifted;
     for (int m : tapFrames) {
-      // Box-Muller on the design generator, then the frame that sees the shifted time.
+      // Box-Muller on the design generator, then the frame that sees the shifted time; a tap
+      // shifted before play starts is lost, as in the game.
       const double u = (noise.Next() + 0.5) / 4294967296.0, v = noise.Next() / 4294967296.0;
       const double g = std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
-      const double time = std::max(0.0, (m - 0.5) / FRAMES_PER_SECOND_D + sigma * g);
+      const double time = (m - 0.5) / FRAMES_PER_SECOND_D + sigma * g;
+      if (time < 0.0) continue;
       shifted.push_back(
           std::max(1, static_cast<int>(std::ceil(time * FRAMES_PER_SECOND_D - 1e-9))));
     }

@@ -106,6 +106,8 @@ struct PhaseSolution {
   double playTime = 0.0;      // seconds of play the recording takes in the real game
   int modelWindow = 0;        // the tightest window and noisy clears (of 40) on the model
   int modelNoisyClears = 0;
+  // Noisy clears of 40 through the game when it was measured there, else on the model.
+  int noisyClears = 0;
 };
 
 // A stage with its proven recordings, one per phase.
@@ -115,8 +117,8 @@ struct StageSolution {
   double period = 0.0;    // the stage's period, as the game finds it
   int attempt = 0;        // which draw of the design
   bool measured = false;  // its routes were also measured through the game while it was solved
-  bool settled = false;   // its routes were taken as the game cleared them, fair or not
   bool solved = false;
+  double clearRate = 0.0;  // the mean over its phases of the noisy clears' share
   std::string problem;  // why it is not solved, or why earlier draws were dropped
 };
 
@@ -133,10 +135,13 @@ struct SolveContext {
   // whether it cleared, and its play time.
   std::function<std::pair<bool, double>(const StageDesign&, int phase, const std::vector<int>&)>
       prove;
-  // Whether a recording meets the fairness goals through the real game (every tap's window at
-  // least `window` frames, and the share of noisy trials). Unset: the model's own measure
-  // (ModelFairness) decides. Either way the figures are the fairness tool's to write.
-  std::function<bool(const StageDesign&, int phase, const std::vector<int>&, int window)> measure;
+  // Whether a recording meets the fairness goals through the real game (every tap's reach at
+  // least `reach` frames each way, and the share of noisy trials): its noisy clears of 40 when
+  // it does. Unset: the model's own measure (ModelFairness) decides. Either way the figures are
+  // the fairness tool's to write.
+  std::function<std::optional<int>(const StageDesign&, int phase, const std::vector<int>&,
+                                   int reach)>
+      measure;
   // The model's goal for the share of noisy trials that clear.
   double modelClearRate = 0.75;
   // From this draw on the goals are lowered a step, and another every 40 draws.
@@ -148,31 +153,36 @@ struct SolveContext {
   // Routes gathered per search, within this many frames of play after the earliest clear.
   int extraFrames = 45;
   size_t maxRoutes = 1200;
-  // How many of them are measured on the model to pick the fairest.
+  // How many of them are measured on the model to pick the fairest, and how many of the
+  // fairest have their taps centred in their windows before they are ranked again.
   size_t routesRanked = 30;
+  size_t routesCentred = 6;
+  // Draws that meet the goals compared for the one nearest the stage's band of clear rates,
+  // when none of them is within it.
+  int drawsCompared = 2;
   int maxAttempts = 180;
   // The first draw tried (a reproduction starts at the committed one).
   int firstAttempt = 0;
-  // For a stage no fair draw was found for: routes are taken when the model finds them at least
-  // this fair (window and share of noisy clears) and the real game clears them, whatever the
-  // measure through the game says; the fairness tool's figures then say how far it falls short.
-  bool settle = false;
-  int settleWindow = 1;
-  double settleRate = 0.0;
   // A draw whose tightest window is narrower than 2 × this + 1 frames is redrawn: a route a
   // frame wide is no fair climb for a person (the last draw is taken whatever its slack).
   int minSlackFrames = 2;
 };
 
-// The narrowest tap window stage n may have, in frames: the goal every stage is held to.
-int MinWindowFrames(int n);
-// The narrowest the generator asks stage n to have first: wider than the goal on an introduction
-// or a breather stage.
-int TargetWindowFrames(int n);
+// How many frames every tap of stage n's recordings must be free to move alone, each way.
+int MinReachFrames(int n);
+// The share of noisy trials (30 ms) that must clear at every phase.
+constexpr double MIN_CLEAR_RATE = 0.7;
+// The band of mean clear rates (over its phases, 30 ms) stage n aims at: the climb grows harder
+// group by group of 20 stages, in a saw-tooth of ten with a breather as the tenth.
+struct ClearBand {
+  double lo = 0.0, hi = 1.0;
+};
+ClearBand TargetClearBand(int n);
 
-// Designs stage n and finds and proves its recording: redraws the design when no recording is
-// found or, from stage 11 on, when tapping on every frame would clear it. A stage whose wider
-// window (TargetWindowFrames) no draw reaches is solved again against the goal.
+// Designs stage n and finds and proves its recording: redraws the design when no recording
+// meets the goals or, from stage 11 on, when tapping on every frame would clear it. Of the
+// draws that meet the goals it takes the first within the stage's band of clear rates, or the
+// nearest to it of the first `drawsCompared`.
 StageSolution SolveStage(int n, const SolveContext& context);
 
 // The fairness figures of a recording on the model: each tap's window (frames, at most 17), the
@@ -180,6 +190,9 @@ StageSolution SolveStage(int n, const SolveContext& context);
 struct ModelFigures {
   std::vector<int> windows;
   int tightest = 0;
+  // Per tap how far it may move alone earlier and later (up to 8 frames), and the smallest.
+  std::vector<int> earlier, later;
+  int tightestReach = 0;
   int noisyClears = 0;
   int trials = 0;
 };

@@ -3,13 +3,12 @@
 // it on the game, measures it through the game against the fairness goals, and writes the
 // recordings and the difficulty table. Its output is committed; the build only copies it. With
 // --model-only the model alone judges fairness (faster, for trying a pattern), and the figures
-// through the game are upward_fairness's to check; --settle W:S takes routes the model finds that
-// fair (window W, share S of noisy clears) and the game clears, whatever the measure through the
-// game says, for stages no fair draw was found for; --draws FIRST-END tries those draws of each
-// stage instead of 0-180.
+// through the game are upward_fairness's to check; --draws FIRST-END tries those draws of each
+// stage instead of 0-180; --patterns lists the patterns each stage is built from.
 //
 //   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B|N,M,...] [--jobs N]
-//                   [--model-only] [--settle WINDOW:SHARE] [--draws FIRST-END] [--explain N:DRAW]
+//                   [--model-only] [--draws FIRST-END] [--explain N:DRAW]
+//                   [--patterns]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -98,9 +97,7 @@ int main(int argc, char** argv) {
   for (int n = 1; n <= upward::STAGE_COUNT; ++n) stages.push_back(n);
   int explainStage = 0, explainAttempt = 0;
   int firstDraw = 0, maxDraws = 0;
-  bool measure = true, settle = false;
-  int settleWindow = 1;
-  double settleRate = 0.0;
+  bool measure = true, listPatterns = false;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -110,16 +107,9 @@ int main(int argc, char** argv) {
       content = argv[++i];
     } else if (a == "--jobs" && i + 1 < argc) {
       jobs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--patterns") {
+      listPatterns = true;
     } else if (a == "--model-only") {
-      measure = false;
-    } else if (a == "--settle" && i + 1 < argc) {
-      // The least fairness on the model a settled route needs: window frames and noisy share.
-      if (std::sscanf(argv[++i], "%d:%lf", &settleWindow, &settleRate) != 2 || settleWindow < 1 ||
-          !(settleRate >= 0.0 && settleRate <= 1.0)) {
-        std::fprintf(stderr, "upward_stagegen: --settle needs WINDOW:SHARE\n");
-        return 2;
-      }
-      settle = true;
       measure = false;
     } else if (a == "--draws" && i + 1 < argc) {
       // Where the draws of a stage begin and end: past the draws an earlier run tried in vain.
@@ -156,15 +146,23 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                   "A-B|N,M,...] [--jobs N] [--model-only] [--settle WINDOW:SHARE] [--draws FIRST-END] "
+                   "A-B|N,M,...] [--jobs N] [--model-only] [--draws FIRST-END] "
                    "[--explain N:DRAW]\n");
       return 2;
     }
   }
+  if (listPatterns) {
+    for (int n : stages) {
+      std::printf("stage %3d:", n);
+      for (const std::string& name : StagePatterns(n)) std::printf(" %s", name.c_str());
+      std::printf("%s\n", IsBreather(n) ? " (breather)" : "");
+    }
+    return 0;
+  }
   if (data.empty() || content.empty()) {
     std::fprintf(stderr,
                  "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                 "A-B|N,M,...] [--jobs N] [--model-only] [--settle WINDOW:SHARE] [--draws FIRST-END] "
+                 "A-B|N,M,...] [--jobs N] [--model-only] [--draws FIRST-END] "
                  "[--explain N:DRAW]\n");
     return 2;
   }
@@ -195,9 +193,6 @@ int main(int argc, char** argv) {
       for (const auto& e : j["stages"]) entries[e.value("stage", 0)] = e;
   }
   SolveContext context = RealGameContext(data, *shape, *setup, measure);
-  context.settle = settle;
-  context.settleWindow = settleWindow;
-  context.settleRate = settleRate;
   if (maxDraws > 0) {
     context.firstAttempt = firstDraw;
     context.maxAttempts = maxDraws;
@@ -220,7 +215,10 @@ int main(int argc, char** argv) {
                     WriteText(data + "/Recordings/" + file, rec);
         }
         if (!written) return {{"stage", n}, {"problem", "cannot write its files"}};
-        return {{"stage", n}, {"entry", DifficultyEntry(s)}, {"dropped", s.problem}};
+        return {{"stage", n},
+                {"entry", DifficultyEntry(s)},
+                {"rate", s.clearRate},
+                {"dropped", s.problem}};
       });
   int failed = 0;
   for (int i = 0; i < static_cast<int>(results.size()); ++i) {
@@ -239,7 +237,8 @@ int main(int argc, char** argv) {
     for (const auto& p : e["phases"])
       std::printf("p%d: %2d taps w%2d %2d/40  ", p["phase"].get<int>(), p["taps"].get<int>(),
                   p.value("modelWindow", 0), p.value("modelNoisyClears", 0));
-    std::printf("%s; %s\n", e["idea"].get<std::string>().c_str(), r.value("dropped", "").c_str());
+    std::printf("clear rate %.3f; %s; %s\n", r.value("rate", 0.0), e["idea"].get<std::string>().c_str(),
+                r.value("dropped", "").c_str());
   }
   std::vector<nlohmann::json> list;
   for (const auto& [n, e] : entries) list.push_back(e);
