@@ -413,14 +413,14 @@ const PatternEntry PATTERNS[] = {
     {"random-turret", PatRandomTurret, 3.0f, 3.0f, RANDOM_TURRET_INTRO, 1.3f, true},
     {"cannon", PatCannon, 3.0f, 3.5f, CANNON_INTRO, 1.3f, true},
     {"switch-gate", PatSwitchGate, 1.5f, 2.0f, 21, 1.8f, true, true},
-    {"block-pair", PatBlockPair, 1.5f, 2.0f, 41, 1.95f, true, true},
+    {"block-pair", PatBlockPair, 1.5f, 2.0f, 41, 2.1f, true, true},
     {"sweep", PatSweep, 1.5f, 2.5f, 61, 1.3f, true, true},
     {"rest-between", PatRestBetween, 1.5f, 2.0f, 81, 2.3f, false, true},
     {"pendulum-gate", PatPendulumGate, 1.5f, 2.0f, 101, 2.3f, true, true},
-    {"switch-pair", PatSwitchPair, 1.5f, 2.0f, 121, 1.95f, true, true},
+    {"switch-pair", PatSwitchPair, 1.5f, 2.0f, 121, 2.1f, true, true},
     {"slider-gate", PatSliderGate, 1.5f, 2.0f, 141, 1.3f, false, true},
-    {"block-switch", PatBlockSwitch, 1.5f, 2.0f, 161, 1.95f, true, true},
-    {"sweep-pair", PatSweepPair, 1.5f, 2.5f, 181, 1.95f, true, true},
+    {"block-switch", PatBlockSwitch, 1.5f, 2.0f, 161, 2.1f, true, true},
+    {"sweep-pair", PatSweepPair, 1.5f, 2.5f, 181, 2.1f, true, true},
 };
 
 // The first stages each teach one idea with generous timing.
