@@ -452,7 +452,9 @@ TEST(StagesTest, EachKindIsIntroducedAloneThenMixedAndNeighboursDiffer) {
       if (n == first)
         for (const std::string& name : setOf(n)) opensWithNew = opensWithNew || !seen.count(name);
     }
-    if (first > 20) EXPECT_TRUE(opensWithNew) << "the group from stage " << first;
+    if (first > 20) {
+      EXPECT_TRUE(opensWithNew) << "the group from stage " << first;
+    }
     for (int n = std::max(first, FIRST_GUARDED_STAGE); n < first + 20; ++n)
       for (const std::string& name : setOf(n)) seen.insert(name);
   }

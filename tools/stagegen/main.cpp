@@ -4,11 +4,13 @@
 // recordings and the difficulty table. Its output is committed; the build only copies it. With
 // --model-only the model alone judges fairness (faster, for trying a pattern), and the figures
 // through the game are upward_fairness's to check; --draws FIRST-END tries those draws of each
-// stage instead of 0-180; --patterns lists the patterns each stage is built from.
+// stage instead of 0-180; --same-draws solves each stage at the draw the difficulty table holds
+// for it, and that one only (after a change that leaves the game's play as it was); --patterns
+// lists the patterns each stage is built from.
 //
 //   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B|N,M,...] [--jobs N]
 //                   [--model-only] [--draws FIRST-END] [--explain N:DRAW]
-//                   [--patterns]
+//                   [--same-draws] [--patterns]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
   for (int n = 1; n <= upward::STAGE_COUNT; ++n) stages.push_back(n);
   int explainStage = 0, explainAttempt = 0;
   int firstDraw = 0, maxDraws = 0;
-  bool measure = true, listPatterns = false;
+  bool measure = true, listPatterns = false, sameDraws = false;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -107,6 +109,8 @@ int main(int argc, char** argv) {
       content = argv[++i];
     } else if (a == "--jobs" && i + 1 < argc) {
       jobs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--same-draws") {
+      sameDraws = true;
     } else if (a == "--patterns") {
       listPatterns = true;
     } else if (a == "--model-only") {
@@ -147,7 +151,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
                    "A-B|N,M,...] [--jobs N] [--model-only] [--draws FIRST-END] "
-                   "[--explain N:DRAW]\n");
+                   "[--explain N:DRAW] [--same-draws] [--patterns]\n");
       return 2;
     }
   }
@@ -163,7 +167,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
                  "A-B|N,M,...] [--jobs N] [--model-only] [--draws FIRST-END] "
-                 "[--explain N:DRAW]\n");
+                 "[--explain N:DRAW] [--same-draws] [--patterns]\n");
     return 2;
   }
   std::string error;
@@ -202,7 +206,15 @@ int main(int argc, char** argv) {
   const std::vector<nlohmann::json> results = upward::fairness::RunInProcesses(
       static_cast<int>(stages.size()), jobs, [&](int i) -> nlohmann::json {
         const int n = stages[static_cast<size_t>(i)];
-        const StageSolution s = SolveStage(n, context);
+        SolveContext own = context;
+        if (sameDraws) {
+          const auto it = entries.find(n);
+          if (it == entries.end() || !it->second.contains("design"))
+            return {{"stage", n}, {"problem", "the table holds no draw for it"}};
+          own.firstAttempt = it->second["design"].get<int>();
+          own.maxAttempts = own.firstAttempt + 1;
+        }
+        const StageSolution s = SolveStage(n, own);
         if (!s.solved) return {{"stage", n}, {"problem", s.problem}};
         const std::string name = "Stage" + std::to_string(n);
         const std::string templ = StageTemplateText(s.design);
