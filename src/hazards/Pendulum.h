@@ -5,8 +5,8 @@
 
 namespace upward {
 
+class PlayScreens;
 class Rigidbody2D;
-class UIManager;
 
 class Pendulum : public Component {
  public:
@@ -34,7 +34,7 @@ class Pendulum : public Component {
   float QuaternionZ() const;
 
  private:
-  UIManager* uiMaster = nullptr;
+  PlayScreens* screens_ = nullptr;
   Rigidbody2D* rb = nullptr;
 };
 

@@ -21,7 +21,7 @@ class AudioManager;
 class Bullet;
 class GameManager;
 class GameObject;
-class UIManager;
+class PlayScreens;
 
 class Turret : public Component {
  public:
@@ -68,7 +68,7 @@ class Turret : public Component {
   void Withdraw();
 
   GameManager* gameMaster = nullptr;
-  UIManager* uiMaster = nullptr;
+  PlayScreens* screens_ = nullptr;
   AudioManager* audioMaster = nullptr;
   Ref<GameObject> bullet;
   Ref<Animator> anim;
