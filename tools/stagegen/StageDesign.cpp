@@ -6,6 +6,9 @@
 #include <set>
 #include <string>
 
+#include "hazards/TurnCollide.h"
+#include "hazards/Turret.h"
+
 namespace upward::stagegen {
 
 namespace {
@@ -409,8 +412,10 @@ std::pair<float, float> FranticCrossing(float lo, float hi) {
 
 }  // namespace
 
-// The longest cycle the game finds in the design: gates' and sliders' loops, switches' two
-// switches, turrets' aim and flight, cannons' firing loops; capped at 10 s.
+// The longest cycle the game finds in the design: gates' and sliders' loops and cannons' firing
+// loops (their animations' lengths), and the rounds that switches and turrets say they have;
+// capped at 10 s. Sliding blocks' and pendulums' rounds come out of the physics of a built stage,
+// which a design does not have, and are left out.
 float DesignPeriod(const StageDesign& d) {
   float longest = 0.0f;
   for (const Hazard& h : d.hazards) {
@@ -420,13 +425,19 @@ float DesignPeriod(const StageDesign& d) {
       case Hazard::Kind::Cannon:
         longest = std::max(longest, h.period);
         break;
-      case Hazard::Kind::Switch:
-        longest = std::max(longest, 2.0f * h.delay);
+      case Hazard::Kind::Switch: {
+        TurnCollide bar;
+        bar.delay = h.delay;
+        longest = std::max(longest, bar.CycleLength());
         break;
+      }
       case Hazard::Kind::Turret:
-      case Hazard::Kind::RandomTurret:
-        longest = std::max(longest, 2.0f);
+      case Hazard::Kind::RandomTurret: {
+        Turret turret;
+        turret.isIntervalRandom = h.kind == Hazard::Kind::RandomTurret;
+        longest = std::max(longest, turret.CycleLength());
         break;
+      }
       default:
         break;
     }
