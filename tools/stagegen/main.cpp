@@ -5,12 +5,14 @@
 // --model-only the model alone judges fairness (faster, for trying a pattern), and the figures
 // through the game are upward_fairness's to check; --draws FIRST-END tries those draws of each
 // stage instead of 0-180; --same-draws solves each stage at the draw the difficulty table holds
-// for it, and that one only (after a change that leaves the game's play as it was); --patterns
-// lists the patterns each stage is built from.
+// for it, and that one only (after a change that leaves the game's play as it was);
+// --templates-only writes again the templates of the draws the difficulty table holds, without
+// solving (after a change to how templates are written: the recordings and the table stay as they
+// are); --patterns lists the patterns each stage is built from.
 //
 //   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B|N,M,...] [--jobs N]
 //                   [--model-only] [--draws FIRST-END] [--explain N:DRAW]
-//                   [--same-draws] [--patterns]
+//                   [--same-draws] [--templates-only] [--patterns]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -93,13 +95,53 @@ int Explain(const std::string& data, CharacterShape shape, PlaySetup setup, int 
 
 }  // namespace
 
+namespace {
+
+// Writes each stage's template from the draw the difficulty table chose for it.
+int RewriteTemplates(const std::string& data, const std::string& content,
+                     const std::vector<int>& stages) {
+  const std::string tablePath = content + "/Recordings/difficulty.json";
+  const auto text = ReadText(tablePath);
+  const nlohmann::json table =
+      text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  if (!table.is_object() || !table.contains("stages") || !table["stages"].is_array()) {
+    std::fprintf(stderr, "upward_stagegen: %s holds no stage table\n", tablePath.c_str());
+    return 1;
+  }
+  std::map<int, int> draws;
+  for (const auto& e : table["stages"])
+    if (e.is_object() && e.value("stage", 0) > 0 && e.contains("design") &&
+        e["design"].is_number_integer())
+      draws[e["stage"].get<int>()] = e["design"].get<int>();
+  int failed = 0;
+  for (const int n : stages) {
+    const auto draw = draws.find(n);
+    if (draw == draws.end()) {
+      std::fprintf(stderr, "stage %d: the table holds no draw for it\n", n);
+      ++failed;
+      continue;
+    }
+    const std::string file = "/Prefabs/Stages/Stage" + std::to_string(n) + ".json";
+    const std::string templ = StageTemplateText(DesignStage(n, draw->second));
+    if (!WriteText(content + file, templ) || !WriteText(data + file, templ)) {
+      std::fprintf(stderr, "stage %d: cannot write its template\n", n);
+      ++failed;
+    }
+  }
+  std::printf("%d stage templates written, %d failed\n",
+              static_cast<int>(stages.size()) - failed, failed);
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string data, content;
   std::vector<int> stages;
   for (int n = 1; n <= upward::STAGE_COUNT; ++n) stages.push_back(n);
   int explainStage = 0, explainAttempt = 0;
   int firstDraw = 0, maxDraws = 0;
-  bool measure = true, listPatterns = false, sameDraws = false;
+  bool measure = true, listPatterns = false, sameDraws = false, templatesOnly = false;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -113,6 +155,8 @@ int main(int argc, char** argv) {
       sameDraws = true;
     } else if (a == "--patterns") {
       listPatterns = true;
+    } else if (a == "--templates-only") {
+      templatesOnly = true;
     } else if (a == "--model-only") {
       measure = false;
     } else if (a == "--draws" && i + 1 < argc) {
@@ -151,7 +195,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
                    "A-B|N,M,...] [--jobs N] [--model-only] [--draws FIRST-END] "
-                   "[--explain N:DRAW] [--same-draws] [--patterns]\n");
+                   "[--explain N:DRAW] [--same-draws] [--templates-only] [--patterns]\n");
       return 2;
     }
   }
@@ -167,9 +211,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
                  "A-B|N,M,...] [--jobs N] [--model-only] [--draws FIRST-END] "
-                 "[--explain N:DRAW] [--same-draws] [--patterns]\n");
+                 "[--explain N:DRAW] [--same-draws] [--templates-only] [--patterns]\n");
     return 2;
   }
+  if (templatesOnly) return RewriteTemplates(data, content, stages);
   std::string error;
   const auto shape = ReadCharacterShape(data, &error);
   if (!shape) {
