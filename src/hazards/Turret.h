@@ -22,7 +22,7 @@ class AudioManager;
 class Bullet;
 class GameManager;
 class GameObject;
-class UIManager;
+class PlayScreens;
 
 class Turret : public Component, public HazardCycle {
  public:
@@ -69,7 +69,7 @@ class Turret : public Component, public HazardCycle {
   void Withdraw();
 
   GameManager* gameMaster = nullptr;
-  UIManager* uiMaster = nullptr;
+  PlayScreens* screens_ = nullptr;
   AudioManager* audioMaster = nullptr;
   Ref<GameObject> bullet;
   Ref<Animator> anim;

@@ -6,9 +6,10 @@
 #include <span>
 #include <string>
 
-#include "core/SingletonComponent.h"
 #include "platform/Ref.h"
+#include "platform/SingletonComponent.h"
 #include "platform/Task.h"
+#include "screens/PlayScreensLink.h"
 #include "text/Language.h"
 
 namespace upward {
@@ -63,6 +64,9 @@ class UIManager : public SingletonComponent<UIManager> {
   // builds its screens itself).
   bool runStartUp = true;
 
+  // The screens answer the play (hazards, the camera, the game controller) while this exists.
+  void Awake() override;
+  void OnDestroy() override;
   void Start() override;
   void OnApplicationPause(bool paused) override;
 
@@ -112,6 +116,8 @@ class UIManager : public SingletonComponent<UIManager> {
   // What the fade covers on the way to a screen, up to the screen showing.
   Task NewRunBehindFade(GameManager* gm);
   Task HomeBehindFade(GameManager* gm);
+
+  PlayScreensLink playScreens_{*this};
 };
 
 }  // namespace upward
