@@ -6,8 +6,8 @@
 
 namespace upward {
 
+class PlayScreens;
 class Rigidbody2D;
-class UIManager;
 
 class Pendulum : public Component, public HazardCycle {
  public:
@@ -35,7 +35,7 @@ class Pendulum : public Component, public HazardCycle {
   float QuaternionZ() const;
 
  private:
-  UIManager* uiMaster = nullptr;
+  PlayScreens* screens_ = nullptr;
   Rigidbody2D* rb = nullptr;
 };
 

@@ -23,7 +23,7 @@ class AudioManager;
 class Bullet;
 class GameManager;
 class GameObject;
-class UIManager;
+class PlayScreens;
 
 class Turret : public Component, public HazardCycle, public HazardState {
  public:
@@ -72,7 +72,7 @@ class Turret : public Component, public HazardCycle, public HazardState {
   void Withdraw();
 
   GameManager* gameMaster = nullptr;
-  UIManager* uiMaster = nullptr;
+  PlayScreens* screens_ = nullptr;
   AudioManager* audioMaster = nullptr;
   Ref<GameObject> bullet;
   Ref<Animator> anim;
