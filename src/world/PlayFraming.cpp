@@ -36,16 +36,28 @@ Vec2 Vec2Field(const nlohmann::json& fields, const char* name, Vec2 fallback) {
   return {(*it)[0].get<float>(), (*it)[1].get<float>()};
 }
 
-// The canvas-unit bottom of a HUD element: a label's pill is the image it sits on.
-float BottomOf(GameObject* o, float bottom) {
+// The canvas-unit bottom of a HUD element that lies over the play column: a label's pill is the
+// image it sits on. On a landscape screen the HUD can sit beside the column, over scenery alone.
+float BottomOf(GameObject* o, float bottom, const UIRect& column) {
   if (o == nullptr) return bottom;
   for (GameObject* part : {o, o->parentObject()}) {
     if (part == nullptr) continue;
     if (part != o && part->GetComponent<Image>() == nullptr) continue;
-    if (const RectTransform* rt = part->GetComponent<RectTransform>())
-      bottom = std::min(bottom, rt->rect().yMin());
+    if (const RectTransform* rt = part->GetComponent<RectTransform>()) {
+      const UIRect r = rt->rect();
+      if (r.xMax() <= column.xMin() || r.xMin() >= column.xMax()) continue;
+      bottom = std::min(bottom, r.yMin());
+    }
   }
   return bottom;
+}
+
+const Canvas* HudCanvas() {
+  UIManager* ui = UIManager::Instance();
+  uiIngame* hud = ui != nullptr ? ui->GetUIInGame() : nullptr;
+  if (hud == nullptr) return nullptr;
+  const RectTransform* screen = hud->gameObject().GetComponent<RectTransform>();
+  return screen != nullptr ? screen->canvas() : nullptr;
 }
 
 }  // namespace
@@ -75,6 +87,7 @@ PlayFraming::Inputs PlayFraming::Current() const {
                       [](const Ref<PlayerController>& c) { return static_cast<bool>(c); }));
   UIManager* ui = UIManager::Instance();
   in.hud = ui != nullptr && ui->GetUIInGame() != nullptr;
+  if (const Canvas* canvas = HudCanvas()) in.wideHud = canvas->wide();
   return in;
 }
 
@@ -124,21 +137,23 @@ void PlayFraming::Refresh() {
   // The HUD band, from the in-game screen's top pills and buttons as its template lays them out,
   // and the hint under them: it shows while a player waits, so no stage may lie beneath it.
   UIManager* ui = UIManager::Instance();
-  if (uiIngame* hud = ui != nullptr ? ui->GetUIInGame() : nullptr) {
-    const RectTransform* screen = hud->gameObject().GetComponent<RectTransform>();
-    const Canvas* canvas = screen != nullptr ? screen->canvas() : nullptr;
-    if (canvas != nullptr) {
-      const float top = canvas->rect().yMax();
-      float bottom = top;
-      for (Text* t :
-           {hud->bestScore.Get(), hud->score.Get(), hud->coin.Get(), hud->stageText.Get()})
-        bottom = BottomOf(t != nullptr ? &t->gameObject() : nullptr, bottom);
-      bottom = BottomOf(hud->pauseButton ? &hud->pauseButton->gameObject() : nullptr, bottom);
-      bottom = BottomOf(hud->tutorial.Get(), bottom);
-      bottom = BottomOf(hud->tutorialText.Get(), bottom);
-      // The canvas is as wide as the reference, so its units are the reference's.
-      camera_->clearTop = std::max(baseClearTop_, top - bottom + hudMargin);
-    }
+  const Canvas* canvas = HudCanvas();
+  if (uiIngame* hud = ui != nullptr ? ui->GetUIInGame() : nullptr; canvas != nullptr) {
+    const UIRect column = canvas->columnRect();
+    const float top = canvas->rect().yMax();
+    float bottom = top;
+    for (Text* t : {hud->bestScore.Get(), hud->score.Get(), hud->coin.Get(), hud->stageText.Get()})
+      bottom = BottomOf(t != nullptr ? &t->gameObject() : nullptr, bottom, column);
+    bottom = BottomOf(hud->pauseButton ? &hud->pauseButton->gameObject() : nullptr, bottom, column);
+    bottom = BottomOf(hud->tutorial.Get(), bottom, column);
+    bottom = BottomOf(hud->tutorialText.Get(), bottom, column);
+    // The band in the column's reference units, which the camera's are: the same as the canvas's
+    // in the portrait column, scaled on a wide canvas.
+    const float units = canvas->columnScale() > 0.0f
+                            ? canvas->scaleFactor() / canvas->columnScale()
+                            : 1.0f;
+    if (bottom < top)
+      camera_->clearTop = std::max(baseClearTop_, (top - bottom) * units + hudMargin);
   }
 }
 

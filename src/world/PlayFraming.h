@@ -30,6 +30,8 @@ class PlayFraming : public Component {
     int stages = -1;
     int characters = -1;
     bool hud = false;
+    // The HUD laid out across a landscape screen, beside the play column, or in it.
+    bool wideHud = false;
     bool operator==(const Inputs&) const = default;
   };
   Inputs Current() const;
