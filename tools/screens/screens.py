@@ -682,7 +682,9 @@ def ingame_screen():
 
 def pause_screen():
     card_obj = obj("Card", rect((0.5, 0.5), (0, 40), (820, 990)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
-        obj("Icon", rect((0.5, 1), (0, -20), (170, 170)), [image("round_pause", preserve=True)]),
+        # Inside the card's top on a landscape screen, whose top edge is near the screen's.
+        on_wide(obj("Icon", rect((0.5, 1), (0, -20), (170, 170)), [image("round_pause", preserve=True)]),
+                pos=(0, -100)),
         label("lbl_pause", rect((0.5, 1), (0, -290), (740, 130)), 96),
         wide_button_obj("ResumeButton", rect((0.5, 0), (0, 460), (600, 180)), "gold", "lbl_resume", 70,
                         icon="play_mark", icon_size=90),
@@ -982,7 +984,9 @@ def ads_consent_panel():
     """The consent question over the home screen, built like the leave confirmation."""
     # On a landscape screen the question stands on the card's left and the answers on its right.
     card_obj = obj("Card", rect((0.5, 0.5), (0, 40), (960, 1120)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
-        obj("Icon", rect((0.5, 1), (0, -10), (150, 150)), [image("round_settings", preserve=True)]),
+        # Inside the card's top on a landscape screen, whose top edge is near the screen's.
+        on_wide(obj("Icon", rect((0.5, 1), (0, -10), (150, 150)), [image("round_settings", preserve=True)]),
+                pos=(0, -80)),
         label("lbl_ads_consent_title", rect((0.5, 1), (0, -210), (860, 100)), 64, GOLD_TEXT),
         on_wide(label("lbl_ads_consent_question", stretch((60, 420, 60, 270)), 40),
                 (0, 0), (50 + 410, 40 + 215), (820, 430), anchor_max=(0, 0)),
@@ -1088,7 +1092,9 @@ def settings_panel():
                  {"type": "Button", "pressedColor": "#E6E6E6", "disabledColor": "#8C8C8CB0"}]),
         ]), (0, 1), (40 + 420, -300 - i * 150)))
     card_obj = obj("Card", rect((0.5, 0.5), (0, 40), (960, 1080)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
-        obj("Icon", rect((0.5, 1), (0, -10), (150, 150)), [image("round_settings", preserve=True)]),
+        # Inside the card's top on a landscape screen, whose top edge is near the screen's.
+        on_wide(obj("Icon", rect((0.5, 1), (0, -10), (150, 150)), [image("round_settings", preserve=True)]),
+                pos=(0, -80)),
         round_button_obj("CloseButton", rect((1, 1), (-80, -80), (120, 120)), "close"),
         label("lbl_settings", rect((0.5, 1), (0, -200), (700, 100)), 64, GOLD_TEXT),
         *rows,
