@@ -1,7 +1,6 @@
 #include "screens/UIManager.h"
 
 #include "core/Advertising.h"
-#include "core/GameManager.h"
 #include "core/GameStore.h"
 #include "core/StoredKeys.h"
 #include "effects/AudioManager.h"
@@ -19,8 +18,16 @@
 #include "screens/uiResultScreen.h"
 #include "services/SDKController.h"
 #include "text/DatabaseManager.h"
+#include "world/GameManager.h"
 
 namespace upward {
+
+void UIManager::Awake() { scene().ProvideService<PlayScreens>(&playScreens_); }
+
+void UIManager::OnDestroy() {
+  if (scene().Service<PlayScreens>() == &playScreens_) scene().ProvideService<PlayScreens>(nullptr);
+  SingletonComponent::OnDestroy();
+}
 
 void UIManager::Start() {
   if (runStartUp) StartTask(LoadAll());
@@ -205,7 +212,7 @@ void UIManager::PlaySelectedCharacterMusic() {
 }
 
 void UIManager::ChangeUIState(int source, int destination) {
-  AdsManager* ads = GameManager::Instance() ? GameManager::Instance()->adsManager : nullptr;
+  Advertising* ads = GameManager::Instance() ? GameManager::Instance()->adsManager : nullptr;
   HideBanner(ads);
   if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
   bool fade = destination == HOME_SCREEN && source == PAUSE_SCREEN;
@@ -267,7 +274,7 @@ void UIManager::ChangeUIState(int source, int destination) {
 
 Task UIManager::Fade(int dest) {
   GameManager* gm = GameManager::Instance();
-  AdsManager* ads = gm ? gm->adsManager : nullptr;
+  Advertising* ads = gm ? gm->adsManager : nullptr;
   if (fadeIn) fadeIn->SetActive(true);
   HideBanner(ads);
   if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();

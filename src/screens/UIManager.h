@@ -5,9 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "core/SingletonComponent.h"
 #include "platform/Ref.h"
+#include "platform/SingletonComponent.h"
 #include "platform/Task.h"
+#include "screens/PlayScreensLink.h"
 #include "text/Language.h"
 
 namespace upward {
@@ -62,6 +63,9 @@ class UIManager : public SingletonComponent<UIManager> {
   // builds its screens itself).
   bool runStartUp = true;
 
+  // The screens answer the play (hazards, the camera, the game controller) while this exists.
+  void Awake() override;
+  void OnDestroy() override;
   void Start() override;
   void OnApplicationPause(bool paused) override;
 
@@ -98,6 +102,8 @@ class UIManager : public SingletonComponent<UIManager> {
 
  private:
   void PlaySelectedCharacterMusic();
+
+  PlayScreensLink playScreens_{*this};
 };
 
 }  // namespace upward

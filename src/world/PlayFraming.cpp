@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
-#include "core/GameManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -14,13 +14,8 @@
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/Text.h"
-#include "screens/UIManager.h"
-#include "screens/uiIngame.h"
+#include "world/GameManager.h"
+#include "world/PlayScreens.h"
 #include "world/PlayerController.h"
 #include "world/SkinController.h"
 #include "world/StageController.h"
@@ -34,30 +29,6 @@ Vec2 Vec2Field(const nlohmann::json& fields, const char* name, Vec2 fallback) {
       !(*it)[1].is_number())
     return fallback;
   return {(*it)[0].get<float>(), (*it)[1].get<float>()};
-}
-
-// The canvas-unit bottom of a HUD element that lies over the play column: a label's pill is the
-// image it sits on. On a landscape screen the HUD can sit beside the column, over scenery alone.
-float BottomOf(GameObject* o, float bottom, const UIRect& column) {
-  if (o == nullptr) return bottom;
-  for (GameObject* part : {o, o->parentObject()}) {
-    if (part == nullptr) continue;
-    if (part != o && part->GetComponent<Image>() == nullptr) continue;
-    if (const RectTransform* rt = part->GetComponent<RectTransform>()) {
-      const UIRect r = rt->rect();
-      if (r.xMax() <= column.xMin() || r.xMin() >= column.xMax()) continue;
-      bottom = std::min(bottom, r.yMin());
-    }
-  }
-  return bottom;
-}
-
-const Canvas* HudCanvas() {
-  UIManager* ui = UIManager::Instance();
-  uiIngame* hud = ui != nullptr ? ui->GetUIInGame() : nullptr;
-  if (hud == nullptr) return nullptr;
-  const RectTransform* screen = hud->gameObject().GetComponent<RectTransform>();
-  return screen != nullptr ? screen->canvas() : nullptr;
 }
 
 }  // namespace
@@ -85,9 +56,9 @@ PlayFraming::Inputs PlayFraming::Current() const {
     in.characters = static_cast<int>(
         std::count_if(skins->characterControl.begin(), skins->characterControl.end(),
                       [](const Ref<PlayerController>& c) { return static_cast<bool>(c); }));
-  UIManager* ui = UIManager::Instance();
-  in.hud = ui != nullptr && ui->GetUIInGame() != nullptr;
-  if (const Canvas* canvas = HudCanvas()) in.wideHud = canvas->wide();
+  const PlayScreens* screens = scene().Service<PlayScreens>();
+  in.hud = screens != nullptr && screens->HasHud();
+  if (screens != nullptr) in.hudBand = screens->HudBandHeight().value_or(-1.0f);
   return in;
 }
 
@@ -136,25 +107,9 @@ void PlayFraming::Refresh() {
 
   // The HUD band, from the in-game screen's top pills and buttons as its template lays them out,
   // and the hint under them: it shows while a player waits, so no stage may lie beneath it.
-  UIManager* ui = UIManager::Instance();
-  const Canvas* canvas = HudCanvas();
-  if (uiIngame* hud = ui != nullptr ? ui->GetUIInGame() : nullptr; canvas != nullptr) {
-    const UIRect column = canvas->columnRect();
-    const float top = canvas->rect().yMax();
-    float bottom = top;
-    for (Text* t : {hud->bestScore.Get(), hud->score.Get(), hud->coin.Get(), hud->stageText.Get()})
-      bottom = BottomOf(t != nullptr ? &t->gameObject() : nullptr, bottom, column);
-    bottom = BottomOf(hud->pauseButton ? &hud->pauseButton->gameObject() : nullptr, bottom, column);
-    bottom = BottomOf(hud->tutorial.Get(), bottom, column);
-    bottom = BottomOf(hud->tutorialText.Get(), bottom, column);
-    // The band in the column's reference units, which the camera's are: the same as the canvas's
-    // in the portrait column, scaled on a wide canvas.
-    const float units = canvas->columnScale() > 0.0f
-                            ? canvas->scaleFactor() / canvas->columnScale()
-                            : 1.0f;
-    if (bottom < top)
-      camera_->clearTop = std::max(baseClearTop_, (top - bottom) * units + hudMargin);
-  }
+  if (const PlayScreens* screens = scene().Service<PlayScreens>())
+    if (const std::optional<float> band = screens->HudBandHeight(); band && *band > 0.0f)
+      camera_->clearTop = std::max(baseClearTop_, *band + hudMargin);
 }
 
 void PlayFraming::IncludeStage(const ObjectDef& root) {

@@ -30,8 +30,8 @@ class PlayFraming : public Component {
     int stages = -1;
     int characters = -1;
     bool hud = false;
-    // The HUD laid out across a landscape screen, beside the play column, or in it.
-    bool wideHud = false;
+    // The HUD band's height, which changes when the screen turns between portrait and landscape.
+    float hudBand = -1.0f;
     bool operator==(const Inputs&) const = default;
   };
   Inputs Current() const;

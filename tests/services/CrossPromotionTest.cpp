@@ -20,10 +20,10 @@
 #include "platform/video/VideoCache.h"
 #include "platform/video/VideoPlayer.h"
 #include "screens/UIManager.h"
+#include "screens/uiAdsConsent.h"
 #include "screens/uiHomeScreen.h"
 #include "services/CPVideo.h"
 #include "services/SDKController.h"
-#include "services/uiAdsConsent.h"
 #include "support/PromoServer.h"
 
 namespace upward::test {
