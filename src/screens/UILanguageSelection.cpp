@@ -1,6 +1,5 @@
 #include "screens/UILanguageSelection.h"
 
-#include "core/GameManager.h"
 #include "effects/AudioManager.h"
 #include "platform/Scene.h"
 #include "platform/input/Input.h"
@@ -10,12 +9,16 @@
 #include "text/DatabaseManager.h"
 #include "text/Language.h"
 #include "text/UiTextAutoSetup.h"
+#include "world/GameManager.h"
 
 namespace upward {
 
-void UILanguageSelection::Start() {
+void UILanguageSelection::Awake() {
   uiMaster = UIManager::Instance();
   audioMaster = AudioManager::Instance();
+}
+
+void UILanguageSelection::Start() {
   if (exitButton) exitButton->AddListener([this] { GoToMainMenu(); });
 }
 
@@ -25,7 +28,7 @@ void UILanguageSelection::Update() {
 }
 
 void UILanguageSelection::SetLanguage(int lang) {
-  if (UIManager* ui = UIManager::Instance()) ui->SetLanguage(lang);
+  if (uiMaster != nullptr) uiMaster->SetLanguage(lang);
 }
 
 void UILanguageSelection::LanguageSelected(int lang) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
-#include "core/GameManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -14,13 +14,8 @@
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/Text.h"
-#include "screens/UIManager.h"
-#include "screens/uiIngame.h"
+#include "world/GameManager.h"
+#include "world/PlayScreens.h"
 #include "world/PlayerController.h"
 #include "world/SkinController.h"
 #include "world/StageController.h"
@@ -36,21 +31,10 @@ Vec2 Vec2Field(const nlohmann::json& fields, const char* name, Vec2 fallback) {
   return {(*it)[0].get<float>(), (*it)[1].get<float>()};
 }
 
-// The canvas-unit bottom of a HUD element: a label's pill is the image it sits on.
-float BottomOf(GameObject* o, float bottom) {
-  if (o == nullptr) return bottom;
-  for (GameObject* part : {o, o->parentObject()}) {
-    if (part == nullptr) continue;
-    if (part != o && part->GetComponent<Image>() == nullptr) continue;
-    if (const RectTransform* rt = part->GetComponent<RectTransform>())
-      bottom = std::min(bottom, rt->rect().yMin());
-  }
-  return bottom;
-}
-
 }  // namespace
 
 void PlayFraming::Start() {
+  game_ = GameManager::Instance();
   camera_ = gameObject().GetComponent<Camera>();
   if (camera_ == nullptr) return;
   baseMin_ = camera_->playAreaMin;
@@ -65,7 +49,7 @@ void PlayFraming::Update() {
 
 PlayFraming::Inputs PlayFraming::Current() const {
   Inputs in;
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = game_;
   if (StageController* stages = gm != nullptr ? gm->GetStageSystem() : nullptr)
     in.stages = static_cast<int>(std::count_if(stages->preStage.begin(), stages->preStage.end(),
                                                [](const Template* t) { return t != nullptr; }));
@@ -73,8 +57,9 @@ PlayFraming::Inputs PlayFraming::Current() const {
     in.characters = static_cast<int>(
         std::count_if(skins->characterControl.begin(), skins->characterControl.end(),
                       [](const Ref<PlayerController>& c) { return static_cast<bool>(c); }));
-  UIManager* ui = UIManager::Instance();
-  in.hud = ui != nullptr && ui->GetUIInGame() != nullptr;
+  const PlayScreens* screens = scene().Service<PlayScreens>();
+  in.hud = screens != nullptr && screens->HasHud();
+  if (screens != nullptr) in.hudBand = screens->HudBandHeight().value_or(-1.0f);
   return in;
 }
 
@@ -84,7 +69,7 @@ void PlayFraming::Refresh() {
   camera_->playAreaMin = baseMin_;
   camera_->playAreaMax = baseMax_;
   camera_->clearTop = baseClearTop_;
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = game_;
 
   // How far above a finish line's bottom a character's picture gets: it touches the line with its
   // collider's top while rising at most at its jump speed, and goes on rising until gravity stops
@@ -123,23 +108,9 @@ void PlayFraming::Refresh() {
 
   // The HUD band, from the in-game screen's top pills and buttons as its template lays them out,
   // and the hint under them: it shows while a player waits, so no stage may lie beneath it.
-  UIManager* ui = UIManager::Instance();
-  if (uiIngame* hud = ui != nullptr ? ui->GetUIInGame() : nullptr) {
-    const RectTransform* screen = hud->gameObject().GetComponent<RectTransform>();
-    const Canvas* canvas = screen != nullptr ? screen->canvas() : nullptr;
-    if (canvas != nullptr) {
-      const float top = canvas->rect().yMax();
-      float bottom = top;
-      for (Text* t :
-           {hud->bestScore.Get(), hud->score.Get(), hud->coin.Get(), hud->stageText.Get()})
-        bottom = BottomOf(t != nullptr ? &t->gameObject() : nullptr, bottom);
-      bottom = BottomOf(hud->pauseButton ? &hud->pauseButton->gameObject() : nullptr, bottom);
-      bottom = BottomOf(hud->tutorial.Get(), bottom);
-      bottom = BottomOf(hud->tutorialText.Get(), bottom);
-      // The canvas is as wide as the reference, so its units are the reference's.
-      camera_->clearTop = std::max(baseClearTop_, top - bottom + hudMargin);
-    }
-  }
+  if (const PlayScreens* screens = scene().Service<PlayScreens>())
+    if (const std::optional<float> band = screens->HudBandHeight(); band && *band > 0.0f)
+      camera_->clearTop = std::max(baseClearTop_, *band + hudMargin);
 }
 
 void PlayFraming::IncludeStage(const ObjectDef& root) {
