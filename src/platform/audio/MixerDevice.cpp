@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace upward {
 namespace {
@@ -19,6 +21,39 @@ std::weak_ptr<MixerDevice>& OpenDevice() {
   return device;
 }
 
+// Opens SDL_mixer's output on SDL's started audio subsystem; false with *error when it cannot.
+bool OpenMixer(std::string* error) {
+  if (Mix_OpenAudio(MixerDevice::FREQUENCY, AUDIO_S16SYS, MixerDevice::OUTPUT_CHANNELS,
+                    BUFFER_FRAMES) == 0)
+    return true;
+  *error = std::string("cannot open an audio device: ") + SDL_GetError();
+  return false;
+}
+
+// A device StartOpening began, until an Acquire takes it over.
+struct Opening {
+  bool audioStarted = false;  // SDL's audio subsystem, started on the main thread
+  std::thread thread;
+  // Written on the thread, read once it is joined.
+  bool opened = false;
+  std::string error;
+
+  void Finish() {
+    if (thread.joinable()) thread.join();
+  }
+  // An opening nobody took (the app failed to start before it needed sound) is closed here.
+  ~Opening() {
+    Finish();
+    if (opened) Mix_CloseAudio();
+    if (audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+};
+
+std::unique_ptr<Opening>& PendingOpening() {
+  static std::unique_ptr<Opening> opening;
+  return opening;
+}
+
 int ToMixVolume(float volume) {
   if (!std::isfinite(volume)) return 0;
   return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
@@ -26,16 +61,50 @@ int ToMixVolume(float volume) {
 
 }  // namespace
 
+void MixerDevice::StartOpening() {
+#ifndef __EMSCRIPTEN__
+  if (!OpenDevice().expired() || PendingOpening() != nullptr) return;
+  auto opening = std::make_unique<Opening>();
+  // The subsystem starts here, as the main thread's other SDL subsystems do: SDL counts them
+  // without a lock.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    opening->error = std::string("cannot start SDL audio: ") + SDL_GetError();
+  } else {
+    opening->audioStarted = true;
+    Opening* o = opening.get();
+    try {
+      opening->thread = std::thread([o] { o->opened = OpenMixer(&o->error); });
+    } catch (const std::system_error&) {
+      // A system out of threads opens it here, as without this head start.
+      opening->opened = OpenMixer(&opening->error);
+    }
+  }
+  PendingOpening() = std::move(opening);
+#endif
+}
+
 std::shared_ptr<MixerDevice> MixerDevice::Acquire(std::string* error) {
   if (auto open = OpenDevice().lock()) return open;
-  auto fail = [&](const char* what) -> std::shared_ptr<MixerDevice> {
-    if (error != nullptr) *error = std::string(what) + ": " + SDL_GetError();
+  std::string why;
+  bool opened = false;
+  if (std::unique_ptr<Opening> opening = std::move(PendingOpening())) {
+    opening->Finish();
+    why = opening->error;
+    opened = opening->opened;
+    if (opened) {
+      // From here the device below owns the mixer and the subsystem.
+      opening->opened = false;
+      opening->audioStarted = false;
+    }
+  } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why = std::string("cannot start SDL audio: ") + SDL_GetError();
+  } else {
+    opened = OpenMixer(&why);
+    if (!opened) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (!opened) {
+    if (error != nullptr) *error = why;
     return nullptr;
-  };
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("cannot start SDL audio");
-  if (Mix_OpenAudio(FREQUENCY, AUDIO_S16SYS, OUTPUT_CHANNELS, BUFFER_FRAMES) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return fail("cannot open an audio device");
   }
   int frequency = 0;
   int channels = 0;
