@@ -30,9 +30,10 @@ bool OpenMixer(std::string* error) {
   return false;
 }
 
-// A device StartOpening began, until an Acquire takes it over.
+// SDL's audio subsystem, started on the main thread, and SDL_mixer's output opened on it, on a
+// thread of its own when there is one.
 struct Opening {
-  bool audioStarted = false;  // SDL's audio subsystem, started on the main thread
+  bool audioStarted = false;
   std::thread thread;
   // Written on the thread, read once it is joined.
   bool opened = false;
@@ -41,7 +42,7 @@ struct Opening {
   void Finish() {
     if (thread.joinable()) thread.join();
   }
-  // An opening nobody took (the app failed to start before it needed sound) is closed here.
+  // What nobody took over (an app that failed to start before it needed sound) is closed here.
   ~Opening() {
     Finish();
     if (opened) Mix_CloseAudio();
@@ -49,7 +50,38 @@ struct Opening {
   }
 };
 
+std::unique_ptr<Opening> BeginOpening(bool onThread) {
+  auto opening = std::make_unique<Opening>();
+  // The subsystem starts on the calling thread, as SDL's other subsystems do: SDL counts them
+  // without a lock.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    opening->error = std::string("cannot start SDL audio: ") + SDL_GetError();
+    return opening;
+  }
+  opening->audioStarted = true;
+  Opening* o = opening.get();
+  if (onThread) {
+    try {
+      opening->thread = std::thread([o] { o->opened = OpenMixer(&o->error); });
+      return opening;
+    } catch (const std::system_error&) {
+      // A system out of threads opens it here, as without the head start.
+    }
+  }
+  o->opened = OpenMixer(&o->error);
+  return opening;
+}
+
+// The opening StartOpening began, until an Acquire takes it over.
 std::unique_ptr<Opening>& PendingOpening() {
+  static std::unique_ptr<Opening> opening;
+  return opening;
+}
+
+// An opening that found no device keeps SDL's audio subsystem started until the process ends:
+// stopping it waits for ALSA's device watch, which sleeps a tenth of a second at a time, and that
+// wait would fall on a frame.
+std::unique_ptr<Opening>& FailedOpening() {
   static std::unique_ptr<Opening> opening;
   return opening;
 }
@@ -64,48 +96,25 @@ int ToMixVolume(float volume) {
 void MixerDevice::StartOpening() {
 #ifndef __EMSCRIPTEN__
   if (!OpenDevice().expired() || PendingOpening() != nullptr) return;
-  auto opening = std::make_unique<Opening>();
-  // The subsystem starts here, as the main thread's other SDL subsystems do: SDL counts them
-  // without a lock.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    opening->error = std::string("cannot start SDL audio: ") + SDL_GetError();
-  } else {
-    opening->audioStarted = true;
-    Opening* o = opening.get();
-    try {
-      opening->thread = std::thread([o] { o->opened = OpenMixer(&o->error); });
-    } catch (const std::system_error&) {
-      // A system out of threads opens it here, as without this head start.
-      opening->opened = OpenMixer(&opening->error);
-    }
-  }
-  PendingOpening() = std::move(opening);
+  PendingOpening() = BeginOpening(true);
 #endif
 }
 
 std::shared_ptr<MixerDevice> MixerDevice::Acquire(std::string* error) {
   if (auto open = OpenDevice().lock()) return open;
-  std::string why;
-  bool opened = false;
-  if (std::unique_ptr<Opening> opening = std::move(PendingOpening())) {
-    opening->Finish();
-    why = opening->error;
-    opened = opening->opened;
-    if (opened) {
-      // From here the device below owns the mixer and the subsystem.
-      opening->opened = false;
-      opening->audioStarted = false;
-    }
-  } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = std::string("cannot start SDL audio: ") + SDL_GetError();
-  } else {
-    opened = OpenMixer(&why);
-    if (!opened) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  if (!opened) {
-    if (error != nullptr) *error = why;
+  std::unique_ptr<Opening> opening = std::move(PendingOpening());
+  if (opening == nullptr) opening = BeginOpening(false);
+  opening->Finish();
+  if (!opening->opened) {
+    if (error != nullptr) *error = opening->error;
+    // One failed opening is kept; a later one lets its start go at once, the subsystem staying
+    // up for the kept one.
+    if (opening->audioStarted && FailedOpening() == nullptr) FailedOpening() = std::move(opening);
     return nullptr;
   }
+  // From here the device below owns the mixer and the subsystem.
+  opening->opened = false;
+  opening->audioStarted = false;
   int frequency = 0;
   int channels = 0;
   Uint16 format = 0;

@@ -29,8 +29,8 @@ class MixerDevice {
   static std::shared_ptr<MixerDevice> Acquire(std::string* error);
 
   // Begins opening the device on a thread of its own and returns at once, so that the caller's
-  // next work (a window, a renderer) goes on meanwhile: a driver that cannot play falls through
-  // to the next, which can take a tenth of a second. Nothing when the device is open or opening.
+  // next work (a window, a renderer) goes on while the sound system answers. Nothing when the
+  // device is open or opening.
   // Called on the main thread once the process environment and SDL's hints are set, since the
   // drivers read them on that thread; no other SDL_mixer call may come before the next Acquire.
   // A page without threads opens at Acquire instead.
