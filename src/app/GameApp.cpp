@@ -246,13 +246,13 @@ bool GameApp::Build(std::string* error) {
     auto input = std::make_unique<SdlInput>(window_, config_.locale);
     if (!config_.script.empty()) input->SetScript(config_.script, *clock_);
     scene.AddSystem<Input>(std::move(input));
-    // Opening the sound device waits on the sound system (a server's answer, a driver falling
-    // through to the next): it opens on a thread of its own while the renderer is made, and the
-    // audio system takes it when the first clip loads, after the first frame. Begun only now that
-    // the environment and the hints the drivers read there are set.
-    AudioSystem::StartOpeningDevice();
     render = RenderSystem::CreateForWindow(window_, *data_, &why);
     if (!render) return fail("cannot draw in the window: " + why);
+    // Opening the sound device waits on the sound system (a server's answer, a driver falling
+    // through to the next): it opens on a thread of its own through the first frames, and the
+    // audio system takes it when the first clip loads. Begun only now that the environment and
+    // the hints its drivers read there are set, the renderer's among them.
+    AudioSystem::StartOpeningDevice();
   }
   // The order here is the order of each phase within a frame.
   scene.AddSystem(std::make_unique<UISystem>());
