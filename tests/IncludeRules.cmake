@@ -3,8 +3,20 @@
 set(rules
   "platform|core/ world/ hazards/ effects/ screens/ text/ services/ app/"
   "platform/render|platform/ui/ platform/particles/"
-  "core|hazards/ text/"
 )
+# The game's folders, lowest first: each includes only the engine and the folders before it, and
+# tells the ones after it through what they register (a scene service, a callback).
+set(game_order core effects text world hazards services screens app)
+set(above "")
+list(REVERSE game_order)
+foreach(folder ${game_order})
+  if(above)
+    list(JOIN above " " forbidden)
+    list(APPEND rules "${folder}|${forbidden}")
+  endif()
+  list(APPEND above "${folder}/")
+endforeach()
+
 set(broken "")
 foreach(rule ${rules})
   string(REPLACE "|" ";" parts "${rule}")

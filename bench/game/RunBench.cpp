@@ -7,13 +7,13 @@
 #include <string>
 
 #include "app/GameApp.h"
-#include "core/GameManager.h"
 #include "platform/Clock.h"
 #include "platform/Engine.h"
 #include "platform/InputScript.h"
 #include "platform/Scene.h"
 #include "screens/UIManager.h"
 #include "screens/uiHomeScreen.h"
+#include "world/GameManager.h"
 #include "world/StageController.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,6 @@
 #include "app/GameComponents.h"
 #include "core/Currency.h"
 #include "core/GameConstants.h"
-#include "core/GameManager.h"
 #include "core/ScoreSystem.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
@@ -43,6 +42,7 @@
 #include "platform/store/SqliteStore.h"
 #include "platform/video/VideoCache.h"
 #include "platform/video/VideoPlayer.h"
+#include "world/GameManager.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/store/WebStorageStore.h"
 #endif
@@ -513,7 +513,7 @@ std::optional<nlohmann::json> FinishLine(const Scene& scene, int w, int h) {
 
 nlohmann::json GameApp::DumpAds() const {
   GameManager* gm = GameManager::Instance();
-  const AdsManager* ads = gm != nullptr ? gm->adsManager : nullptr;
+  const AdsManager* ads = gm != nullptr ? AdsManagerOf(gm->adsManager) : nullptr;
   auto* network = dynamic_cast<LocalAdNetwork*>(scene_->GetSystem<AdNetwork>());
   nlohmann::json j;
   j["initialised"] = network != nullptr && network->IsInitialized();

@@ -18,11 +18,7 @@
 
 #include "app/GameApp.h"
 #include "core/GameConstants.h"
-#include "core/GameManager.h"
-#include "hazards/MovingCollide.h"
-#include "hazards/Pendulum.h"
-#include "hazards/TurnCollide.h"
-#include "world/BackgroundController.h"
+#include "hazards/HazardCycle.h"
 #include "hazards/Turret.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -34,6 +30,8 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/physics/BoxCollider2D.h"
 #include "screens/UIManager.h"
+#include "world/BackgroundController.h"
+#include "world/GameManager.h"
 #include "world/PlayerController.h"
 #include "world/SkinController.h"
 #include "world/StageController.h"
@@ -161,13 +159,12 @@ std::vector<double> JumpTapsOf(const std::vector<ScriptEvent>& events) {
 
 namespace {
 
-// The longest cycle that the components of type T under stage say they have.
-template <typename T>
+// The longest round the hazards under stage say they have.
 double LongestCycle(GameObject& stage) {
-  std::vector<T*> parts;
-  stage.GetComponentsInChildren<T>(parts, true);
+  std::vector<HazardCycle*> parts;
+  stage.GetComponentsInChildren<HazardCycle>(parts, true);
   double longest = 0.0;
-  for (const T* part : parts) {
+  for (const HazardCycle* part : parts) {
     const double cycle = part->CycleLength();
     if (std::isfinite(cycle)) longest = std::max(longest, cycle);
   }
@@ -186,8 +183,7 @@ double StagePeriod(GameObject& stage) {
         if (clip.loop && std::isfinite(clip.length))
           longest = std::max(longest, static_cast<double>(clip.length));
   }
-  longest = std::max({longest, LongestCycle<TurnCollide>(stage), LongestCycle<Turret>(stage),
-                      LongestCycle<MovingCollide>(stage), LongestCycle<Pendulum>(stage)});
+  longest = std::max(longest, LongestCycle(stage));
   return std::min(longest, MAX_STAGE_PERIOD);
 }
 

@@ -2,6 +2,6 @@
 // Registers the game core's component types with their fields.
 namespace upward {
 class ComponentRegistry;
-// GameManager, ScoreSystem, Currency.
+// ScoreSystem, Currency.
 void RegisterCoreComponents(ComponentRegistry& registry);
 }  // namespace upward

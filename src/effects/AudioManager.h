@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/SingletonComponent.h"
 #include "platform/Ref.h"
+#include "platform/SingletonComponent.h"
 #include "platform/Task.h"
 
 namespace upward {

@@ -1,10 +1,10 @@
 #include "hazards/DangerCollide.h"
 
-#include "core/GameManager.h"
 #include "effects/AudioManager.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/physics/BoxCollider2D.h"
+#include "world/GameManager.h"
 
 namespace upward {
 

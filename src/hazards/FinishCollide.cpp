@@ -1,17 +1,17 @@
 #include "hazards/FinishCollide.h"
 
-#include "core/GameManager.h"
 #include "effects/AudioManager.h"
 #include "platform/GameObject.h"
+#include "platform/Scene.h"
 #include "platform/physics/BoxCollider2D.h"
-#include "screens/UIManager.h"
-#include "screens/uiIngame.h"
+#include "world/GameManager.h"
+#include "world/PlayScreens.h"
 
 namespace upward {
 
 void FinishCollide::Start() {
   gameMaster = GameManager::Instance();
-  uiMaster = UIManager::Instance();
+  screens = scene().Service<PlayScreens>();
   audioMaster = AudioManager::Instance();
   box = gameObject().GetComponent<BoxCollider2D>();
   if (box != nullptr) box->isTrigger = true;
@@ -28,11 +28,9 @@ void FinishCollide::OnTriggerEnter2D(Collider2D& other) {
   gameMaster->ScoreUp(1);
   gameMaster->FinishGame(false);
   gameMaster->PlayDiamond(other.transform().position());
-  if (uiIngame* hud = uiMaster ? uiMaster->GetUIInGame() : nullptr) {
-    hud->ChangeCoinsGet(gameMaster->GetCoinFromGame());
-    hud->ChangeCurrentScore(gameMaster->GetScore());
-    hud->ChangeBestScore(gameMaster->GetBestScore());
-  }
+  if (screens != nullptr)
+    screens->StageCleared(gameMaster->GetCoinFromGame(), gameMaster->GetScore(),
+                          gameMaster->GetBestScore());
 }
 
 }  // namespace upward

@@ -7,12 +7,12 @@ namespace upward {
 class AudioManager;
 class BoxCollider2D;
 class GameManager;
-class UIManager;
+class PlayScreens;
 
 class FinishCollide : public Component {
  public:
   GameManager* gameMaster = nullptr;
-  UIManager* uiMaster = nullptr;
+  PlayScreens* screens = nullptr;
   AudioManager* audioMaster = nullptr;
   BoxCollider2D* box = nullptr;
 

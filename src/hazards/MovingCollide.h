@@ -1,6 +1,7 @@
 #pragma once
 // A solid block that slides along x: it stops when it bumps into anything, waits, then slides
 // back the other way.
+#include "hazards/HazardCycle.h"
 #include "platform/Component.h"
 
 namespace upward {
@@ -8,7 +9,7 @@ namespace upward {
 class BoxCollider2D;
 class Rigidbody2D;
 
-class MovingCollide : public Component {
+class MovingCollide : public Component, public HazardCycle {
  public:
   // Sliding speed, world units per second (0.5 to 5).
   float speed = 1.0f;
@@ -23,7 +24,7 @@ class MovingCollide : public Component {
 
   // Seconds of game time of one shuttle there and back between the nearest solid boxes beside
   // it at its height (its stops), waits included; 0 when it has no stop on one side.
-  float CycleLength() const;
+  float CycleLength() const override;
 
   // Read-only views for tests and tools.
   float GetTimer() const { return timer; }

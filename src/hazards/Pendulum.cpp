@@ -10,12 +10,12 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/Scene.h"
-#include "screens/UIManager.h"
+#include "world/PlayScreens.h"
 
 namespace upward {
 
 void Pendulum::Start() {
-  uiMaster = UIManager::Instance();
+  screens_ = scene().Service<PlayScreens>();
   rb = gameObject().GetComponent<Rigidbody2D>();
   if (rb == nullptr) {
     Log("Pendulum ", gameObject().Path(), ": no Rigidbody2D, nothing swings");
@@ -30,7 +30,7 @@ void Pendulum::Start() {
 }
 
 void Pendulum::Update() {
-  if (uiMaster != nullptr && uiMaster->isGamePaused) return;
+  if (screens_ != nullptr && screens_->IsGamePaused()) return;
   Push();
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // Keeps a physics-driven pendulum swinging: moving outward near its rest position and too slow,
 // it is given a minimum angular speed.
+#include "hazards/HazardCycle.h"
 #include "platform/Component.h"
 
 namespace upward {
 
+class PlayScreens;
 class Rigidbody2D;
-class UIManager;
 
-class Pendulum : public Component {
+class Pendulum : public Component, public HazardCycle {
  public:
   // Lower edge of the boost zone, in quaternion-z units (negative).
   float leftPush = -0.2f;
@@ -24,7 +25,7 @@ class Pendulum : public Component {
 
   // Seconds of one swing there and back, as a rigid pendulum of its deadly bob swings when
   // small; 0 when it has no bob or no gravity.
-  float CycleLength() const;
+  float CycleLength() const override;
 
   // The boost rule, once: raises an outward angular speed inside the zone to the threshold.
   void Push();
@@ -34,7 +35,7 @@ class Pendulum : public Component {
   float QuaternionZ() const;
 
  private:
-  UIManager* uiMaster = nullptr;
+  PlayScreens* screens_ = nullptr;
   Rigidbody2D* rb = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 // Switches a collider on and off at a fixed period.
+#include "hazards/HazardCycle.h"
 #include "platform/Component.h"
 #include "platform/Ref.h"
 
@@ -7,7 +8,7 @@ namespace upward {
 
 class BoxCollider2D;
 
-class TurnCollide : public Component {
+class TurnCollide : public Component, public HazardCycle {
  public:
   // The collider that is switched.
   Ref<BoxCollider2D> box;
@@ -20,7 +21,7 @@ class TurnCollide : public Component {
   void Update() override;
 
   // Seconds of game time until the switch is back where it began: two switches.
-  float CycleLength() const { return 2.0f * delay; }
+  float CycleLength() const override { return 2.0f * delay; }
 
   // Seconds since the last switch, for tests and tools.
   float GetTimer() const { return timer; }

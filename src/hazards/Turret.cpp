@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/GameManager.h"
 #include "effects/AudioManager.h"
 #include "hazards/Bullet.h"
 #include "platform/GameObject.h"
@@ -11,13 +10,14 @@
 #include "platform/Scene.h"
 #include "platform/Template.h"
 #include "platform/anim/Animator.h"
-#include "screens/UIManager.h"
+#include "world/GameManager.h"
+#include "world/PlayScreens.h"
 
 namespace upward {
 
 void Turret::Start() {
   gameMaster = GameManager::Instance();
-  uiMaster = UIManager::Instance();
+  screens_ = scene().Service<PlayScreens>();
   audioMaster = AudioManager::Instance();
   const std::string path = std::string(PROP_PATH) + "Bullet";
   std::string error;
@@ -40,7 +40,7 @@ void Turret::Start() {
 void Turret::Update() {
   const bool running = warmUp || (gameMaster != nullptr && gameMaster->IsGameStarted() &&
                                   !gameMaster->IsGameEnded());
-  if (!running || (uiMaster != nullptr && uiMaster->isGamePaused)) return;
+  if (!running || (screens_ != nullptr && screens_->IsGamePaused())) return;
   timer += scene().time().deltaTime;
   if (anim) anim->SetBool("IsShooting", false);
   // The sight follows the phase the frame began in, so it changes one frame after a shot.

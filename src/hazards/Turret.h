@@ -10,6 +10,7 @@
 // every turret of a stage.
 #include <string_view>
 
+#include "hazards/HazardCycle.h"
 #include "platform/Component.h"
 #include "platform/Random.h"
 #include "platform/Ref.h"
@@ -21,9 +22,9 @@ class AudioManager;
 class Bullet;
 class GameManager;
 class GameObject;
-class UIManager;
+class PlayScreens;
 
-class Turret : public Component {
+class Turret : public Component, public HazardCycle {
  public:
   // The muzzle: the shot starts at its world position.
   Ref<GameObject> barrel;
@@ -51,7 +52,7 @@ class Turret : public Component {
   void SetWarmUp(bool on) { warmUp = on; }
 
   // Seconds of running game time of one aim and one flight (the longest flight when random).
-  float CycleLength() const {
+  float CycleLength() const override {
     return isIntervalRandom ? RANDOM_AIM + RANDOM_FLIGHT_MAX : 2.0f * FIXED_INTERVAL;
   }
 
@@ -68,7 +69,7 @@ class Turret : public Component {
   void Withdraw();
 
   GameManager* gameMaster = nullptr;
-  UIManager* uiMaster = nullptr;
+  PlayScreens* screens_ = nullptr;
   AudioManager* audioMaster = nullptr;
   Ref<GameObject> bullet;
   Ref<Animator> anim;

@@ -118,7 +118,7 @@ bool TemplateLibrary::ParseObject(const nlohmann::json& j, const std::string& wh
   };
   if (!j.is_object()) return fail(where, "expected an object");
   static const char* KEYS[] = {"name",  "tag",      "active",     "position", "rotation",
-                               "scale", "template", "components", "children"};
+                               "scale", "template", "overrides", "components", "children"};
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (std::find_if(std::begin(KEYS), std::end(KEYS),
                      [&](const char* k) { return it.key() == k; }) == std::end(KEYS))
@@ -140,6 +140,12 @@ bool TemplateLibrary::ParseObject(const nlohmann::json& j, const std::string& wh
     out.scale = base.scale;
     out.nested = nested;
     height = nested->height;
+  }
+
+  if (auto it = j.find("overrides"); it != j.end()) {
+    if (out.nested == nullptr)
+      return fail(where + "/overrides", "overrides need a template to override");
+    if (!ParseOverrides(*it, where + "/overrides", file, out, error)) return false;
   }
 
   FieldContext ctx;
@@ -207,6 +213,92 @@ bool TemplateLibrary::ParseObject(const nlohmann::json& j, const std::string& wh
   return true;
 }
 
+namespace {
+
+// The object at a path of names below root ("." is root itself); null when none is.
+ObjectDef* FindObject(ObjectDef& root, std::string_view path) {
+  if (path == ".") return &root;
+  ObjectDef* at = &root;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    auto it = std::find_if(at->children.begin(), at->children.end(),
+                           [&](const ObjectDef& c) { return c.name == name; });
+    if (it == at->children.end()) return nullptr;
+    at = &*it;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return at;
+}
+
+}  // namespace
+
+bool TemplateLibrary::ParseOverrides(const nlohmann::json& overrides, const std::string& where,
+                                     const std::string& file, ObjectDef& out,
+                                     std::string& error) const {
+  auto fail = [&](const std::string& at, const std::string& why) {
+    error = file + ": " + at + ": " + why;
+    return false;
+  };
+  if (!overrides.is_object()) return fail(where, "expected an object of paths");
+  auto patched = std::make_shared<ObjectDef>(out.nested->root);
+  for (auto o = overrides.begin(); o != overrides.end(); ++o) {
+    const std::string at = where + "/" + o.key();
+    ObjectDef* target = o.key().empty() ? nullptr : FindObject(*patched, o.key());
+    if (target == nullptr)
+      return fail(at, "no object \"" + o.key() + "\" in " + FileOf(out.nested->path));
+    if (!o->is_object()) return fail(at, "expected an object");
+    FieldContext ctx;
+    for (auto v = o->begin(); v != o->end(); ++v) {
+      const std::string key = v.key();
+      const std::string vat = at + "/" + key;
+      bool good = true;
+      if (key == "tag" || key == "active" || key == "position" || key == "rotation" ||
+          key == "scale") {
+        if (target == patched.get())
+          return fail(vat, "the root's own values are set beside \"template\"");
+        if (key == "tag") good = ReadOptional(*o, "tag", target->tag, ctx);
+        if (key == "active") good = ReadOptional(*o, "active", target->active, ctx);
+        if (key == "position") good = ReadOptional(*o, "position", target->position, ctx);
+        if (key == "rotation") good = ReadOptional(*o, "rotation", target->rotation, ctx);
+        if (key == "scale") good = ReadOptional(*o, "scale", target->scale, ctx);
+        if (!good) return fail(vat, ctx.error);
+        continue;
+      }
+      if (target->nested != nullptr)
+        return fail(vat, "the object's components come from another template");
+      ComponentDef* def = nullptr;
+      for (ComponentDef& c : target->components) {
+        if (c.type->name != key) continue;
+        if (def != nullptr) return fail(vat, "the object has more than one " + key);
+        def = &c;
+      }
+      if (def == nullptr) return fail(vat, "the object has no " + key);
+      if (!v->is_object()) return fail(vat, "expected an object of fields");
+      std::unique_ptr<Component> scratch = def->type->create();
+      for (auto f = v->begin(); f != v->end(); ++f) {
+        const std::string fat = vat + "/" + f.key();
+        if (f.key() == "enabled") {
+          if (!f->is_boolean()) return fail(fat, "expected true or false");
+          def->enabled = f->get<bool>();
+          continue;
+        }
+        const FieldInfo* field = def->type->FindField(f.key());
+        if (field == nullptr)
+          return fail(fat, key + " has no field \"" + f.key() + "\"");
+        nlohmann::json value = def->fields.contains(f.key()) ? def->fields[f.key()] : nullptr;
+        value.merge_patch(*f);
+        FieldContext check;
+        if (!field->read(*scratch, value, check))
+          return fail(fat, key + "." + f.key() + ": " + check.error);
+        def->fields[f.key()] = std::move(value);
+      }
+    }
+  }
+  out.patched = std::move(patched);
+  return true;
+}
+
 bool TemplateLibrary::Build(const ObjectDef& def, Scene& scene, GameObject* parent,
                             GameObject*& out, std::vector<std::function<std::string()>>& deferred,
                             const std::string& file, std::string& error) const {
@@ -216,7 +308,7 @@ bool TemplateLibrary::Build(const ObjectDef& def, Scene& scene, GameObject* pare
   std::string nestedFile = file;
   const ObjectDef* content = &def;
   if (def.nested != nullptr) {
-    content = &def.nested->root;
+    content = def.patched ? def.patched.get() : &def.nested->root;
     nestedFile = FileOf(def.nested->path);
   }
   object.SetTag(def.tag);

@@ -8,6 +8,18 @@
 //     "children": [ { "name": "Barrel" }, { "template": "Prefabs/Shots/Bullet", "active": false } ]
 //     }
 //
+// An object built from another template may change that template's objects and fields, so that
+// a hazard is defined once and each use says only what differs (its place, size and timing):
+//
+//   { "template": "Prefabs/Property/Pendulum", "name": "Pendulum1", "position": [1, 9],
+//     "overrides": { ".":   { "Pendulum": { "rightPush": 0.3 } },
+//                    "Bob": { "position": [0, -1.0], "CircleCollider2D": { "enabled": false } } } }
+//
+// An override is keyed by the object's path below the template's root ("." for the root itself)
+// and holds the object's own values (not the root's: those are the keys beside "template") and,
+// per component type, fields merged into that component's as a JSON merge patch (an object field
+// keeps what the patch does not name; any other value is replaced).
+//
 // Component keys other than "type" and "enabled" are the component's scene-configured fields;
 // references to objects are paths relative to the object that holds the component.
 #include <memory>
@@ -45,6 +57,8 @@ struct ObjectDef {
   float rotation = 0.0f;
   Vec2 scale{1.0f, 1.0f};
   const Template* nested = nullptr;  // built from another template, with the values above
+  // The nested template's root with this object's overrides applied; null when it has none.
+  std::shared_ptr<const ObjectDef> patched;
   std::vector<ComponentDef> components;
   std::vector<ObjectDef> children;
 };
@@ -85,6 +99,9 @@ class TemplateLibrary {
   // Reads one object and its children; height is set to the objects on its longest path down.
   bool ParseObject(const nlohmann::json& j, const std::string& where, const std::string& file,
                    ObjectDef& out, int& height, std::string& error);
+  // Applies an object's "overrides" to a copy of its nested template's root.
+  bool ParseOverrides(const nlohmann::json& overrides, const std::string& where,
+                      const std::string& file, ObjectDef& out, std::string& error) const;
   bool Build(const ObjectDef& def, Scene& scene, GameObject* parent, GameObject*& out,
              std::vector<std::function<std::string()>>& deferred, const std::string& file,
              std::string& error) const;

@@ -8,6 +8,7 @@
 #include "screens/ScrollSnapping.h"
 #include "screens/UILanguageSelection.h"
 #include "screens/UIManager.h"
+#include "screens/uiAdsConsent.h"
 #include "screens/uiCharacterSelection.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiIngame.h"
@@ -15,7 +16,6 @@
 #include "screens/uiPauseScreen.h"
 #include "screens/uiResultScreen.h"
 #include "screens/uiSettingsPanel.h"
-#include "services/uiAdsConsent.h"
 
 namespace upward {
 
@@ -114,6 +114,11 @@ void RegisterScreenComponents(ComponentRegistry& r) {
       .Field("prevButton", &uiCharacterSelection::prevButton)
       .Field("nextButton", &uiCharacterSelection::nextButton)
       .Field("coinText", &uiCharacterSelection::coinText);
+  r.Register<uiAdsConsent>("uiAdsConsent")
+      .Field("panel", &uiAdsConsent::panel)
+      .Field("personalised", &uiAdsConsent::personalised)
+      .Field("nonPersonalised", &uiAdsConsent::nonPersonalised)
+      .Operation("Back", &uiAdsConsent::Back);
 }
 
 }  // namespace upward

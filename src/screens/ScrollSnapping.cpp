@@ -5,7 +5,6 @@
 #include <limits>
 #include <string>
 
-#include "core/GameManager.h"
 #include "core/GameStore.h"
 #include "core/StoredKeys.h"
 #include "effects/AudioManager.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/Text.h"
 #include "screens/UIManager.h"
 #include "screens/uiCharacterSelection.h"
+#include "world/GameManager.h"
 #include "world/SkinController.h"
 
 namespace upward {

@@ -1,6 +1,5 @@
 #include "screens/UILanguageSelection.h"
 
-#include "core/GameManager.h"
 #include "effects/AudioManager.h"
 #include "platform/Scene.h"
 #include "platform/input/Input.h"
@@ -10,6 +9,7 @@
 #include "text/DatabaseManager.h"
 #include "text/Language.h"
 #include "text/UiTextAutoSetup.h"
+#include "world/GameManager.h"
 
 namespace upward {
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/GameManager.h"
 #include "core/GameStore.h"
 #include "effects/AudioManager.h"
 #include "platform/GameObject.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/Text.h"
 #include "screens/ScrollSnapping.h"
 #include "screens/UIManager.h"
+#include "world/GameManager.h"
 #include "world/SkinController.h"
 
 namespace upward {

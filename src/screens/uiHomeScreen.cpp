@@ -4,7 +4,6 @@
 
 #include "core/Advertising.h"
 #include "core/Currency.h"
-#include "core/GameManager.h"
 #include "core/GameStore.h"
 #include "core/StoredKeys.h"
 #include "effects/AudioManager.h"
@@ -16,9 +15,10 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
 #include "screens/UIManager.h"
+#include "screens/uiAdsConsent.h"
 #include "screens/uiSettingsPanel.h"
 #include "services/SDKController.h"
-#include "services/uiAdsConsent.h"
+#include "world/GameManager.h"
 #include "world/StageController.h"
 
 namespace upward {

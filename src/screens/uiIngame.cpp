@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/GameConstants.h"
-#include "core/GameManager.h"
 #include "effects/AudioManager.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
 #include "screens/UIManager.h"
+#include "world/GameManager.h"
 #include "world/StageController.h"
 
 namespace upward {

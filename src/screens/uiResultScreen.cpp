@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/Advertising.h"
-#include "core/GameManager.h"
 #include "effects/AudioManager.h"
 #include "effects/VibrateController.h"
 #include "platform/GameObject.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "screens/UIManager.h"
+#include "world/GameManager.h"
 
 namespace upward {
 

@@ -1,6 +1,5 @@
 #include "screens/uiSettingsPanel.h"
 
-#include "core/GameManager.h"
 #include "core/GameStore.h"
 #include "core/StoredKeys.h"
 #include "effects/AudioManager.h"
@@ -10,9 +9,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "screens/UIManager.h"
+#include "screens/uiAdsConsent.h"
 #include "screens/uiHomeScreen.h"
 #include "services/SDKController.h"
-#include "services/uiAdsConsent.h"
+#include "world/GameManager.h"
 
 namespace upward {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/GameManager.h"
 #include "core/GameStore.h"
 #include "core/StoredKeys.h"
 #include "platform/GameObject.h"
@@ -10,7 +9,8 @@
 #include "platform/Scene.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/input/Input.h"
-#include "screens/UIManager.h"
+#include "world/GameManager.h"
+#include "world/PlayScreens.h"
 
 namespace upward {
 
@@ -148,8 +148,8 @@ void AdsManager::Update() {
 
   if (interstitialWaiting_ && Now() - lastTapTime_ >= INTERSTITIAL_TAP_GUARD) {
     interstitialWaiting_ = false;
-    UIManager* ui = UIManager::Instance();
-    if (ui != nullptr && ui->ScreenOnShow() == UIManager::END_SCREEN && IsLoadedInterstitial())
+    const PlayScreens* screens = scene().Service<PlayScreens>();
+    if (screens != nullptr && screens->ResultOnShow() && IsLoadedInterstitial())
       interstitial->Show();
   }
 

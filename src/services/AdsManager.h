@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/Advertising.h"
 #include "platform/Component.h"
 
 namespace upward {
@@ -18,7 +19,7 @@ class BannerAd;
 class InterstitialAd;
 class RewardedAd;
 
-class AdsManager : public Component {
+class AdsManager : public Component, public Advertising {
  public:
   std::shared_ptr<BannerAd> bannerView;
   std::shared_ptr<InterstitialAd> interstitial;
@@ -60,12 +61,12 @@ class AdsManager : public Component {
   void RequestBanner();
   void RequestInterstitial();
   void RequestRewardedVideo();
-  void ShowBanner();
-  void HideBanner();
-  void ShowInterstitial();
-  bool IsLoadedInterstitial() const;
-  bool IsRewardedVideoReady() const;
-  void ShowRewardedVideo(std::function<void()> earned, std::function<void()> cancelled);
+  void ShowBanner() override;
+  void HideBanner() override;
+  void ShowInterstitial() override;
+  bool IsLoadedInterstitial() const override;
+  bool IsRewardedVideoReady() const override;
+  void ShowRewardedVideo(std::function<void()> earned, std::function<void()> cancelled) override;
 
   // The network's events.
   void HandleOnBannerAdLoaded();
@@ -112,5 +113,8 @@ class AdsManager : public Component {
   double lastTapTime_ = -1e9;
   bool interstitialWaiting_ = false;
 };
+
+// The wrapper behind the game's advertising link, the one kind of wrapper there is; null for none.
+inline AdsManager* AdsManagerOf(Advertising* ads) { return static_cast<AdsManager*>(ads); }
 
 }  // namespace upward

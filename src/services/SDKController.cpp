@@ -3,7 +3,6 @@
 #include <cctype>
 #include <mutex>
 
-#include "core/GameManager.h"
 #include "core/GameStore.h"
 #include "core/StoredKeys.h"
 #include "platform/GameObject.h"
@@ -19,6 +18,7 @@
 #include "services/AdsManager.h"
 #include "services/CPVideo.h"
 #include "services/PromoSettings.h"
+#include "world/GameManager.h"
 
 namespace upward {
 

@@ -7,7 +7,6 @@
 #include "services/AdsManager.h"
 #include "services/CPVideo.h"
 #include "services/SDKController.h"
-#include "services/uiAdsConsent.h"
 
 namespace upward {
 
@@ -21,11 +20,6 @@ void RegisterServicesComponents(ComponentRegistry& r) {
       .Field("BANNER_IOS", &AdsManager::BANNER_IOS)
       .Field("INTERSTITIAL_IOS", &AdsManager::INTERSTITIAL_IOS)
       .Field("REWARDED_VIDEO_IOS", &AdsManager::REWARDED_VIDEO_IOS);
-  r.Register<uiAdsConsent>("uiAdsConsent")
-      .Field("panel", &uiAdsConsent::panel)
-      .Field("personalised", &uiAdsConsent::personalised)
-      .Field("nonPersonalised", &uiAdsConsent::nonPersonalised)
-      .Operation("Back", &uiAdsConsent::Back);
   r.Register<SDKController>("SDKController")
       .Field("adsManager", &SDKController::adsManager)
       .Field("cpVideo", &SDKController::cpVideo)

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/SingletonComponent.h"
 #include "platform/Ref.h"
+#include "platform/SingletonComponent.h"
 #include "platform/Task.h"
 #include "text/B_UIs.h"
 #include "text/DbsIndex.h"

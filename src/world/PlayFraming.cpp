@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
-#include "core/GameManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -14,13 +14,8 @@
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/Text.h"
-#include "screens/UIManager.h"
-#include "screens/uiIngame.h"
+#include "world/GameManager.h"
+#include "world/PlayScreens.h"
 #include "world/PlayerController.h"
 #include "world/SkinController.h"
 #include "world/StageController.h"
@@ -34,18 +29,6 @@ Vec2 Vec2Field(const nlohmann::json& fields, const char* name, Vec2 fallback) {
       !(*it)[1].is_number())
     return fallback;
   return {(*it)[0].get<float>(), (*it)[1].get<float>()};
-}
-
-// The canvas-unit bottom of a HUD element: a label's pill is the image it sits on.
-float BottomOf(GameObject* o, float bottom) {
-  if (o == nullptr) return bottom;
-  for (GameObject* part : {o, o->parentObject()}) {
-    if (part == nullptr) continue;
-    if (part != o && part->GetComponent<Image>() == nullptr) continue;
-    if (const RectTransform* rt = part->GetComponent<RectTransform>())
-      bottom = std::min(bottom, rt->rect().yMin());
-  }
-  return bottom;
 }
 
 }  // namespace
@@ -73,8 +56,8 @@ PlayFraming::Inputs PlayFraming::Current() const {
     in.characters = static_cast<int>(
         std::count_if(skins->characterControl.begin(), skins->characterControl.end(),
                       [](const Ref<PlayerController>& c) { return static_cast<bool>(c); }));
-  UIManager* ui = UIManager::Instance();
-  in.hud = ui != nullptr && ui->GetUIInGame() != nullptr;
+  const PlayScreens* screens = scene().Service<PlayScreens>();
+  in.hud = screens != nullptr && screens->HasHud();
   return in;
 }
 
@@ -123,23 +106,10 @@ void PlayFraming::Refresh() {
 
   // The HUD band, from the in-game screen's top pills and buttons as its template lays them out,
   // and the hint under them: it shows while a player waits, so no stage may lie beneath it.
-  UIManager* ui = UIManager::Instance();
-  if (uiIngame* hud = ui != nullptr ? ui->GetUIInGame() : nullptr) {
-    const RectTransform* screen = hud->gameObject().GetComponent<RectTransform>();
-    const Canvas* canvas = screen != nullptr ? screen->canvas() : nullptr;
-    if (canvas != nullptr) {
-      const float top = canvas->rect().yMax();
-      float bottom = top;
-      for (Text* t :
-           {hud->bestScore.Get(), hud->score.Get(), hud->coin.Get(), hud->stageText.Get()})
-        bottom = BottomOf(t != nullptr ? &t->gameObject() : nullptr, bottom);
-      bottom = BottomOf(hud->pauseButton ? &hud->pauseButton->gameObject() : nullptr, bottom);
-      bottom = BottomOf(hud->tutorial.Get(), bottom);
-      bottom = BottomOf(hud->tutorialText.Get(), bottom);
+  if (const PlayScreens* screens = scene().Service<PlayScreens>())
+    if (const std::optional<float> band = screens->HudBandHeight())
       // The canvas is as wide as the reference, so its units are the reference's.
-      camera_->clearTop = std::max(baseClearTop_, top - bottom + hudMargin);
-    }
-  }
+      camera_->clearTop = std::max(baseClearTop_, *band + hudMargin);
 }
 
 void PlayFraming::IncludeStage(const ObjectDef& root) {

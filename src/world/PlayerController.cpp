@@ -1,6 +1,5 @@
 #include "world/PlayerController.h"
 
-#include "core/GameManager.h"
 #include "effects/AudioManager.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -9,6 +8,7 @@
 #include "platform/physics/BoxCollider2D.h"
 #include "platform/physics/Collision2D.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "world/GameManager.h"
 
 namespace upward {
 

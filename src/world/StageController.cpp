@@ -3,12 +3,12 @@
 #include <limits>
 #include <string>
 
-#include "core/GameManager.h"
 #include "core/GameStore.h"
 #include "core/StoredKeys.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/Template.h"
+#include "world/GameManager.h"
 
 namespace upward {
 

@@ -1,7 +1,11 @@
 #include "world/WorldComponents.h"
 
+#include "core/Currency.h"
+#include "core/ScoreSystem.h"
+#include "effects/ParticleController.h"
 #include "platform/ComponentRegistry.h"
 #include "world/BackgroundController.h"
+#include "world/GameManager.h"
 #include "world/PlayFraming.h"
 #include "world/PlayerController.h"
 #include "world/Rope.h"
@@ -11,6 +15,17 @@
 namespace upward {
 
 void RegisterWorldComponents(ComponentRegistry& r) {
+  r.Register<GameManager>("GameManager")
+      .Field("obstacleParent", &GameManager::obstacleParent)
+      .Field("characterParent", &GameManager::characterParent)
+      .Field("particleParent", &GameManager::particleParent)
+      .Field("backgroundParent", &GameManager::backgroundParent)
+      .Field("stageControl", &GameManager::stageControl)
+      .Field("skinControl", &GameManager::skinControl)
+      .Field("particleControl", &GameManager::particleControl)
+      .Field("backgroundControl", &GameManager::backgroundControl)
+      .Field("scoreSystem", &GameManager::scoreSystem)
+      .Field("currency", &GameManager::currency);
   r.Register<StageController>("StageController");
   r.Register<SkinController>("SkinController");
   r.Register<BackgroundController>("BackgroundController");

@@ -1,7 +1,8 @@
 #pragma once
-// Registers the stage world's component types with their fields and operations.
+// Registers the game controller's and the stage world's component types, fields and operations.
 namespace upward {
 class ComponentRegistry;
-// StageController, SkinController, BackgroundController, PlayerController, Rope.
+// GameManager, StageController, SkinController, BackgroundController, PlayerController,
+// PlayFraming, Rope.
 void RegisterWorldComponents(ComponentRegistry& registry);
 }  // namespace upward

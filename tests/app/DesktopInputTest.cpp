@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "app/GameApp.h"
-#include "core/GameManager.h"
 #include "core/StoredKeys.h"
 #include "e2e/GameRun.h"
 #include "platform/Clock.h"
@@ -30,6 +29,7 @@
 #include "services/AdsManager.h"
 #include "support/TestScene.h"
 #include "world/BackgroundController.h"
+#include "world/GameManager.h"
 #include "world/PlayerController.h"
 
 namespace upward::test {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/Currency.h"
-#include "core/GameManager.h"
 #include "core/ScoreSystem.h"
 #include "effects/ParticleController.h"
 #include "platform/DataFolder.h"
@@ -13,6 +12,7 @@
 #include "platform/store/SqliteStore.h"
 #include "support/TestScene.h"
 #include "world/BackgroundController.h"
+#include "world/GameManager.h"
 #include "world/SkinController.h"
 #include "world/StageController.h"
 

@@ -8,11 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameApp.h"
-#include "core/GameManager.h"
 #include "platform/Scene.h"
 #include "platform/input/ScriptedInput.h"
 #include "screens/UIManager.h"
 #include "support/TestScene.h"
+#include "world/GameManager.h"
 
 namespace upward::test {
 

@@ -15,9 +15,9 @@
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "screens/uiAdsConsent.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiSettingsPanel.h"
-#include "services/uiAdsConsent.h"
 #include "world/StageController.h"
 
 namespace upward::test {

@@ -13,8 +13,8 @@
 #include "e2e/GameRun.h"
 #include "platform/store/SqliteStore.h"
 #include "platform/ui/Text.h"
+#include "screens/uiAdsConsent.h"
 #include "screens/uiHomeScreen.h"
-#include "services/uiAdsConsent.h"
 
 namespace upward::test {
 namespace {

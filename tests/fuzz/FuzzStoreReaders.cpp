@@ -20,7 +20,6 @@
 #include "app/DumpText.h"
 #include "app/GameComponents.h"
 #include "core/Currency.h"
-#include "core/GameManager.h"
 #include "core/ScoreSystem.h"
 #include "platform/Clock.h"
 #include "platform/ComponentRegistry.h"
@@ -31,6 +30,7 @@
 #include "platform/store/SqliteStore.h"
 #include "platform/ui/Text.h"
 #include "screens/uiHomeScreen.h"
+#include "world/GameManager.h"
 #include "world/SkinController.h"
 #include "world/StageController.h"
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "core/GameManager.h"
 #include "effects/AudioManager.h"
 #include "platform/DataFolder.h"
 #include "platform/GameObject.h"
@@ -23,6 +22,7 @@
 #include "platform/physics/Rigidbody2D.h"
 #include "screens/UIManager.h"
 #include "support/TestScene.h"
+#include "world/GameManager.h"
 
 namespace upward::test {
 

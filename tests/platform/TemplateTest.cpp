@@ -125,6 +125,68 @@ struct BadCase {
   const char* mustMention;
 };
 
+TEST_F(TemplateTest, AUseChangesOnlyTheFieldsAndObjectsItNames) {
+  dir.Write("Prefabs/Turret.json", TURRET);
+  dir.Write("Prefabs/Stage1.json", R"({"name": "Stage1", "children": [
+      {"template": "Prefabs/Turret", "name": "Left",
+       "overrides": {".": {"Gun": {"power": 2, "aim": [1, 0], "enabled": false}},
+                     "Gun/Barrel": {"position": [0.5, 0], "Barrel": {"rounds": 4}},
+                     "Gun/Laser": {"active": true}}},
+      {"template": "Prefabs/Turret", "name": "Plain"}]})");
+  GameObject* s = library.Instantiate("Prefabs/Stage1", *world.scene, nullptr);
+  ASSERT_NE(s, nullptr);
+  const Turret* left = s->Find("Left")->GetComponent<Turret>();
+  EXPECT_EQ(left->power, 2);
+  EXPECT_EQ(left->aim, (Vec2{1, 0}));
+  EXPECT_FALSE(left->enabled());
+  EXPECT_FLOAT_EQ(left->speed, 2.5f);  // what the use leaves alone is the template's
+  EXPECT_EQ(left->label, "left");
+  EXPECT_EQ(left->barrel->rounds, 4);
+  EXPECT_EQ(left->barrel.Get(), s->Find("Left/Gun/Barrel")->GetComponent<Barrel>());
+  EXPECT_EQ(s->Find("Left/Gun/Barrel")->transform().localPosition(), (Vec2{0.5f, 0}));
+  EXPECT_TRUE(s->Find("Left/Gun/Laser")->activeSelf());
+  // Neither another use nor the template itself sees the change.
+  for (GameObject* t : {s->Find("Plain"), library.Instantiate("Prefabs/Turret", *world.scene,
+                                                              nullptr)}) {
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetComponent<Turret>()->power, 7);
+    EXPECT_TRUE(t->GetComponent<Turret>()->enabled());
+    EXPECT_EQ(t->GetComponent<Turret>()->barrel->rounds, 9);
+    EXPECT_FALSE(t->Find("Gun/Laser")->activeSelf());
+  }
+}
+
+TEST_F(TemplateTest, AnOverrideThatMissesSaysWhereAndWhy) {
+  dir.Write("Prefabs/Turret.json", TURRET);
+  dir.Write("Prefabs/Twice.json",
+            R"({"components": [{"type": "Barrel"}, {"type": "Barrel"}]})");
+  const BadCase cases[] = {
+      {R"({"overrides": {".": {}}})", "/overrides: overrides need a template"},
+      {R"({"template": "Prefabs/Turret", "overrides": {"Gun/Nope": {}}})",
+       "/overrides/Gun/Nope: no object \"Gun/Nope\""},
+      {R"({"template": "Prefabs/Turret", "overrides": {".": {"position": [0, 0]}}})",
+       "/overrides/./position: the root's own values"},
+      {R"({"template": "Prefabs/Turret", "overrides": {".": {"Barrel": {}}}})",
+       "/overrides/./Barrel: the object has no Barrel"},
+      {R"({"template": "Prefabs/Twice", "overrides": {".": {"Barrel": {}}}})",
+       "more than one Barrel"},
+      {R"({"template": "Prefabs/Turret", "overrides": {".": {"Gun": {"powr": 1}}}})",
+       "/overrides/./Gun/powr: Gun has no field"},
+      {R"({"template": "Prefabs/Turret", "overrides": {".": {"Gun": {"power": "high"}}}})",
+       "/overrides/./Gun/power: Gun.power: expected an integer"},
+      {R"({"template": "Prefabs/Turret", "overrides": {"Gun": {"position": [1]}}})",
+       "/overrides/Gun/position: expected [x, y]"},
+      {R"({"template": "Prefabs/Turret", "overrides": [1]})", "expected an object of paths"},
+  };
+  int i = 0;
+  for (const BadCase& c : cases) {
+    const std::string path = "Prefabs/Over" + std::to_string(i++);
+    const std::string error = Error(path, c.json);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.mustMention), std::string::npos) << "case " << i - 1 << ": " << error;
+  }
+}
+
 TEST_F(TemplateTest, ErrorsNameTheFileAndTheField) {
   const BadCase cases[] = {
       {R"({"name": "X",)", "not valid JSON"},

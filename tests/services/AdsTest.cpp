@@ -13,10 +13,10 @@
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "screens/uiAdsConsent.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiResultScreen.h"
 #include "services/AdsManager.h"
-#include "services/uiAdsConsent.h"
 
 namespace upward::test {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 LocalAdNetwork& Network(GameRun& run) {
   return dynamic_cast<LocalAdNetwork&>(*run.scene().GetSystem<AdNetwork>());
 }
-AdsManager& Ads(GameRun& run) { return *run.game().adsManager; }
+AdsManager& Ads(GameRun& run) { return *AdsManagerOf(run.game().adsManager); }
 
 AdsSetup WithAds(double fill = 1.0, AdFailMode fail = AdFailMode::None, double latency = 0.5) {
   AdsSetup s;

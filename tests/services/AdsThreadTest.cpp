@@ -30,7 +30,7 @@ TEST(AdsThreadTest, TheHomeScreenOfferPaysThroughTheWorkerThread) {
   ads.network.latency = 0.0;
   GameRun run("", "en_GB", {}, "", {}, ads);
   ASSERT_TRUE(run.StartUp());
-  AdsManager& manager = *run.game().adsManager;
+  AdsManager& manager = *AdsManagerOf(run.game().adsManager);
   ASSERT_TRUE(FramesUntil(run, [&] {
     return manager.IsRewardedVideoReady() && manager.IsLoadedInterstitial() &&
            manager.bannerView->IsLoaded();

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/GameManager.h"
 #include "e2e/GameRun.h"
 #include "platform/Log.h"
 #include "platform/analytics/Analytics.h"
@@ -15,6 +14,7 @@
 #include "platform/store/LogCapture.h"
 #include "services/AdsManager.h"
 #include "services/SDKController.h"
+#include "world/GameManager.h"
 
 namespace upward::test {
 namespace {

@@ -18,10 +18,19 @@
 
 #include "Fairness.h"
 #include "StageProof.h"
+#include "app/GameComponents.h"
 #include "app/StageTest.h"
+#include "hazards/GravCannon.h"
+#include "hazards/MovingCollide.h"
+#include "hazards/Pendulum.h"
 #include "hazards/TurnCollide.h"
 #include "hazards/Turret.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/DataFolder.h"
 #include "platform/GameObject.h"
+#include "platform/PlatformComponents.h"
+#include "platform/Scene.h"
+#include "platform/Template.h"
 #include "platform/InputScript.h"
 #include "platform/anim/Animator.h"
 #include "support/TestScene.h"
@@ -374,50 +383,61 @@ TEST(StagesTest, TheGeneratorMeasuresTheTapsItsRecordingHolds) {
   EXPECT_EQ(JumpTapsOf(script.events), TapTimes(p.tapFrames));
 }
 
+template <typename T>
+bool Has(GameObject& o) {
+  return o.GetComponent<T>() != nullptr;
+}
+
 // What the stages hold: each moving kind first alone on a stage of its own, then in at least 30
 // stages; neighbours never share their set of patterns.
 TEST(StagesTest, EachKindIsIntroducedAloneThenMixedAndNeighboursDiffer) {
   struct Kind {
     const char* name;
-    std::function<bool(const nlohmann::json& component)> is;
-  };
-  auto type = [](const char* t) {
-    return [t](const nlohmann::json& c) { return c.value("type", "") == t; };
+    std::function<bool(GameObject& object)> is;
   };
   const Kind kinds[] = {
-      {"sliding block", type("MovingCollide")},
-      {"switching collider", type("TurnCollide")},
-      {"pendulum", type("Pendulum")},
+      {"sliding block", Has<MovingCollide>},
+      {"switching collider", Has<TurnCollide>},
+      {"pendulum", Has<Pendulum>},
       {"turret",
-       [](const nlohmann::json& c) {
-         return c.value("type", "") == "Turret" && !c.value("isIntervalRandom", false);
+       [](GameObject& o) {
+         const Turret* t = o.GetComponent<Turret>();
+         return t != nullptr && !t->isIntervalRandom;
        }},
       {"random turret",
-       [](const nlohmann::json& c) {
-         return c.value("type", "") == "Turret" && c.value("isIntervalRandom", false);
+       [](GameObject& o) {
+         const Turret* t = o.GetComponent<Turret>();
+         return t != nullptr && t->isIntervalRandom;
        }},
-      {"gravity cannon", type("GravCannon")},
+      {"gravity cannon", Has<GravCannon>},
   };
-  std::function<void(const nlohmann::json&, std::vector<nlohmann::json>&)> components =
-      [&](const nlohmann::json& o, std::vector<nlohmann::json>& out) {
-        if (o.contains("components"))
-          for (const auto& c : o["components"]) out.push_back(c);
-        if (o.contains("children"))
-          for (const auto& c : o["children"]) components(c, out);
+  // The stages as the game builds them, asleep so that nothing in them runs.
+  ComponentRegistry registry;
+  RegisterPlatformComponents(registry);
+  RegisterGameComponents(registry);
+  DataFolder data(DataDir());
+  TemplateLibrary library(data, registry);
+  Scene scene(registry);
+  GameObject& asleep = scene.CreateObject("Asleep");
+  asleep.SetActive(false);
+  std::function<void(GameObject&, std::vector<GameObject*>&)> objects =
+      [&](GameObject& o, std::vector<GameObject*>& out) {
+        out.push_back(&o);
+        for (Transform* c : o.transform().children()) objects(c->gameObject(), out);
       };
   std::vector<std::set<int>> holds(std::size(kinds));
-  std::vector<int> hazardCount(STAGE_COUNT + 1, 0);
   for (int n = 1; n <= STAGE_COUNT; ++n) {
-    const auto text = ReadText(ContentFile("Prefabs/Stages/Stage" + std::to_string(n) + ".json"));
-    ASSERT_TRUE(text);
-    std::vector<nlohmann::json> list;
-    components(nlohmann::json::parse(*text), list);
+    std::string error;
+    GameObject* stage =
+        library.Instantiate("Prefabs/Stages/Stage" + std::to_string(n), scene, &asleep, &error);
+    ASSERT_NE(stage, nullptr) << error;
+    std::vector<GameObject*> list;
+    objects(*stage, list);
     for (size_t k = 0; k < std::size(kinds); ++k)
-      for (const auto& c : list)
-        if (kinds[k].is(c)) {
-          holds[k].insert(n);
-          ++hazardCount[n];
-        }
+      for (GameObject* o : list)
+        if (kinds[k].is(*o)) holds[k].insert(n);
+    scene.Destroy(*stage);
+    scene.CollectGarbage();
   }
   int previousIntro = 10;
   for (size_t k = 0; k < std::size(kinds); ++k) {

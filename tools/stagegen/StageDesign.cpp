@@ -6,6 +6,9 @@
 #include <set>
 #include <string>
 
+#include "hazards/TurnCollide.h"
+#include "hazards/Turret.h"
+
 namespace upward::stagegen {
 
 namespace {
@@ -409,8 +412,10 @@ std::pair<float, float> FranticCrossing(float lo, float hi) {
 
 }  // namespace
 
-// The longest cycle the game finds in the design: gates' and sliders' loops, switches' two
-// switches, turrets' aim and flight, cannons' firing loops; capped at 10 s.
+// The longest cycle the game finds in the design: gates' and sliders' loops and cannons' firing
+// loops (their animations' lengths), and the rounds that switches and turrets say they have;
+// capped at 10 s. Sliding blocks' and pendulums' rounds come out of the physics of a built stage,
+// which a design does not have, and are left out.
 float DesignPeriod(const StageDesign& d) {
   float longest = 0.0f;
   for (const Hazard& h : d.hazards) {
@@ -420,13 +425,19 @@ float DesignPeriod(const StageDesign& d) {
       case Hazard::Kind::Cannon:
         longest = std::max(longest, h.period);
         break;
-      case Hazard::Kind::Switch:
-        longest = std::max(longest, 2.0f * h.delay);
+      case Hazard::Kind::Switch: {
+        TurnCollide bar;
+        bar.delay = h.delay;
+        longest = std::max(longest, bar.CycleLength());
         break;
+      }
       case Hazard::Kind::Turret:
-      case Hazard::Kind::RandomTurret:
-        longest = std::max(longest, 2.0f);
+      case Hazard::Kind::RandomTurret: {
+        Turret turret;
+        turret.isIntervalRandom = h.kind == Hazard::Kind::RandomTurret;
+        longest = std::max(longest, turret.CycleLength());
         break;
+      }
       default:
         break;
     }
@@ -627,12 +638,27 @@ namespace {
 
 nlohmann::json Vec(float x, float y) { return nlohmann::json::array({x, y}); }
 
-nlohmann::json Sprite(const std::string& path, float w, float h) {
-  return {{"type", "SpriteRenderer"}, {"sprite", path}, {"size", Vec(w, h)}, {"sortingLayer", 10}};
+// A stage's object: the template it is built from and what this one changes in it.
+nlohmann::json Use(const std::string& templ, const std::string& name, float x, float y,
+                   nlohmann::json overrides) {
+  return {{"template", "Prefabs/Property/" + templ},
+          {"name", name},
+          {"position", Vec(x, y)},
+          {"overrides", std::move(overrides)}};
 }
 
+nlohmann::json Sized(float w, float h) { return {{"size", Vec(w, h)}}; }
+
+// A looping clip's timing, merged into the template's clip of that name.
+nlohmann::json Clip(const std::string& clip, float length, nlohmann::json curves,
+                    nlohmann::json events = nullptr) {
+  nlohmann::json c = {{"length", length}, {"curves", std::move(curves)}};
+  if (!events.is_null()) c["events"] = std::move(events);
+  return {{"controller", {{"clips", {{clip, std::move(c)}}}}}};
+}
+
+// Frames: 0 off (a dim outline), 1 warning, 2 deadly.
 nlohmann::json GateObject(const Hazard& h, const std::string& name) {
-  // Frames: 0 off (a dim outline), 1 warning, 2 deadly.
   nlohmann::json frameKeys = nlohmann::json::array();
   nlohmann::json events = nlohmann::json::array();
   const float warnAt = R3(std::max(0.0f, h.onStart - h.warn));
@@ -655,30 +681,15 @@ nlohmann::json GateObject(const Hazard& h, const std::string& name) {
     events.push_back({{"time", h.onStart}, {"operation", "BoxTriggerEnabler"}, {"arg", true}});
     events.push_back({{"time", h.onEnd}, {"operation", "BoxTriggerEnabler"}, {"arg", false}});
   }
-  nlohmann::json clip = {
-      {"length", h.period},
-      {"loop", true},
-      {"curves",
-       nlohmann::json::array(
-           {{{"property", "spriteFrame"}, {"interpolation", "step"}, {"keys", frameKeys}}})},
-      {"events", events}};
-  nlohmann::json sprite = Sprite("Sprites/Stages/GateOff", h.width, h.height);
-  sprite["frames"] = {"Sprites/Stages/GateOff", "Sprites/Stages/GateWarn", "Sprites/Stages/GateOn"};
-  return {
-      {"name", name},
-      {"position", Vec(h.x, h.y)},
-      {"components",
-       nlohmann::json::array(
-           {{{"type", "BoxCollider2D"},
-             {"enabled", h.onEnd > h.period},
-             {"size", Vec(h.width, h.height)},
-             {"isTrigger", true}},
-            {{"type", "DangerCollide"}},
-            sprite,
-            {{"type", "Animator"},
-             {"controller",
-              {{"clips", {{"Cycle", clip}}},
-               {"states", nlohmann::json::array({{{"name", "Cycle"}, {"clip", "Cycle"}}})}}}}})}};
+  nlohmann::json collider = Sized(h.width, h.height);
+  collider["enabled"] = h.onEnd > h.period;
+  const nlohmann::json curves = nlohmann::json::array(
+      {{{"property", "spriteFrame"}, {"interpolation", "step"}, {"keys", frameKeys}}});
+  return Use("Gate", name, h.x, h.y,
+             {{".",
+               {{"BoxCollider2D", collider},
+                {"SpriteRenderer", Sized(h.width, h.height)},
+                {"Animator", Clip("Cycle", h.period, curves, events)}}}});
 }
 
 nlohmann::json SliderObject(const Hazard& h, const std::string& name) {
@@ -688,263 +699,109 @@ nlohmann::json SliderObject(const Hazard& h, const std::string& name) {
                                                {{"time", b}, {"value", Vec(h.x2, h.y)}},
                                                {{"time", c}, {"value", Vec(h.x2, h.y)}},
                                                {{"time", h.period}, {"value", Vec(h.x, h.y)}}});
-  nlohmann::json clip = {
-      {"length", h.period},
-      {"loop", true},
-      {"curves", nlohmann::json::array({{{"property", "position"}, {"keys", keys}}})}};
-  return {{"name", name},
-          {"position", Vec(h.x, h.y)},
-          {"components",
-           nlohmann::json::array(
-               {{{"type", "BoxCollider2D"}, {"size", Vec(h.width, h.height)}, {"isTrigger", true}},
-                {{"type", "DangerCollide"}},
-                Sprite("Sprites/Stages/Slider", h.width, h.height),
-                {{"type", "Animator"},
-                 {"controller",
-                  {{"clips", {{"Run", clip}}},
-                   {"states", nlohmann::json::array({{{"name", "Run"}, {"clip", "Run"}}})}}}}})}};
+  const nlohmann::json curves =
+      nlohmann::json::array({{{"property", "position"}, {"keys", keys}}});
+  return Use("Slider", name, h.x, h.y,
+             {{".",
+               {{"BoxCollider2D", Sized(h.width, h.height)},
+                {"SpriteRenderer", Sized(h.width, h.height)},
+                {"Animator", Clip("Run", h.period, curves)}}}});
 }
 
 nlohmann::json WallObject(const Hazard& h, const std::string& name) {
-  return {{"name", name},
-          {"position", Vec(h.x, h.y)},
-          {"components",
-           nlohmann::json::array(
-               {{{"type", "BoxCollider2D"}, {"size", Vec(h.width, h.height)}, {"isTrigger", true}},
-                {{"type", "DangerCollide"}},
-                Sprite("Sprites/Stages/Wall", h.width, h.height)})}};
+  return Use("Wall", name, h.x, h.y,
+             {{".",
+               {{"BoxCollider2D", Sized(h.width, h.height)},
+                {"SpriteRenderer", Sized(h.width, h.height)}}}});
 }
 
-nlohmann::json Component(const std::string& type,
-                         nlohmann::json fields = nlohmann::json::object()) {
-  fields["type"] = type;
-  return fields;
-}
-
-nlohmann::json HazardSprite(const std::string& name, float w, float h, int order = 0) {
-  nlohmann::json j = Sprite("Sprites/Hazards/" + name, w, h);
-  if (order != 0) j["sortingOrder"] = order;
-  return j;
-}
-
-// A sliding block: deadly by its tag, solid so that it stops at its stops, which are deadly too.
+// A sliding block between two stops, centred between them.
 nlohmann::json BlockObject(const Hazard& h, const std::string& name) {
   const float mid = R3((h.x + h.x2) * 0.5f);
-  auto stop = [&](const char* stopName, float x) {
-    return nlohmann::json{
-        {"name", stopName},
-        {"tag", "Danger"},
-        {"position", Vec(R3(x - mid), 0.0f)},
-        {"components",
-         nlohmann::json::array({Component("BoxCollider2D", {{"size", Vec(0.1f, 0.3f)}}),
-                                Sprite("Sprites/Stages/Wall", 0.1f, 0.3f)})}};
-  };
-  nlohmann::json block = {
-      {"name", "Block"},
-      {"tag", "Danger"},
-      {"position", Vec(R3(h.start - mid), 0.0f)},
-      {"components",
-       nlohmann::json::array(
-           {Component("Rigidbody2D", {{"bodyType", "Dynamic"},
-                                      {"gravityScale", 0},
-                                      {"mass", 4},
-                                      {"freezePositionY", true},
-                                      {"freezeRotation", true}}),
-            Component("BoxCollider2D", {{"size", Vec(h.width, h.height)}}),
-            Component("MovingCollide",
-                      {{"speed", h.speed}, {"delay", h.delay}, {"isGoingLeft", h.goingLeft}}),
-            HazardSprite("Block", h.width, h.height)})}};
-  return {
-      {"name", name},
-      {"position", Vec(mid, h.y)},
-      {"children", nlohmann::json::array({block, stop("StopLeft", h.x), stop("StopRight", h.x2)})}};
+  return Use("SlidingBlock", name, mid, h.y,
+             {{"Block",
+               {{"position", Vec(R3(h.start - mid), 0.0f)},
+                {"BoxCollider2D", Sized(h.width, h.height)},
+                {"MovingCollide",
+                 {{"speed", h.speed}, {"delay", h.delay}, {"isGoingLeft", h.goingLeft}}},
+                {"SpriteRenderer", Sized(h.width, h.height)}}},
+              {"StopLeft", {{"position", Vec(R3(h.x - mid), 0.0f)}}},
+              {"StopRight", {{"position", Vec(R3(h.x2 - mid), 0.0f)}}}});
 }
 
-// A deadly bar on its own timer, which shows off, a warning and on after its collider.
 nlohmann::json SwitchObject(const Hazard& h, const std::string& name) {
-  return {{"name", name},
-          {"position", Vec(h.x, h.y)},
-          {"components",
-           nlohmann::json::array(
-               {Component("BoxCollider2D", {{"size", Vec(h.width, h.height)},
-                                            {"isTrigger", true},
-                                            {"enabled", h.onEnabled}}),
-                Component("DangerCollide"),
-                Component("TurnCollide",
-                          {{"box", "."}, {"onEnabled", h.onEnabled}, {"delay", h.delay}}),
-                Component("SpriteRenderer",
-                          {{"sprite", "Sprites/Hazards/SwitchOn"},
-                           {"size", Vec(h.width, 0.16f)},
-                           {"frames",
-                            {"Sprites/Hazards/SwitchOff", "Sprites/Hazards/SwitchWarn",
-                             "Sprites/Hazards/SwitchOn"}},
-                           {"frame", h.onEnabled ? 2 : 0},
-                           {"sortingLayer", 10}}),
-                Component("SwitchLook", {{"turn", "."}, {"sprite", "."}, {"warning", 0.3f}})})}};
+  nlohmann::json collider = Sized(h.width, h.height);
+  collider["enabled"] = h.onEnabled;
+  nlohmann::json look = Sized(h.width, 0.16f);
+  look["frame"] = h.onEnabled ? 2 : 0;
+  return Use("SwitchCollider", name, h.x, h.y,
+             {{".",
+               {{"BoxCollider2D", collider},
+                {"TurnCollide", {{"onEnabled", h.onEnabled}, {"delay", h.delay}}},
+                {"SpriteRenderer", look}}}});
 }
 
-// A pendulum on a hinge at its pivot; only its bob is deadly.
+// The arm reaches from the pivot down to the bob.
 nlohmann::json PendulumObject(const Hazard& h, const std::string& name) {
   const float L = h.length;
-  return {
-      {"name", name},
-      {"position", Vec(h.x, h.y)},
-      {"components",
-       nlohmann::json::array(
-           {Component("Rigidbody2D", {{"bodyType", "Dynamic"}, {"gravityScale", 1}, {"mass", 1}}),
-            Component("HingeJoint2D", {{"anchor", Vec(0.0f, 0.0f)}}),
-            Component("Pendulum", {{"leftPush", -h.push},
-                                   {"rightPush", h.push},
-                                   {"velocityThreshold", h.velocityThreshold},
-                                   {"velocityOffset", h.velocityOffset}})})},
-      {"children",
-       nlohmann::json::array(
-           {{{"name", "Arm"},
-             {"position", Vec(0.0f, R3(-L * 0.5f))},
-             {"components", nlohmann::json::array({HazardSprite("PendulumArm", 0.07f, L)})}},
-            {{"name", "Bob"},
-             {"position", Vec(0.0f, -L)},
-             {"components",
-              nlohmann::json::array(
-                  {Component("CircleCollider2D", {{"radius", 0.22f}, {"isTrigger", true}}),
-                   Component("DangerCollide"), HazardSprite("PendulumBob", 0.5f, 0.5f, 1)})}},
-            {{"name", "Pivot"},
-             {"components",
-              nlohmann::json::array({HazardSprite("PendulumPivot", 0.22f, 0.22f, 2)})}}})}};
+  return Use("Pendulum", name, h.x, h.y,
+             {{".",
+               {{"Pendulum",
+                 {{"leftPush", -h.push},
+                  {"rightPush", h.push},
+                  {"velocityThreshold", h.velocityThreshold},
+                  {"velocityOffset", h.velocityOffset}}}}},
+              {"Arm",
+               {{"position", Vec(0.0f, R3(-L * 0.5f))}, {"SpriteRenderer", Sized(0.07f, L)}}},
+              {"Bob", {{"position", Vec(0.0f, -L)}}}});
 }
 
 // A turret at the side, turned to face the column, its sight reaching the aim point.
 nlohmann::json TurretObject(const Hazard& h, const std::string& name) {
   const float reach = R3(std::fabs(h.x2 - h.x));
   const float sight = R3(reach - 0.4f);
-  nlohmann::json controller = {
-      {"parameters", {{"IsShooting", false}}},
-      {"clips",
-       {{"Aim", {{"length", 1.0}, {"loop", true}, {"curves", nlohmann::json::array()}}},
-        {"Fire",
-         {{"length", 0.2},
-          {"curves", nlohmann::json::array(
-                         {{{"property", "position"},
-                           {"path", "Barrel"},
-                           {"keys", nlohmann::json::array(
-                                        {{{"time", 0}, {"value", Vec(0.2f, 0.02f)}},
-                                         {{"time", 0.05}, {"value", Vec(0.13f, 0.02f)}},
-                                         {{"time", 0.2}, {"value", Vec(0.2f, 0.02f)}}})}}})}}}}},
-      {"states",
-       nlohmann::json::array(
-           {{{"name", "Aim"},
-             {"clip", "Aim"},
-             {"transitions",
-              nlohmann::json::array(
-                  {{{"to", "Fire"},
-                    {"conditions",
-                     nlohmann::json::array({{{"parameter", "IsShooting"}, {"mode", "True"}}})}}})}},
-            {{"name", "Fire"},
-             {"clip", "Fire"},
-             {"transitions", nlohmann::json::array({{{"to", "Aim"}, {"exitTime", 1}}})}}})}};
-  nlohmann::json sightController = {
-      {"clips",
-       {{"Sight",
-         {{"length", 1.0},
-          {"loop", true},
-          {"curves",
-           nlohmann::json::array(
-               {{{"property", "color"},
-                 {"keys", nlohmann::json::array({{{"time", 0}, {"value", "#FFFFFFFF"}},
-                                                 {{"time", 0.5}, {"value", "#FFFFFFCC"}},
-                                                 {{"time", 1.0}, {"value", "#FFFFFFFF"}}})}}})},
-          {"events", nlohmann::json::array({{{"time", 0}, {"operation", "PlayLaserSound"}}})}}}}},
-      {"states", nlohmann::json::array({{{"name", "Sight"}, {"clip", "Sight"}}})}};
-  nlohmann::json turret = {
-      {"name", name},
-      {"tag", "Danger"},
-      {"position", Vec(h.x, h.y)},
-      {"components",
-       nlohmann::json::array(
-           {Component("BoxCollider2D", {{"size", Vec(0.42f, 0.42f)}}),
-            Component("Turret", {{"barrel", "Barrel/Muzzle"},
-                                 {"direction", "Aim"},
-                                 {"laserPoint", "Laser"},
-                                 {"isIntervalRandom", h.kind == Hazard::Kind::RandomTurret}}),
-            Component("Animator", {{"controller", controller}})})},
-      {"children",
-       nlohmann::json::array(
-           {{{"name", "Barrel"},
-             {"position", Vec(0.2f, 0.02f)},
-             {"components", nlohmann::json::array({HazardSprite("TurretBarrel", 0.36f, 0.11f, 1)})},
-             {"children",
-              nlohmann::json::array({{{"name", "Muzzle"}, {"position", Vec(0.2f, 0.0f)}}})}},
-            {{"name", "Base"},
-             {"components", nlohmann::json::array({HazardSprite("TurretBase", 0.46f, 0.46f, 2)})}},
-            {{"name", "Laser"},
-             {"position", Vec(R3(0.4f + sight * 0.5f), 0.02f)},
-             {"components",
-              nlohmann::json::array({HazardSprite("LaserSight", sight, 0.08f),
-                                     Component("AnimationEvent"),
-                                     Component("Animator", {{"controller", sightController}})})}},
-            {{"name", "Aim"}, {"position", Vec(reach, 0.02f)}}})}};
+  nlohmann::json turret =
+      Use("Turret", name, h.x, h.y,
+          {{".", {{"Turret", {{"isIntervalRandom", h.kind == Hazard::Kind::RandomTurret}}}}},
+           {"Laser",
+            {{"position", Vec(R3(0.4f + sight * 0.5f), 0.02f)},
+             {"SpriteRenderer", Sized(sight, 0.08f)}}},
+           {"Aim", {{"position", Vec(reach, 0.02f)}}}});
   if (h.facingLeft) turret["rotation"] = 180;
   return turret;
 }
 
-// A gravity cannon whose firing loop calls Shoot; deadly by its tag, and so is its shot.
+// The firing loop swells the tube before each shot.
 nlohmann::json CannonObject(const Hazard& h, const std::string& name) {
   const float p = h.period, at = h.shootAt;
-  nlohmann::json clip = {
-      {"length", p},
-      {"loop", true},
-      {"curves", nlohmann::json::array(
-                     {{{"property", "scale"},
-                       {"path", "Tube"},
-                       {"keys", nlohmann::json::array(
-                                    {{{"time", 0}, {"value", Vec(1.0f, 1.0f)}},
-                                     {{"time", R3(at - 0.4f)}, {"value", Vec(1.0f, 1.0f)}},
-                                     {{"time", R3(at - 0.1f)}, {"value", Vec(1.12f, 0.92f)}},
-                                     {{"time", at}, {"value", Vec(0.9f, 1.1f)}},
-                                     {{"time", p}, {"value", Vec(1.0f, 1.0f)}}})}}})},
-      {"events",
-       nlohmann::json::array({{{"time", R3(at - 0.4f)}, {"operation", "PlayElectricSound"}},
-                              {{"time", at}, {"operation", "Shoot"}}})}};
-  return {
-      {"name", name},
-      {"tag", "Danger"},
-      {"position", Vec(h.x, h.y)},
-      {"components",
-       nlohmann::json::array(
-           {Component("BoxCollider2D",
-                      {{"size", Vec(0.36f, 0.44f)}, {"offset", Vec(0.0f, -0.02f)}}),
-            Component("GravCannon", {{"barrel", "Tube/Muzzle"}}), Component("AnimationEvent"),
-            Component("Animator", {{"controller",
-                                    {{"clips", {{"Fire", clip}}},
-                                     {"states", nlohmann::json::array(
-                                                    {{{"name", "Fire"}, {"clip", "Fire"}}})}}}})})},
-      {"children",
-       nlohmann::json::array(
-           {{{"name", "Tube"},
-             {"components", nlohmann::json::array({HazardSprite("Cannon", 0.4f, 0.48f, 1)})},
-             {"children",
-              nlohmann::json::array({{{"name", "Muzzle"}, {"position", Vec(0.0f, 0.26f)}}})}}})}};
+  const nlohmann::json curves = nlohmann::json::array(
+      {{{"property", "scale"},
+        {"path", "Tube"},
+        {"keys", nlohmann::json::array({{{"time", 0}, {"value", Vec(1.0f, 1.0f)}},
+                                        {{"time", R3(at - 0.4f)}, {"value", Vec(1.0f, 1.0f)}},
+                                        {{"time", R3(at - 0.1f)}, {"value", Vec(1.12f, 0.92f)}},
+                                        {{"time", at}, {"value", Vec(0.9f, 1.1f)}},
+                                        {{"time", p}, {"value", Vec(1.0f, 1.0f)}}})}}});
+  const nlohmann::json events =
+      nlohmann::json::array({{{"time", R3(at - 0.4f)}, {"operation", "PlayElectricSound"}},
+                             {{"time", at}, {"operation", "Shoot"}}});
+  return Use("GravCannon", name, h.x, h.y, {{".", {{"Animator", Clip("Fire", p, curves, events)}}}});
 }
 
 nlohmann::json FloorObject(const Floor& f, const std::string& name) {
   constexpr float THICKNESS = 0.1f;
-  return {{"name", name},
-          {"position", Vec(f.x, f.y)},
-          {"components",
-           nlohmann::json::array({{{"type", "BoxCollider2D"},
-                                   {"size", Vec(f.width, 2.0f * FLOOR_TRIGGER_REACH)},
-                                   {"isTrigger", true}},
-                                  {{"type", "InvisFloor"}, {"box", "Solid"}, {"trigger", "."}}})},
-          {"children",
-           nlohmann::json::array(
-               {{{"name", "Solid"},
-                 {"position", Vec(0.0f, -THICKNESS * 0.5f)},
-                 {"components", nlohmann::json::array({{{"type", "BoxCollider2D"},
-                                                        {"size", Vec(f.width, THICKNESS)}}})}},
-                {{"name", "Look"},
-                 {"position", Vec(0.0f, -0.06f)},
-                 {"components",
-                  nlohmann::json::array({Sprite("Sprites/Stages/Floor", f.width, 0.12f)})}}})}};
+  return Use("Floor", name, f.x, f.y,
+             {{".", {{"BoxCollider2D", Sized(f.width, 2.0f * FLOOR_TRIGGER_REACH)}}},
+              {"Solid", {{"BoxCollider2D", Sized(f.width, THICKNESS)}}},
+              {"Look", {{"SpriteRenderer", Sized(f.width, 0.12f)}}}});
+}
+
+nlohmann::json FinishObject() {
+  const float width = 2.0f * VIEW_HALF_WIDTH;
+  return Use("Finish", "Finish", 0.0f, FINISH_Y,
+             {{".",
+               {{"BoxCollider2D", Sized(width, FINISH_HEIGHT)},
+                {"SpriteRenderer", Sized(width, FINISH_HEIGHT)}}}});
 }
 
 // Numbers as the millimetres and milliseconds they stand for, not a float's binary tail.
@@ -993,16 +850,7 @@ nlohmann::json StageTemplate(const StageDesign& design) {
         break;
     }
   }
-  const float finishWidth = 2.0f * VIEW_HALF_WIDTH;
-  children.push_back(
-      {{"name", "Finish"},
-       {"position", Vec(0.0f, FINISH_Y)},
-       {"components",
-        nlohmann::json::array({{{"type", "BoxCollider2D"},
-                                {"size", Vec(finishWidth, FINISH_HEIGHT)},
-                                {"isTrigger", true}},
-                               {{"type", "FinishCollide"}},
-                               Sprite("Sprites/Stages/Finish", finishWidth, FINISH_HEIGHT)})}});
+  children.push_back(FinishObject());
   nlohmann::json stage = {{"name", "Stage" + std::to_string(design.number)},
                           {"children", children}};
   RoundNumbers(stage);

@@ -6,10 +6,13 @@
 // through the game are upward_fairness's to check; --settle W:S takes routes the model finds that
 // fair (window W, share S of noisy clears) and the game clears, whatever the measure through the
 // game says, for stages no fair draw was found for; --draws FIRST-END tries those draws of each
-// stage instead of 0-180.
+// stage instead of 0-180; --templates-only writes again the templates of the draws the difficulty
+// table holds, without solving (after a change to how templates are written: the recordings and
+// the table stay as they are).
 //
 //   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B|N,M,...] [--jobs N]
 //                   [--model-only] [--settle WINDOW:SHARE] [--draws FIRST-END] [--explain N:DRAW]
+//                   [--templates-only]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -92,13 +95,53 @@ int Explain(const std::string& data, CharacterShape shape, PlaySetup setup, int 
 
 }  // namespace
 
+namespace {
+
+// Writes each stage's template from the draw the difficulty table chose for it.
+int RewriteTemplates(const std::string& data, const std::string& content,
+                     const std::vector<int>& stages) {
+  const std::string tablePath = content + "/Recordings/difficulty.json";
+  const auto text = ReadText(tablePath);
+  const nlohmann::json table =
+      text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  if (!table.is_object() || !table.contains("stages") || !table["stages"].is_array()) {
+    std::fprintf(stderr, "upward_stagegen: %s holds no stage table\n", tablePath.c_str());
+    return 1;
+  }
+  std::map<int, int> draws;
+  for (const auto& e : table["stages"])
+    if (e.is_object() && e.value("stage", 0) > 0 && e.contains("design") &&
+        e["design"].is_number_integer())
+      draws[e["stage"].get<int>()] = e["design"].get<int>();
+  int failed = 0;
+  for (const int n : stages) {
+    const auto draw = draws.find(n);
+    if (draw == draws.end()) {
+      std::fprintf(stderr, "stage %d: the table holds no draw for it\n", n);
+      ++failed;
+      continue;
+    }
+    const std::string file = "/Prefabs/Stages/Stage" + std::to_string(n) + ".json";
+    const std::string templ = StageTemplateText(DesignStage(n, draw->second));
+    if (!WriteText(content + file, templ) || !WriteText(data + file, templ)) {
+      std::fprintf(stderr, "stage %d: cannot write its template\n", n);
+      ++failed;
+    }
+  }
+  std::printf("%d stage templates written, %d failed\n",
+              static_cast<int>(stages.size()) - failed, failed);
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string data, content;
   std::vector<int> stages;
   for (int n = 1; n <= upward::STAGE_COUNT; ++n) stages.push_back(n);
   int explainStage = 0, explainAttempt = 0;
   int firstDraw = 0, maxDraws = 0;
-  bool measure = true, settle = false;
+  bool measure = true, settle = false, templatesOnly = false;
   int settleWindow = 1;
   double settleRate = 0.0;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
@@ -110,6 +153,8 @@ int main(int argc, char** argv) {
       content = argv[++i];
     } else if (a == "--jobs" && i + 1 < argc) {
       jobs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--templates-only") {
+      templatesOnly = true;
     } else if (a == "--model-only") {
       measure = false;
     } else if (a == "--settle" && i + 1 < argc) {
@@ -157,7 +202,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
                    "A-B|N,M,...] [--jobs N] [--model-only] [--settle WINDOW:SHARE] [--draws FIRST-END] "
-                   "[--explain N:DRAW]\n");
+                   "[--explain N:DRAW] [--templates-only]\n");
       return 2;
     }
   }
@@ -165,9 +210,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
                  "A-B|N,M,...] [--jobs N] [--model-only] [--settle WINDOW:SHARE] [--draws FIRST-END] "
-                 "[--explain N:DRAW]\n");
+                 "[--explain N:DRAW] [--templates-only]\n");
     return 2;
   }
+  if (templatesOnly) return RewriteTemplates(data, content, stages);
   std::string error;
   const auto shape = ReadCharacterShape(data, &error);
   if (!shape) {

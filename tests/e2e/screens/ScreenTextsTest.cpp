@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRect.h"
+#include "screens/uiAdsConsent.h"
 #include "screens/uiCharacterSelection.h"
 #include "screens/uiHomeScreen.h"
 #include "screens/uiIngame.h"
@@ -21,7 +22,6 @@
 #include "screens/uiSettingsPanel.h"
 #include "services/CPVideo.h"
 #include "services/SDKController.h"
-#include "services/uiAdsConsent.h"
 #include "text/Language.h"
 
 namespace upward::test {
@@ -185,7 +185,7 @@ TEST_P(ScreenTextsTest, NoTwoTextsOverlapOnAnyScreenInAnyLanguage) {
 
     // The house advertisements over the result screen: the rewarded one before and after its
     // reward, and the interstitial.
-    AdsManager* ads = run.game().adsManager;
+    Advertising* ads = run.game().adsManager;
     ASSERT_TRUE(run.RunUntil([&] { return IsRewardedLoaded(ads) && IsInterstitialLoaded(ads); }));
     result.WatchAds();
     EXPECT_GE(check("rewarded advertisement"), 3u);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/SingletonComponent.h"
+#include "platform/SingletonComponent.h"
 #include "support/TestScene.h"
 
 namespace upward::test {

@@ -1,6 +1,5 @@
-#include "services/uiAdsConsent.h"
+#include "screens/uiAdsConsent.h"
 
-#include "core/GameManager.h"
 #include "effects/AudioManager.h"
 #include "platform/GameObject.h"
 #include "platform/ui/Button.h"
@@ -8,13 +7,14 @@
 #include "screens/uiHomeScreen.h"
 #include "services/AdsManager.h"
 #include "services/SDKController.h"
+#include "world/GameManager.h"
 
 namespace upward {
 
 namespace {
 AdsManager* Ads() {
   GameManager* gm = GameManager::Instance();
-  return gm != nullptr ? gm->adsManager : nullptr;
+  return gm != nullptr ? AdsManagerOf(gm->adsManager) : nullptr;
 }
 }  // namespace
 

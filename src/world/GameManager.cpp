@@ -1,4 +1,4 @@
-#include "core/GameManager.h"
+#include "world/GameManager.h"
 
 #include <string>
 
@@ -12,9 +12,8 @@
 #include "platform/Scene.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/input/Input.h"
-#include "screens/UIManager.h"
-#include "screens/uiResultScreen.h"
 #include "world/BackgroundController.h"
+#include "world/PlayScreens.h"
 #include "world/SkinController.h"
 #include "world/StageController.h"
 
@@ -27,7 +26,6 @@ void GameManager::Start() {
 
 Task GameManager::PreLoad() {
   co_await NextPhysicsStep{};
-  uiMaster = UIManager::Instance();
   // A world without one of its stages, characters or props cannot be played: the start stops
   // at the first template that fails, as it does for a screen.
   if (stageControl) co_await Completion(StartTask(stageControl->Preload()));
@@ -76,17 +74,8 @@ void GameManager::FinishGame(bool isDeath) {
     // The run's progress is made durable now rather than left in the store's log until the app
     // pauses: a damaged log then costs nothing of it.
     StoreSave(*this);
-    UIManager* ui = uiMaster ? uiMaster : UIManager::Instance();
-    uiResultScreen* result = ui ? ui->GetUIResultScreen() : nullptr;
-    if (result != nullptr) {
-      if (IsRewardedLoaded(adsManager)) {
-        result->AdsActivator(true);
-      } else {
-        result->ForceAdsActivator(false);
-      }
-      result->NewHighScoreCheck(scoreSystem ? scoreSystem->IsNewBest() : false);
-    }
-    if (ui != nullptr) ui->ChangeUIState(UIManager::INGAME_SCREEN, UIManager::END_SCREEN);
+    if (PlayScreens* screens = scene().Service<PlayScreens>())
+      screens->RunLost(IsRewardedLoaded(adsManager), scoreSystem && scoreSystem->IsNewBest());
     alreadyOffered = false;
     ShowInterstitial(adsManager);
     return;
@@ -106,11 +95,8 @@ void GameManager::CharacterDeath() {
 
 void GameManager::RewardedAds() {
   if (currency) currency->ConvertScore(GetScore());
-  UIManager* ui = uiMaster ? uiMaster : UIManager::Instance();
-  if (uiResultScreen* result = ui ? ui->GetUIResultScreen() : nullptr) {
-    result->TotalCoinsGet(SaturatingAdd(GetCoinFromGame(), GetCoinFromGame()));
-    result->ForceAdsActivator(false);
-  }
+  if (PlayScreens* screens = scene().Service<PlayScreens>())
+    screens->RewardPaid(SaturatingAdd(GetCoinFromGame(), GetCoinFromGame()));
 }
 
 void GameManager::ResetGame() {

@@ -3,25 +3,23 @@
 // forwards the rest of the game's requests to the world controllers it holds.
 #include <string>
 
-#include "core/SingletonComponent.h"
 #include "platform/Math.h"
 #include "platform/Ref.h"
+#include "platform/SingletonComponent.h"
 #include "platform/Task.h"
 
 namespace upward {
 
-class AdsManager;
+class Advertising;
 class BackgroundController;
 class Currency;
 class ParticleController;
 class ScoreSystem;
 class SkinController;
 class StageController;
-class UIManager;
 
 class GameManager : public SingletonComponent<GameManager> {
  public:
-  UIManager* uiMaster = nullptr;
   Ref<GameObject> obstacleParent;
   Ref<GameObject> characterParent;
   Ref<GameObject> particleParent;
@@ -36,7 +34,8 @@ class GameManager : public SingletonComponent<GameManager> {
   bool isGameEnded = false;
   bool isFirstStarted = true;
   bool alreadyOffered = false;
-  AdsManager* adsManager = nullptr;
+  // The advertising wrapper the services hand over; none in a scene without advertising.
+  Advertising* adsManager = nullptr;
   int adsCounter = 0;
 
   void Start() override;
