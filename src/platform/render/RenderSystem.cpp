@@ -19,7 +19,9 @@ std::unique_ptr<RenderSystem> RenderSystem::CreateForWindow(SDL_Window* window,
   SDL_Renderer* r = nullptr;
   // A renderer the user names (SDL_RENDER_DRIVER) is left to SDL.
   const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  if ((named == nullptr || *named == '\0') && DisplayDrawsGlOnTheProcessor(window)) {
+  const bool onTheProcessor =
+      (named == nullptr || *named == '\0') && DisplayDrawsGlOnTheProcessor(window);
+  if (onTheProcessor) {
     // GL there is drawn by the processor as well, and starting it (Mesa's shader compiler, then
     // SDL's shaders compiled) takes a tenth of a second or more before the first frame. SDL's
     // software renderer draws the same pictures, as a headless run draws them, straight into the
@@ -33,6 +35,9 @@ std::unique_ptr<RenderSystem> RenderSystem::CreateForWindow(SDL_Window* window,
     if (error != nullptr) *error = std::string("cannot create a renderer: ") + SDL_GetError();
     return nullptr;
   }
+  if (SDL_RendererInfo info{}; SDL_GetRendererInfo(r, &info) == 0)
+    Log("render: the window draws with SDL's ", info.name, " renderer",
+        onTheProcessor ? " (the display offers no direct rendering)" : "");
   return std::unique_ptr<RenderSystem>(new RenderSystem(r, nullptr, window, data, true));
 }
 
