@@ -399,7 +399,7 @@ UIRect DrawnTextRect(const Text& t, const UIElement& e, const UIRect& screen, Fo
   if (t.text().empty() || e.canvas == nullptr) return {};
   const UIRect box = e.canvas->CanvasToScreen(e.rect);
   const TextSettings settings =
-      t.Settings(e.canvas->scaleFactor(), std::max(1, static_cast<int>(std::lround(box.width))));
+      t.Settings(e.canvas->scaleFactor() * e.textScale, std::max(1, static_cast<int>(std::lround(box.width))));
   const TextLayoutResult layout = LayoutText(settings, fonts);
   if (layout.width <= 0 || layout.height <= 0) return {};
   const int col = static_cast<int>(t.alignment) % 3;
@@ -462,20 +462,27 @@ std::optional<nlohmann::json> HudBand(int w, int h) {
   if (hud == nullptr || !hud->gameObject().activeInHierarchy() || w <= 0 || h <= 0)
     return std::nullopt;
   float bottom = static_cast<float>(h);
+  // The band over the play column: on a landscape screen the HUD beside it covers scenery alone.
+  UIRect column{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)};
+  const RectTransform* screen = hud->gameObject().GetComponent<RectTransform>();
+  if (const Canvas* canvas = screen != nullptr ? screen->canvas() : nullptr)
+    column = canvas->CanvasToScreen(canvas->columnRect());
   auto take = [&](GameObject* o) {
     if (o == nullptr || !o->activeInHierarchy()) return;
     for (GameObject* part : {o, o->parentObject()}) {
       if (part == nullptr) continue;
       if (part != o && part->GetComponent<Image>() == nullptr) continue;
-      if (const RectTransform* rt = part->GetComponent<RectTransform>();
-          rt != nullptr && rt->laidOutScreenRect.height > 0)
-        bottom = std::min(bottom, rt->laidOutScreenRect.yMin());
+      const RectTransform* rt = part->GetComponent<RectTransform>();
+      if (rt == nullptr || rt->laidOutScreenRect.height <= 0) continue;
+      const UIRect& r = rt->laidOutScreenRect;
+      if (r.xMax() <= column.xMin() || r.xMin() >= column.xMax()) continue;
+      bottom = std::min(bottom, r.yMin());
     }
   };
   for (Text* t : {hud->bestScore.Get(), hud->score.Get(), hud->coin.Get(), hud->stageText.Get()})
     take(t != nullptr ? &t->gameObject() : nullptr);
   take(hud->pauseButton ? &hud->pauseButton->gameObject() : nullptr);
-  return Fractions({0, bottom, static_cast<float>(w), static_cast<float>(h) - bottom}, w, h);
+  return Fractions({column.x, bottom, column.width, static_cast<float>(h) - bottom}, w, h);
 }
 
 // The current stage's finish line on the screen, through the first camera.

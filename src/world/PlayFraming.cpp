@@ -58,6 +58,7 @@ PlayFraming::Inputs PlayFraming::Current() const {
                       [](const Ref<PlayerController>& c) { return static_cast<bool>(c); }));
   const PlayScreens* screens = scene().Service<PlayScreens>();
   in.hud = screens != nullptr && screens->HasHud();
+  if (screens != nullptr) in.hudBand = screens->HudBandHeight().value_or(-1.0f);
   return in;
 }
 
@@ -107,8 +108,7 @@ void PlayFraming::Refresh() {
   // The HUD band, from the in-game screen's top pills and buttons as its template lays them out,
   // and the hint under them: it shows while a player waits, so no stage may lie beneath it.
   if (const PlayScreens* screens = scene().Service<PlayScreens>())
-    if (const std::optional<float> band = screens->HudBandHeight())
-      // The canvas is as wide as the reference, so its units are the reference's.
+    if (const std::optional<float> band = screens->HudBandHeight(); band && *band > 0.0f)
       camera_->clearTop = std::max(baseClearTop_, *band + hudMargin);
 }
 

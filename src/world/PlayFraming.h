@@ -30,6 +30,8 @@ class PlayFraming : public Component {
     int stages = -1;
     int characters = -1;
     bool hud = false;
+    // The HUD band's height, which changes when the screen turns between portrait and landscape.
+    float hudBand = -1.0f;
     bool operator==(const Inputs&) const = default;
   };
   Inputs Current() const;
