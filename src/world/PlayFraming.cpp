@@ -34,6 +34,7 @@ Vec2 Vec2Field(const nlohmann::json& fields, const char* name, Vec2 fallback) {
 }  // namespace
 
 void PlayFraming::Start() {
+  game_ = GameManager::Instance();
   camera_ = gameObject().GetComponent<Camera>();
   if (camera_ == nullptr) return;
   baseMin_ = camera_->playAreaMin;
@@ -48,7 +49,7 @@ void PlayFraming::Update() {
 
 PlayFraming::Inputs PlayFraming::Current() const {
   Inputs in;
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = game_;
   if (StageController* stages = gm != nullptr ? gm->GetStageSystem() : nullptr)
     in.stages = static_cast<int>(std::count_if(stages->preStage.begin(), stages->preStage.end(),
                                                [](const Template* t) { return t != nullptr; }));
@@ -68,7 +69,7 @@ void PlayFraming::Refresh() {
   camera_->playAreaMin = baseMin_;
   camera_->playAreaMax = baseMax_;
   camera_->clearTop = baseClearTop_;
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = game_;
 
   // How far above a finish line's bottom a character's picture gets: it touches the line with its
   // collider's top while rising at most at its jump speed, and goes on rising until gravity stops

@@ -11,6 +11,7 @@
 namespace upward {
 
 class Camera;
+class GameManager;
 struct ObjectDef;
 
 class PlayFraming : public Component {
@@ -37,6 +38,7 @@ class PlayFraming : public Component {
   Inputs Current() const;
   void IncludeStage(const ObjectDef& root);
 
+  GameManager* game_ = nullptr;
   Camera* camera_ = nullptr;
   Vec2 baseMin_{};
   Vec2 baseMax_{};
