@@ -85,6 +85,11 @@ class SilenceOnPause final : public Component {
   AudioSystem* audio_;
 };
 
+// A file or folder name in one of the per-user folders.
+std::string InFolder(const std::string& folder, const char* name) {
+  return (std::filesystem::path(folder) / name).string();
+}
+
 // The window's icon: the game's emblem, drawn from its SVG.
 void SetWindowIcon(SDL_Window* window, const DataFolder& data) {
   auto svg = data.Read("Sprites/UI/emblem.svg");
@@ -134,10 +139,15 @@ GameApp::~GameApp() {
 }
 
 bool GameApp::Build(std::string* error) {
-  auto fail = [&](std::string why) {
-    if (error != nullptr) *error = std::move(why);
-    return false;
-  };
+  std::string why;
+  const UserFolders folders = OpenStore();
+  ProvideServices(folders);
+  if (AddSystems(folders, &why) && BuildScene(&why)) return true;
+  if (error != nullptr) *error = std::move(why);
+  return false;
+}
+
+UserFolders GameApp::OpenStore() {
   registry_ = std::make_unique<ComponentRegistry>();
   RegisterPlatformComponents(*registry_);
   RegisterGameComponents(*registry_);
@@ -146,7 +156,7 @@ bool GameApp::Build(std::string* error) {
 
   // The store, the video cache and the event files each in their own per-user place; a run given
   // a folder keeps all three in it.
-  const UserFolders folders =
+  UserFolders folders =
       config_.prefDir.empty() ? OpenUserFolders(APP_FOLDER) : SingleUserFolder(config_.prefDir);
 #ifdef __EMSCRIPTEN__
   store_ = WebStorageStore::Open();
@@ -162,23 +172,21 @@ bool GameApp::Build(std::string* error) {
       store_->SetString(p.key, p.value);
     }
   }
-  auto inStateFolder = [&](const char* name) {
-    return (std::filesystem::path(folders.state) / name).string();
-  };
-  analytics_ = std::make_unique<LocalAnalytics>(inStateFolder("analytics.jsonl"));
-  attribution_ = std::make_unique<LocalAttribution>(EventFile(inStateFolder("attribution.jsonl")));
-  videoCache_ = std::make_unique<VideoCache>(
-      (std::filesystem::path(folders.cache) / VIDEO_CACHE_FOLDER).string());
+  return folders;
+}
+
+void GameApp::ProvideServices(const UserFolders& folders) {
+  analytics_ = std::make_unique<LocalAnalytics>(InFolder(folders.state, "analytics.jsonl"));
+  attribution_ =
+      std::make_unique<LocalAttribution>(EventFile(InFolder(folders.state, "attribution.jsonl")));
+  videoCache_ = std::make_unique<VideoCache>(InFolder(folders.cache, VIDEO_CACHE_FOLDER));
   promo_ = std::make_unique<PromoSettings>();
   promo_->host = config_.promoHost;
   // A build given no promotion host (a page nobody configured) asks no server for the list.
   promo_->fetch = config_.promotion && (!config_.promoHost.empty() || *DefaultPromoHost() != '\0');
-  SocialOutcome socialOutcome = SocialOutcome::Ok;
-  if (!ParseSocialOutcome(config_.social, socialOutcome))
-    Log("social: outcome \"", config_.social, "\" is not ok, fail or already; using ok");
-  const unsigned seed = config_.seed.value_or(
+  seed_ = config_.seed.value_or(
       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  random_ = std::make_unique<Random>(seed);
+  random_ = std::make_unique<Random>(seed_);
 
   if (config_.headless || config_.simulatedClock) {
     clock_ = std::make_unique<SimulatedClock>(FRAME_RATE);
@@ -199,78 +207,17 @@ bool GameApp::Build(std::string* error) {
   scene.ProvideService<PromoSettings>(promo_.get());
   scene.ProvideService<Random>(random_.get());
   scene.ProvideService<SafeArea>(&config_.safeArea);
+}
 
+bool GameApp::AddSystems(const UserFolders& folders, std::string* why) {
+  Scene& scene = *scene_;
   std::unique_ptr<RenderSystem> render;
-  std::string why;
-  if (config_.headless) {
-    ScriptedInput::Options options;
-    options.screenWidth = config_.screenWidth;
-    options.screenHeight = config_.screenHeight;
-    options.locale = config_.locale;
-    options.clock = clock_.get();
-    scene.AddSystem<Input>(std::make_unique<ScriptedInput>(config_.script, options));
-    if (config_.draw) {
-      render =
-          RenderSystem::CreateHeadless(*data_, config_.screenWidth, config_.screenHeight, &why);
-      if (!render) return fail("cannot draw headless: " + why);
-    }
-  } else {
-    // The desktop matches a window to its launcher entry by its class (X11) or app id (Wayland).
-    SDL_setenv("SDL_VIDEO_X11_WMCLASS", APP_ID, 0);
-    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-      return fail(std::string("cannot open a display (") + SDL_GetError() +
-                  "); run with --headless to play without one");
-    sdlVideo_ = true;
-    if (const std::string none = NoDisplayReason(); !none.empty())
-      return fail("cannot open a display (" + none + "); run with --headless to play without one");
-    // Gamepads are optional: without the subsystem the game is played with keys and pointer.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-      sdlGamepads_ = true;
-    } else {
-      Log("GameApp: no gamepad support (", SDL_GetError(), ")");
-    }
-#ifdef __EMSCRIPTEN__
-    // The renderer draws in layers, never by depth: a page without a depth buffer spares the
-    // browser clearing one of the canvas's size every frame.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-#endif
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Upward", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               config_.screenWidth, config_.screenHeight, flags);
-    if (window_ == nullptr)
-      return fail(std::string("cannot open a window (") + SDL_GetError() +
-                  "); run with --headless to play without one");
-    SetWindowIcon(window_, *data_);
-    auto input = std::make_unique<SdlInput>(window_, config_.locale);
-    if (!config_.script.empty()) input->SetScript(config_.script, *clock_);
-    scene.AddSystem<Input>(std::move(input));
-    render = RenderSystem::CreateForWindow(window_, *data_, &why);
-    if (!render) return fail("cannot draw in the window: " + why);
-  }
+  if (!AddInput(render, why)) return false;
   // The order here is the order of each phase within a frame.
   scene.AddSystem(std::make_unique<UISystem>());
-  LocalAdNetwork* adNetwork = nullptr;
-  if (config_.advertising) {
-    // After the interface, so a full-screen advertisement sees the frame's click on its close
-    // button before it takes the frame's input away from the game.
-    LocalAdSettings ads = config_.ads;
-    ads.seed = seed ^ 0xAD5EEDu;
-#ifdef __EMSCRIPTEN__
-    // A page without threads takes the network's answers at frame time, on the page's clock.
-    ads.workerThread = false;
-#else
-    // A window on the real clock hears from a worker thread, as from an outside SDK. On the
-    // simulated clock the answers come at frame time, their latency counted in its seconds: from
-    // a thread they would come after seconds of the wall clock, and whether a frame shows the
-    // banner or the free-coins offer would depend on how fast the machine ran the frames before.
-    const bool simulatedClock = config_.headless || config_.simulatedClock;
-    ads.workerThread = ads.workerThread || !simulatedClock;
-#endif
-    adNetwork = &static_cast<LocalAdNetwork&>(
-        scene.AddSystem<AdNetwork>(std::make_unique<LocalAdNetwork>(ads, scene.time())));
-  }
+  // After the interface, so a full-screen advertisement sees the frame's click on its close
+  // button before it takes the frame's input away from the game.
+  if (config_.advertising) AddAdNetwork();
   scene.AddSystem(std::make_unique<PhysicsWorld>());
   FetchOptions fetchOptions;
   if (!config_.promoCa.empty()) {
@@ -279,12 +226,15 @@ bool GameApp::Build(std::string* error) {
     fetchOptions.caFile = config_.promoCa;
   }
   scene.AddSystem(std::make_unique<FetchService>(*data_, fetchOptions));
-  scene.AddSystem<Social>(
-      std::make_unique<LocalSocial>(EventFile(inStateFolder("social.jsonl")), socialOutcome));
+  SocialOutcome socialOutcome = SocialOutcome::Ok;
+  if (!ParseSocialOutcome(config_.social, socialOutcome))
+    Log("social: outcome \"", config_.social, "\" is not ok, fail or already; using ok");
+  scene.AddSystem<Social>(std::make_unique<LocalSocial>(
+      EventFile(InFolder(folders.state, "social.jsonl")), socialOutcome));
   scene.AddSystem(std::make_unique<AnimationSystem>());
   // Headless runs step videos with the game's frames, so a run does not depend on the wall clock.
   scene.AddSystem(std::make_unique<VideoSystem>(config_.headless));
-  AudioSystem& audio = scene.AddSystem(
+  scene.AddSystem(
       std::make_unique<AudioSystem>(*data_, config_.openAudioDevice || !config_.headless));
   if (config_.headless) {
     scene.AddSystem<Vibration>(std::make_unique<HeadlessVibration>(config_.vibrator));
@@ -298,15 +248,104 @@ bool GameApp::Build(std::string* error) {
     render->sprites().SetBackgroundRasterising(!config_.headless);
     scene.AddSystem(std::move(render));
   }
+  return true;
+}
 
+bool GameApp::AddInput(std::unique_ptr<RenderSystem>& render, std::string* why) {
+  std::string reason;
+  if (config_.headless) {
+    ScriptedInput::Options options;
+    options.screenWidth = config_.screenWidth;
+    options.screenHeight = config_.screenHeight;
+    options.locale = config_.locale;
+    options.clock = clock_.get();
+    scene_->AddSystem<Input>(std::make_unique<ScriptedInput>(config_.script, options));
+    if (!config_.draw) return true;
+    render =
+        RenderSystem::CreateHeadless(*data_, config_.screenWidth, config_.screenHeight, &reason);
+    if (!render) *why = "cannot draw headless: " + reason;
+    return render != nullptr;
+  }
+  if (!OpenWindow(why)) return false;
+  auto input = std::make_unique<SdlInput>(window_, config_.locale);
+  if (!config_.script.empty()) input->SetScript(config_.script, *clock_);
+  scene_->AddSystem<Input>(std::move(input));
+  render = RenderSystem::CreateForWindow(window_, *data_, &reason);
+  if (!render) {
+    *why = "cannot draw in the window: " + reason;
+    return false;
+  }
+  // Opening the sound device waits on the sound system (a server's answer, a driver falling
+  // through to the next): it opens on a thread of its own through the first frames, and the
+  // audio system takes it when the first clip loads. Begun only now that the environment and the
+  // hints its drivers read there are set, the renderer's among them.
+  AudioSystem::StartOpeningDevice();
+  return true;
+}
+
+bool GameApp::OpenWindow(std::string* why) {
+  // The desktop matches a window to its launcher entry by its class (X11) or app id (Wayland).
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 0);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *why = std::string("cannot open a display (") + SDL_GetError() +
+           "); run with --headless to play without one";
+    return false;
+  }
+  sdlVideo_ = true;
+  if (const std::string none = NoDisplayReason(); !none.empty()) {
+    *why = "cannot open a display (" + none + "); run with --headless to play without one";
+    return false;
+  }
+  // Gamepads are optional: without the subsystem the game is played with keys and pointer.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    sdlGamepads_ = true;
+  } else {
+    Log("GameApp: no gamepad support (", SDL_GetError(), ")");
+  }
+#ifdef __EMSCRIPTEN__
+  // The renderer draws in layers, never by depth: a page without a depth buffer spares the
+  // browser clearing one of the canvas's size every frame.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+#endif
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Upward", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             config_.screenWidth, config_.screenHeight, flags);
+  if (window_ == nullptr) {
+    *why = std::string("cannot open a window (") + SDL_GetError() +
+           "); run with --headless to play without one";
+    return false;
+  }
+  SetWindowIcon(window_, *data_);
+  return true;
+}
+
+void GameApp::AddAdNetwork() {
+  LocalAdSettings ads = config_.ads;
+  ads.seed = seed_ ^ 0xAD5EEDu;
+#ifdef __EMSCRIPTEN__
+  // A page without threads takes the network's answers at frame time, on the page's clock.
+  ads.workerThread = false;
+#else
+  // A window on the real clock hears from a worker thread, as from an outside SDK. On the
+  // simulated clock the answers come at frame time, their latency counted in its seconds: from
+  // a thread they would come after seconds of the wall clock, and whether a frame shows the
+  // banner or the free-coins offer would depend on how fast the machine ran the frames before.
+  const bool simulatedClock = config_.headless || config_.simulatedClock;
+  ads.workerThread = ads.workerThread || !simulatedClock;
+#endif
+  scene_->AddSystem<AdNetwork>(std::make_unique<LocalAdNetwork>(ads, scene_->time()));
+}
+
+bool GameApp::BuildScene(std::string* why) {
+  Scene& scene = *scene_;
   engine_ = std::make_unique<Engine>(scene, *clock_);
   engine_->EnableFrameStats(config_.frameStats);
   scene.CreateObject("(Store)").AddComponent<SaveStoreOnPause>(*store_);
-  scene.CreateObject("(Silence)").AddComponent<SilenceOnPause>(audio);
-  std::string sceneError;
-  if (templates_->Instantiate(config_.sceneTemplate, scene, nullptr, &sceneError) == nullptr)
-    return fail(sceneError);
-  if (adNetwork != nullptr) {
+  scene.CreateObject("(Silence)").AddComponent<SilenceOnPause>(*scene.GetSystem<AudioSystem>());
+  if (templates_->Instantiate(config_.sceneTemplate, scene, nullptr, why) == nullptr) return false;
+  if (auto* adNetwork = dynamic_cast<LocalAdNetwork*>(scene.GetSystem<AdNetwork>())) {
     // The house advertisements draw above every screen.
     std::string viewsError;
     GameObject* views = templates_->Instantiate(AD_VIEWS_TEMPLATE, scene, nullptr, &viewsError);
@@ -394,7 +433,7 @@ UIRect DrawnTextRect(const Text& t, const UIElement& e, const UIRect& screen, Fo
   if (t.text().empty() || e.canvas == nullptr) return {};
   const UIRect box = e.canvas->CanvasToScreen(e.rect);
   const TextSettings settings =
-      t.Settings(e.canvas->scaleFactor(), std::max(1, static_cast<int>(std::lround(box.width))));
+      t.Settings(e.canvas->scaleFactor() * e.textScale, std::max(1, static_cast<int>(std::lround(box.width))));
   const TextLayoutResult layout = LayoutText(settings, fonts);
   if (layout.width <= 0 || layout.height <= 0) return {};
   const int col = static_cast<int>(t.alignment) % 3;
@@ -457,20 +496,27 @@ std::optional<nlohmann::json> HudBand(int w, int h) {
   if (hud == nullptr || !hud->gameObject().activeInHierarchy() || w <= 0 || h <= 0)
     return std::nullopt;
   float bottom = static_cast<float>(h);
+  // The band over the play column: on a landscape screen the HUD beside it covers scenery alone.
+  UIRect column{0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)};
+  const RectTransform* screen = hud->gameObject().GetComponent<RectTransform>();
+  if (const Canvas* canvas = screen != nullptr ? screen->canvas() : nullptr)
+    column = canvas->CanvasToScreen(canvas->columnRect());
   auto take = [&](GameObject* o) {
     if (o == nullptr || !o->activeInHierarchy()) return;
     for (GameObject* part : {o, o->parentObject()}) {
       if (part == nullptr) continue;
       if (part != o && part->GetComponent<Image>() == nullptr) continue;
-      if (const RectTransform* rt = part->GetComponent<RectTransform>();
-          rt != nullptr && rt->laidOutScreenRect.height > 0)
-        bottom = std::min(bottom, rt->laidOutScreenRect.yMin());
+      const RectTransform* rt = part->GetComponent<RectTransform>();
+      if (rt == nullptr || rt->laidOutScreenRect.height <= 0) continue;
+      const UIRect& r = rt->laidOutScreenRect;
+      if (r.xMax() <= column.xMin() || r.xMin() >= column.xMax()) continue;
+      bottom = std::min(bottom, r.yMin());
     }
   };
   for (Text* t : {hud->bestScore.Get(), hud->score.Get(), hud->coin.Get(), hud->stageText.Get()})
     take(t != nullptr ? &t->gameObject() : nullptr);
   take(hud->pauseButton ? &hud->pauseButton->gameObject() : nullptr);
-  return Fractions({0, bottom, static_cast<float>(w), static_cast<float>(h) - bottom}, w, h);
+  return Fractions({column.x, bottom, column.width, static_cast<float>(h) - bottom}, w, h);
 }
 
 // The current stage's finish line on the screen, through the first camera.

@@ -22,6 +22,7 @@ class ComponentRegistry;
 class DataFolder;
 class Engine;
 class PreferenceStore;
+class RenderSystem;
 class FontLibrary;
 class Random;
 class Scene;
@@ -30,6 +31,7 @@ class Analytics;
 class Attribution;
 class VideoCache;
 struct PromoSettings;
+struct UserFolders;
 
 struct GameConfig {
   std::string dataDir;
@@ -78,6 +80,10 @@ struct GameConfig {
   std::string social = "ok";
 };
 
+// The configuration a command line asks for, on the data folder given (the program finds that
+// itself); the input script is the caller's to read, since reading it can fail.
+GameConfig ConfigFromOptions(const Options& options, std::string dataDir);
+
 class GameApp {
  public:
   explicit GameApp(GameConfig config);
@@ -117,6 +123,18 @@ class GameApp {
   void SetSafeArea(const SafeArea& insets) { config_.safeArea = insets; }
 
  private:
+  // The steps of Build, in their order: the store (and the data and templates it sits beside),
+  // the services the scene offers, the systems in the order of a frame's phases, and the scene.
+  UserFolders OpenStore();
+  void ProvideServices(const UserFolders& folders);
+  bool AddSystems(const UserFolders& folders, std::string* why);
+  // The input system, and the renderer that goes last among the systems (none headless unless
+  // frames are drawn).
+  bool AddInput(std::unique_ptr<RenderSystem>& render, std::string* why);
+  bool OpenWindow(std::string* why);
+  void AddAdNetwork();
+  bool BuildScene(std::string* why);
+
   GameConfig config_;
   std::unique_ptr<ComponentRegistry> registry_;
   std::unique_ptr<DataFolder> data_;
@@ -135,6 +153,8 @@ class GameApp {
   SDL_Window* window_ = nullptr;
   bool sdlVideo_ = false;
   bool sdlGamepads_ = false;
+  // The seed of the game's random engine; the advertising network's follows it.
+  unsigned seed_ = 0;
 };
 
 }  // namespace upward

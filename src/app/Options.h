@@ -27,7 +27,7 @@ struct Options {
   bool dump = false;
   std::vector<std::pair<double, std::string>> screenshots;  // (seconds, file); -1: at exit
   std::optional<int> stageTest;
-  std::optional<int> phase;  // with --stage-test: 0 to 3
+  std::optional<int> phase;  // with --stage-test: 0 to PHASE_COUNT - 1
   // --window WxH: the window's size in a window; the frame size pictures are taken at headless.
   int windowWidth = 0;
   int windowHeight = 0;

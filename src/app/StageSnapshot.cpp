@@ -3,10 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "hazards/GravCannon.h"
-#include "hazards/MovingCollide.h"
-#include "hazards/TurnCollide.h"
-#include "hazards/Turret.h"
+#include "hazards/HazardState.h"
 #include "platform/GameObject.h"
 #include "platform/anim/Animator.h"
 #include "platform/physics/BoxCollider2D.h"
@@ -38,21 +35,8 @@ nlohmann::json ObjectState(GameObject& object, const Rounder& round) {
   }
   if (const BoxCollider2D* box = object.GetComponent<BoxCollider2D>())
     j["colliderEnabled"] = box->enabled();
-  if (const TurnCollide* t = object.GetComponent<TurnCollide>())
-    j["switch"] = {{"timer", round(t->GetTimer())}, {"on", t->onEnabled}};
-  if (const MovingCollide* m = object.GetComponent<MovingCollide>())
-    j["slider"] = {{"timer", round(m->GetTimer())},
-                   {"moving", m->IsMoving()},
-                   {"left", m->isGoingLeft}};
-  if (const Turret* t = object.GetComponent<Turret>()) {
-    nlohmann::json turret = {{"timer", round(t->GetTimer())},
-                             {"temp", round(t->GetTemp())},
-                             {"shot", t->IsAlreadyShoot()}};
-    if (GameObject* bullet = t->GetBullet()) turret["bullet"] = ObjectState(*bullet, round);
-    j["turret"] = std::move(turret);
-  }
-  if (const GravCannon* c = object.GetComponent<GravCannon>())
-    if (GameObject* shot = c->GetGravBullet()) j["gravShot"] = ObjectState(*shot, round);
+  if (const HazardState* hazard = object.GetComponent<HazardState>())
+    hazard->WriteState(j, {round, [&](GameObject& o) { return ObjectState(o, round); }});
   if (const Animator* a = object.GetComponent<Animator>())
     j["animation"] = {{"state", std::string(a->currentStateName())},
                       {"time", round(a->stateTime())}};

@@ -153,33 +153,7 @@ int Run(const Options& options) {
   // From the start, so a signal during the start-up ends the run after it as well.
   if (options.headless && !options.stageTest) EndOnStopSignals();
 #endif
-  GameConfig config;
-  config.dataDir = DataDir(options);
-  config.prefDir = options.prefDir;
-  config.headless = options.headless;
-  config.locale = options.locale;
-  config.seed = options.seed;
-  config.prefs = options.prefs;
-  config.promoHost = options.promoHost;
-  config.promoCa = options.promoCa;
-  config.social = options.social;
-  config.draw = !options.headless || !options.screenshots.empty();
-  if (options.windowWidth > 0) {
-    config.screenWidth = options.windowWidth;
-    config.screenHeight = options.windowHeight;
-  }
-  config.fullscreen = options.fullscreen;
-  config.vibrator = options.vibrator;
-  if (options.safeArea) {
-    // Pixels of the window as it opens; the insets then scale with it.
-    const auto& [top, bottom, left, right] = *options.safeArea;
-    config.safeArea =
-        SafeArea::FromPixels(top, bottom, left, right, config.screenWidth, config.screenHeight);
-  }
-  config.frameStats = !options.frameStatsFile.empty();
-  config.ads.fill = options.adsFill;
-  config.ads.latency = options.adsLatency;
-  ParseAdFailMode(options.adsFail, config.ads.fail);
+  GameConfig config = ConfigFromOptions(options, DataDir(options));
   if (!options.inputFile.empty()) {
     std::string why;
     auto text = ReadLocalFile(options.inputFile, MAX_INPUT_SCRIPT_BYTES, &why);
@@ -290,8 +264,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void upward_frame_now() {
 extern "C" EMSCRIPTEN_KEEPALIVE int upward_draw_sprite(const char* path, int size) {
   if (upward::browserGame == nullptr || path == nullptr || size <= 0) return 0;
   std::string why;
-  auto text = upward::ReadLocalFile(upward::browserGame->config().dataDir + "/" + path,
-                                    16 << 20, &why);
+  auto text =
+      upward::ReadLocalFile(upward::browserGame->config().dataDir + "/" + path, 16 << 20, &why);
   const std::optional<upward::Vec2> natural = text ? upward::ReadSvgSize(*text) : std::nullopt;
   if (!natural) return 0;
   const double scale = std::min(size / natural->x, size / natural->y);

@@ -8,7 +8,7 @@ class AudioManager;
 
 class AnimationEvent : public Component {
  public:
-  void Start() override;
+  void Awake() override;
 
   void PlayLaserSound();
   void PlayElectricSound();

@@ -38,4 +38,8 @@ void GravCannon::OnDisable() {
     shot->SetActive(false);
 }
 
+void GravCannon::WriteState(nlohmann::json& into, const StateWriter& write) const {
+  if (GameObject* shot = gravBullet.Get()) into["gravShot"] = write.object(*shot);
+}
+
 }  // namespace upward

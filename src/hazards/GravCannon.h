@@ -3,6 +3,7 @@
 // shot from the muzzle.
 #include <string_view>
 
+#include "hazards/HazardState.h"
 #include "platform/Component.h"
 #include "platform/Ref.h"
 
@@ -11,7 +12,7 @@ namespace upward {
 class GameObject;
 class GravBullet;
 
-class GravCannon : public Component {
+class GravCannon : public Component, public HazardState {
  public:
   void Start() override;
   // The shot goes with the cannon's stage, so a shot of one climb never meets the next.
@@ -24,6 +25,8 @@ class GravCannon : public Component {
   Ref<GameObject> barrel;
 
   GameObject* GetGravBullet() const { return gravBullet.Get(); }
+
+  void WriteState(nlohmann::json& into, const StateWriter& write) const override;
 
  private:
   static constexpr std::string_view PROP_PATH = "Prefabs/Property/";

@@ -77,4 +77,8 @@ float MovingCollide::CycleLength() const {
   return 2.0f * (travel / speed + std::max(0.0f, delay));
 }
 
+void MovingCollide::WriteState(nlohmann::json& into, const StateWriter& write) const {
+  into["slider"] = {{"timer", write.number(timer)}, {"moving", isMoving}, {"left", isGoingLeft}};
+}
+
 }  // namespace upward

@@ -2,6 +2,7 @@
 // A solid block that slides along x: it stops when it bumps into anything, waits, then slides
 // back the other way.
 #include "hazards/HazardCycle.h"
+#include "hazards/HazardState.h"
 #include "platform/Component.h"
 
 namespace upward {
@@ -9,7 +10,7 @@ namespace upward {
 class BoxCollider2D;
 class Rigidbody2D;
 
-class MovingCollide : public Component, public HazardCycle {
+class MovingCollide : public Component, public HazardCycle, public HazardState {
  public:
   // Sliding speed, world units per second (0.5 to 5).
   float speed = 1.0f;
@@ -25,6 +26,8 @@ class MovingCollide : public Component, public HazardCycle {
   // Seconds of game time of one shuttle there and back between the nearest solid boxes beside
   // it at its height (its stops), waits included; 0 when it has no stop on one side.
   float CycleLength() const override;
+
+  void WriteState(nlohmann::json& into, const StateWriter& write) const override;
 
   // Read-only views for tests and tools.
   float GetTimer() const { return timer; }

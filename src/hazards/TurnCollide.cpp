@@ -26,4 +26,8 @@ void TurnCollide::Update() {
   }
 }
 
+void TurnCollide::WriteState(nlohmann::json& into, const StateWriter& write) const {
+  into["switch"] = {{"timer", write.number(timer)}, {"on", onEnabled}};
+}
+
 }  // namespace upward

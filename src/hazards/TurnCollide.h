@@ -1,6 +1,7 @@
 #pragma once
 // Switches a collider on and off at a fixed period.
 #include "hazards/HazardCycle.h"
+#include "hazards/HazardState.h"
 #include "platform/Component.h"
 #include "platform/Ref.h"
 
@@ -8,7 +9,7 @@ namespace upward {
 
 class BoxCollider2D;
 
-class TurnCollide : public Component, public HazardCycle {
+class TurnCollide : public Component, public HazardCycle, public HazardState {
  public:
   // The collider that is switched.
   Ref<BoxCollider2D> box;
@@ -22,6 +23,8 @@ class TurnCollide : public Component, public HazardCycle {
 
   // Seconds of game time until the switch is back where it began: two switches.
   float CycleLength() const override { return 2.0f * delay; }
+
+  void WriteState(nlohmann::json& into, const StateWriter& write) const override;
 
   // Seconds since the last switch, for tests and tools.
   float GetTimer() const { return timer; }

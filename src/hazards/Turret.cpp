@@ -93,4 +93,11 @@ void Turret::OnDisable() {
     shot->SetActive(false);
 }
 
+void Turret::WriteState(nlohmann::json& into, const StateWriter& write) const {
+  nlohmann::json state = {
+      {"timer", write.number(timer)}, {"temp", write.number(temp)}, {"shot", isAlreadyShoot}};
+  if (GameObject* shot = bullet.Get()) state["bullet"] = write.object(*shot);
+  into["turret"] = std::move(state);
+}
+
 }  // namespace upward

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "hazards/HazardCycle.h"
+#include "hazards/HazardState.h"
 #include "platform/Component.h"
 #include "platform/Random.h"
 #include "platform/Ref.h"
@@ -24,7 +25,7 @@ class GameManager;
 class GameObject;
 class PlayScreens;
 
-class Turret : public Component, public HazardCycle {
+class Turret : public Component, public HazardCycle, public HazardState {
  public:
   // The muzzle: the shot starts at its world position.
   Ref<GameObject> barrel;
@@ -55,6 +56,8 @@ class Turret : public Component, public HazardCycle {
   float CycleLength() const override {
     return isIntervalRandom ? RANDOM_AIM + RANDOM_FLIGHT_MAX : 2.0f * FIXED_INTERVAL;
   }
+
+  void WriteState(nlohmann::json& into, const StateWriter& write) const override;
 
   // Read-only views for tests and tools.
   float GetTimer() const { return timer; }

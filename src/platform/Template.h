@@ -18,7 +18,8 @@
 // An override is keyed by the object's path below the template's root ("." for the root itself)
 // and holds the object's own values (not the root's: those are the keys beside "template") and,
 // per component type, fields merged into that component's as a JSON merge patch (an object field
-// keeps what the patch does not name; any other value is replaced).
+// keeps what the patch does not name; any other value is replaced). It reaches the objects of that
+// template only, not the components of one nested inside it.
 //
 // Component keys other than "type" and "enabled" are the component's scene-configured fields;
 // references to objects are paths relative to the object that holds the component.

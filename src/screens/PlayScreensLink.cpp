@@ -15,14 +15,18 @@
 namespace upward {
 namespace {
 
-// The canvas-unit bottom of a HUD element: a label's pill is the image it sits on.
-float BottomOf(GameObject* o, float bottom) {
+// The canvas-unit bottom of a HUD element that lies over the play column: a label's pill is the
+// image it sits on. On a landscape screen the HUD can sit beside the column, over scenery alone.
+float BottomOf(GameObject* o, float bottom, const UIRect& column) {
   if (o == nullptr) return bottom;
   for (GameObject* part : {o, o->parentObject()}) {
     if (part == nullptr) continue;
     if (part != o && part->GetComponent<Image>() == nullptr) continue;
-    if (const RectTransform* rt = part->GetComponent<RectTransform>())
-      bottom = std::min(bottom, rt->rect().yMin());
+    if (const RectTransform* rt = part->GetComponent<RectTransform>()) {
+      const UIRect r = rt->rect();
+      if (r.xMax() <= column.xMin() || r.xMin() >= column.xMax()) continue;
+      bottom = std::min(bottom, r.yMin());
+    }
   }
   return bottom;
 }
@@ -72,14 +76,19 @@ std::optional<float> PlayScreensLink::HudBandHeight() const {
   const RectTransform* screen = hud->gameObject().GetComponent<RectTransform>();
   const Canvas* canvas = screen != nullptr ? screen->canvas() : nullptr;
   if (canvas == nullptr) return std::nullopt;
+  const UIRect column = canvas->columnRect();
   const float top = canvas->rect().yMax();
   float bottom = top;
   for (Text* t : {hud->bestScore.Get(), hud->score.Get(), hud->coin.Get(), hud->stageText.Get()})
-    bottom = BottomOf(t != nullptr ? &t->gameObject() : nullptr, bottom);
-  bottom = BottomOf(hud->pauseButton ? &hud->pauseButton->gameObject() : nullptr, bottom);
-  bottom = BottomOf(hud->tutorial.Get(), bottom);
-  bottom = BottomOf(hud->tutorialText.Get(), bottom);
-  return top - bottom;
+    bottom = BottomOf(t != nullptr ? &t->gameObject() : nullptr, bottom, column);
+  bottom = BottomOf(hud->pauseButton ? &hud->pauseButton->gameObject() : nullptr, bottom, column);
+  bottom = BottomOf(hud->tutorial.Get(), bottom, column);
+  bottom = BottomOf(hud->tutorialText.Get(), bottom, column);
+  // In the column's reference units: the canvas's own in the portrait column, scaled on a wide
+  // canvas.
+  const float units =
+      canvas->columnScale() > 0.0f ? canvas->scaleFactor() / canvas->columnScale() : 1.0f;
+  return (top - bottom) * units;
 }
 
 }  // namespace upward

@@ -33,14 +33,17 @@ float SquaredDistance(Vec2 a, Vec2 b) {
 GameObject* ObjectOf(Component* c) { return c ? &c->gameObject() : nullptr; }
 }  // namespace
 
+void ScrollSnapping::Awake() {
+  gameMaster = GameManager::Instance();
+  uiMaster = UIManager::Instance();
+  audioMaster = AudioManager::Instance();
+}
+
 void ScrollSnapping::Start() {
   scrollRect = gameObject().GetComponent<ScrollRect>();
   scrollRectInRect = gameObject().GetComponent<RectTransform>();
   container = scrollRect ? scrollRect->content.Get() : nullptr;
   pageCount = container ? container->transform().childCount() : 0;
-  gameMaster = GameManager::Instance();
-  uiMaster = UIManager::Instance();
-  audioMaster = AudioManager::Instance();
   GameObject* parent = gameObject().parentObject();
   theParent = parent ? parent->GetComponent<uiCharacterSelection>() : nullptr;
   if (scrollRect != nullptr) {
@@ -112,10 +115,9 @@ void ScrollSnapping::SetPage(int aIndex) {
 }
 
 void ScrollSnapping::ShowUnlockedPictures(int fromPage) {
-  GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
-  if (gm == nullptr) return;
+  if (gameMaster == nullptr) return;
   for (int i = fromPage; i < pageCount; ++i) {
-    if (!gm->IsSkinUnlocked(i)) continue;
+    if (!gameMaster->IsSkinUnlocked(i)) continue;
     if (GameObject* locked = lockedCharacter[static_cast<size_t>(i)]) locked->SetActive(false);
     if (GameObject* unlocked = unlockedCharacter[static_cast<size_t>(i)]) unlocked->SetActive(true);
   }
@@ -202,7 +204,6 @@ void ScrollSnapping::ButtonEnabler(GameObject* prevButton, GameObject* nextButto
 }
 
 void ScrollSnapping::CheckUnlockables(GameObject* confirmButton, GameObject* buyButton) {
-  gameMaster = GameManager::Instance();
   if (gameMaster == nullptr) return;
   const int chosen = gameMaster->GetSkin();
   const bool unlocked = gameMaster->IsSkinUnlocked(currentPage);
@@ -222,10 +223,9 @@ void ScrollSnapping::PlayButtonEnabler() {
 
 void ScrollSnapping::CheckSelected(GameObject* selectedText) {
   if (selectedText) selectedText->SetActive(currentPage == selectedCharacter);
-  UIManager* ui = uiMaster ? uiMaster : UIManager::Instance();
-  uiCharacterSelection* screen = ui ? ui->GetUICharacterSelection() : theParent;
+  uiCharacterSelection* screen = uiMaster ? uiMaster->GetUICharacterSelection() : theParent;
   if (screen == nullptr) screen = theParent;
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = gameMaster;
   SkinController* skins = gm ? gm->GetSkinSystem() : nullptr;
   if (screen == nullptr || gm == nullptr || skins == nullptr) return;
   Button* buy = screen->GetBuyButton();
@@ -273,16 +273,14 @@ void ScrollSnapping::PurchaseCharacter() {
 void ScrollSnapping::Declare() { ShowUnlockedPictures(1); }
 
 void ScrollSnapping::GoToPlay() {
-  if (audioMaster == nullptr) audioMaster = AudioManager::Instance();
   if (audioMaster != nullptr) {
     audioMaster->PlaySFX(AudioManager::PLAY_BUTTON);
     if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->Stop();
-    GameManager* gm = GameManager::Instance();
-    audioMaster->PlayBGM((gm != nullptr ? gm->GetSkin() : 0) + 1);
+    audioMaster->PlayBGM((gameMaster != nullptr ? gameMaster->GetSkin() : 0) + 1);
   }
   if (uiMaster != nullptr)
     uiMaster->ChangeUIState(UIManager::CHARACTER_SELECTION_SCREEN, UIManager::INGAME_SCREEN);
-  if (GameManager* gm = GameManager::Instance()) gm->ResetGame();
+  if (gameMaster != nullptr) gameMaster->ResetGame();
 }
 
 }  // namespace upward

@@ -48,6 +48,8 @@ class ScrollSnapping : public Component {
   Color disableColor{100.0f / 255.0f, 100.0f / 255.0f, 100.0f / 255.0f, 1.0f};
   int selectedCharacter = 0;
 
+  // The managers, once, when the carousel is built.
+  void Awake() override;
   void Start() override;
   void Update() override;
 

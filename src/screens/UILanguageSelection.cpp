@@ -13,9 +13,12 @@
 
 namespace upward {
 
-void UILanguageSelection::Start() {
+void UILanguageSelection::Awake() {
   uiMaster = UIManager::Instance();
   audioMaster = AudioManager::Instance();
+}
+
+void UILanguageSelection::Start() {
   if (exitButton) exitButton->AddListener([this] { GoToMainMenu(); });
 }
 
@@ -25,7 +28,7 @@ void UILanguageSelection::Update() {
 }
 
 void UILanguageSelection::SetLanguage(int lang) {
-  if (UIManager* ui = UIManager::Instance()) ui->SetLanguage(lang);
+  if (uiMaster != nullptr) uiMaster->SetLanguage(lang);
 }
 
 void UILanguageSelection::LanguageSelected(int lang) {

@@ -27,6 +27,8 @@ class UILanguageSelection : public Component {
   std::string deselectImg;
   std::string deselectImgClick;
 
+  // The managers, once, when the screen is built.
+  void Awake() override;
   void Start() override;
   void Update() override;
 

@@ -178,28 +178,74 @@ Task UIManager::LoadObject(std::string path, std::function<void(GameObject*)> ac
   act(created);
 }
 
+// One row per screen: its object; whether it shows the banner and the cross-promotion panel;
+// the game's time scale while it is up; what it does as it comes up; the screens a move from it
+// reaches through the fade (a run ended or dropped: the world is reset under its cover); and what
+// that fade covers on the way to it, up to the screen showing (none: it is never faded to).
+struct UIManager::ScreenRow {
+  int id = 0;
+  Ref<GameObject> UIManager::*object = nullptr;
+  bool banner = false;
+  bool promotion = false;
+  float timeScale = 1.0f;
+  void (UIManager::*enter)() = nullptr;
+  unsigned fadeWhenLeavingFor = 0;
+  Task (UIManager::*behindFade)(GameManager*) = nullptr;
+};
+
+namespace {
+constexpr unsigned ScreenBit(int id) { return 1u << static_cast<unsigned>(id); }
+constexpr unsigned EVERY_SCREEN = ~0u;
+}  // namespace
+
+std::span<const UIManager::ScreenRow> UIManager::Screens() {
+  static const ScreenRow rows[] = {
+      {.id = HOME_SCREEN,
+       .object = &UIManager::homeScreen,
+       .banner = true,
+       .promotion = true,
+       .enter = &UIManager::EnterHome,
+       .behindFade = &UIManager::HomeBehindFade},
+      {.id = CHARACTER_SELECTION_SCREEN,
+       .object = &UIManager::characterSelectionScreen,
+       .banner = true,
+       .enter = &UIManager::EnterCharacterSelection},
+      {.id = INGAME_SCREEN,
+       .object = &UIManager::ingameScreen,
+       .banner = true,
+       .enter = &UIManager::EnterInGame,
+       .behindFade = &UIManager::NewRunBehindFade},
+      {.id = PAUSE_SCREEN,
+       .object = &UIManager::pauseScreen,
+       .banner = true,
+       .timeScale = 0.0f,
+       .fadeWhenLeavingFor = ScreenBit(HOME_SCREEN)},
+      {.id = END_SCREEN,
+       .object = &UIManager::resultScreen,
+       .banner = true,
+       .promotion = true,
+       .enter = &UIManager::EnterResult,
+       .fadeWhenLeavingFor = EVERY_SCREEN},
+      {.id = LANGUAGE_SCREEN, .object = &UIManager::languageScreen},
+  };
+  return rows;
+}
+
+const UIManager::ScreenRow* UIManager::RowOf(int id) {
+  for (const ScreenRow& row : Screens())
+    if (row.id == id) return &row;
+  return nullptr;
+}
+
 GameObject* UIManager::ScreenObject(int id) const {
-  switch (id) {
-    case HOME_SCREEN:
-      return homeScreen.Get();
-    case CHARACTER_SELECTION_SCREEN:
-      return characterSelectionScreen.Get();
-    case INGAME_SCREEN:
-      return ingameScreen.Get();
-    case PAUSE_SCREEN:
-      return pauseScreen.Get();
-    case END_SCREEN:
-      return resultScreen.Get();
-    case LANGUAGE_SCREEN:
-      return languageScreen.Get();
-    default:
-      return nullptr;
-  }
+  const ScreenRow* row = RowOf(id);
+  return row != nullptr ? (this->*row->object).Get() : nullptr;
 }
 
 int UIManager::ScreenOnShow() const {
-  for (int id = HOME_SCREEN; id <= LANGUAGE_SCREEN; ++id)
-    if (GameObject* o = ScreenObject(id); o != nullptr && o->activeInHierarchy()) return id;
+  for (const ScreenRow& row : Screens())
+    if (GameObject* o = (this->*row.object).Get(); o != nullptr && o->activeInHierarchy())
+      return row.id;
   return 0;
 }
 
@@ -211,65 +257,68 @@ void UIManager::PlaySelectedCharacterMusic() {
   audioMaster->PlayBGM((gm != nullptr ? gm->GetSkin() : 0) + 1);
 }
 
+void UIManager::EnterHome() {
+  if (homeScreenProperties) homeScreenProperties->Declare();
+}
+
+void UIManager::EnterCharacterSelection() {
+  if (characterSelectionScreenProperties) characterSelectionScreenProperties->Declare();
+}
+
+void UIManager::EnterInGame() {
+  if (ingameScreenProperties) ingameScreenProperties->Declare();
+}
+
+void UIManager::EnterResult() {
+  if (!resultScreenProperties) return;
+  GameManager* gm = GameManager::Instance();
+  resultScreenProperties->TotalScoreGet(gm ? gm->GetScore() : 0);
+  resultScreenProperties->TotalCoinsGet(gm ? gm->GetCoinFromGame() : 0);
+}
+
 void UIManager::ChangeUIState(int source, int destination) {
   Advertising* ads = GameManager::Instance() ? GameManager::Instance()->adsManager : nullptr;
   HideBanner(ads);
-  if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
-  bool fade = destination == HOME_SCREEN && source == PAUSE_SCREEN;
+  SDKController* sdk = SDKController::Instance();
+  if (sdk != nullptr) sdk->HideCPVideo();
   if (GameObject* leaving = ScreenObject(source)) leaving->SetActive(false);
-  if (source == END_SCREEN) fade = true;
 
   Time& time = scene().time();
-  switch (destination) {
-    case HOME_SCREEN:
-      if (fade) {
-        StartTask(Fade(HOME_SCREEN));
-      } else {
-        ShowBanner(ads);
-        if (homeScreen) homeScreen->SetActive(true);
-      }
-      if (SDKController* sdk = SDKController::Instance()) sdk->ShowCPVideo();
-      if (homeScreenProperties) homeScreenProperties->Declare();
-      break;
-    case CHARACTER_SELECTION_SCREEN:
-      if (characterSelectionScreen) characterSelectionScreen->SetActive(true);
-      if (characterSelectionScreenProperties) characterSelectionScreenProperties->Declare();
-      ShowBanner(ads);
-      if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
-      break;
-    case INGAME_SCREEN:
-      if (fade) {
-        StartTask(Fade(INGAME_SCREEN));
-      } else {
-        if (ingameScreen) ingameScreen->SetActive(true);
-        ShowBanner(ads);
-        if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
-      }
-      if (ingameScreenProperties) ingameScreenProperties->Declare();
-      break;
-    case PAUSE_SCREEN:
-      if (pauseScreen) pauseScreen->SetActive(true);
-      if (SDKController* sdk = SDKController::Instance()) sdk->HideCPVideo();
-      ShowBanner(ads);
-      time.timeScale = 0.0f;
-      return;
-    case END_SCREEN:
-      if (resultScreen) resultScreen->SetActive(true);
-      if (resultScreenProperties) {
-        GameManager* gm = GameManager::Instance();
-        resultScreenProperties->TotalScoreGet(gm ? gm->GetScore() : 0);
-        resultScreenProperties->TotalCoinsGet(gm ? gm->GetCoinFromGame() : 0);
-      }
-      ShowBanner(ads);
-      if (SDKController* sdk = SDKController::Instance()) sdk->ShowCPVideo();
-      break;
-    case LANGUAGE_SCREEN:
-      if (languageScreen) languageScreen->SetActive(true);
-      break;
-    default:
-      break;
+  const ScreenRow* to = RowOf(destination);
+  if (to == nullptr) {
+    time.timeScale = 1.0f;
+    return;
   }
-  time.timeScale = 1.0f;
+  const ScreenRow* from = RowOf(source);
+  const bool fade = from != nullptr && (from->fadeWhenLeavingFor & ScreenBit(destination)) != 0 &&
+                    to->behindFade != nullptr;
+  if (fade) {
+    // The screen, and the banner after it, come up as the fade clears.
+    StartTask(Fade(destination));
+  } else {
+    if (GameObject* arriving = (this->*to->object).Get()) arriving->SetActive(true);
+    if (to->banner) ShowBanner(ads);
+  }
+  if (to->promotion && sdk != nullptr) sdk->ShowCPVideo();
+  if (to->enter != nullptr) (this->*to->enter)();
+  time.timeScale = to->timeScale;
+}
+
+Task UIManager::NewRunBehindFade(GameManager* gm) {
+  if (gm != nullptr) {
+    co_await gm->Reset(true);
+    gm->ResetGame();
+  }
+  scene().time().timeScale = RowOf(INGAME_SCREEN)->timeScale;
+  PlaySelectedCharacterMusic();
+  if (ingameScreen) ingameScreen->SetActive(true);
+  EnterInGame();
+}
+
+Task UIManager::HomeBehindFade(GameManager* gm) {
+  if (gm != nullptr) co_await gm->Reset(false);
+  scene().time().timeScale = RowOf(HOME_SCREEN)->timeScale;
+  if (homeScreen) homeScreen->SetActive(true);
 }
 
 Task UIManager::Fade(int dest) {
@@ -282,24 +331,8 @@ Task UIManager::Fade(int dest) {
 
   if (fadeIn) fadeIn->SetActive(false);
   if (fadeOut) fadeOut->SetActive(true);
-  if (dest == INGAME_SCREEN) {
-    if (gm != nullptr) {
-      co_await gm->Reset(true);
-      gm->ResetGame();
-    }
-  } else if (gm != nullptr) {
-    co_await gm->Reset(false);
-  }
-
-  if (dest == INGAME_SCREEN) {
-    scene().time().timeScale = 1.0f;
-    PlaySelectedCharacterMusic();
-    if (ingameScreen) ingameScreen->SetActive(true);
-    if (ingameScreenProperties) ingameScreenProperties->Declare();
-  } else {
-    scene().time().timeScale = 1.0f;
-    if (homeScreen) homeScreen->SetActive(true);
-  }
+  if (const ScreenRow* row = RowOf(dest); row != nullptr && row->behindFade != nullptr)
+    co_await (this->*row->behindFade)(gm);
   co_await RealSeconds{0.2};
 
   if (fadeOut) fadeOut->SetActive(false);

@@ -3,6 +3,7 @@
 // reset), holds the in-game pause flag, applies a language choice and turns the app being sent
 // to the background into a game pause. Its first activation starts the whole start-up.
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/Ref.h"
@@ -75,6 +76,7 @@ class UIManager : public SingletonComponent<UIManager> {
 
   // Screens.
   void ChangeUIState(int source, int destination);
+  // Through the fade to a screen its row lets be faded to (home, or a new run in game).
   Task Fade(int dest);
   // From the pause screen, a new run in place of the one under way: through the fade, as a
   // retry after a death, with the world standing still until the new run's screen shows.
@@ -101,7 +103,19 @@ class UIManager : public SingletonComponent<UIManager> {
   std::string startUpError;
 
  private:
+  // What each screen is: one row per screen, read wherever the manager moves between them.
+  struct ScreenRow;
+  static std::span<const ScreenRow> Screens();
+  static const ScreenRow* RowOf(int id);
   void PlaySelectedCharacterMusic();
+  // What a screen does as it comes up (its labels and counts settled).
+  void EnterHome();
+  void EnterCharacterSelection();
+  void EnterInGame();
+  void EnterResult();
+  // What the fade covers on the way to a screen, up to the screen showing.
+  Task NewRunBehindFade(GameManager* gm);
+  Task HomeBehindFade(GameManager* gm);
 
   PlayScreensLink playScreens_{*this};
 };

@@ -11,12 +11,15 @@
 
 namespace upward {
 
-namespace {
-AdsManager* Ads() {
-  GameManager* gm = GameManager::Instance();
-  return gm != nullptr ? AdsManagerOf(gm->adsManager) : nullptr;
+void uiAdsConsent::Awake() {
+  game_ = GameManager::Instance();
+  audio_ = AudioManager::Instance();
+  ui_ = UIManager::Instance();
 }
-}  // namespace
+
+AdsManager* uiAdsConsent::Ads() const {
+  return game_ != nullptr ? AdsManagerOf(game_->adsManager) : nullptr;
+}
 
 void uiAdsConsent::Start() {
   if (personalised) personalised->AddListener([this] { Answer(1); });
@@ -43,11 +46,9 @@ void uiAdsConsent::Update() {
 
 void uiAdsConsent::ConsentEnabler(bool act) {
   if (Ads() == nullptr) act = false;
-  if (AudioManager* audio = AudioManager::Instance(); audio != nullptr && act && !IsOpen())
-    audio->PlaySFX(AudioManager::BUTTON);
+  if (audio_ != nullptr && act && !IsOpen()) audio_->PlaySFX(AudioManager::BUTTON);
   if (panel) panel->SetActive(act);
-  UIManager* ui = UIManager::Instance();
-  if (uiHomeScreen* home = ui != nullptr ? ui->GetUIHomeScreen() : nullptr)
+  if (uiHomeScreen* home = ui_ != nullptr ? ui_->GetUIHomeScreen() : nullptr)
     home->HomeButtonsEnabler(!act);
   if (!act && hidPromotion_) {
     hidPromotion_ = false;
@@ -56,7 +57,7 @@ void uiAdsConsent::ConsentEnabler(bool act) {
 }
 
 void uiAdsConsent::Answer(int consent) {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(AudioManager::BUTTON);
+  if (audio_ != nullptr) audio_->PlaySFX(AudioManager::BUTTON);
   if (AdsManager* ads = Ads()) {
     const bool first = !ads->IsActivated();
     ads->SetConsent(consent);

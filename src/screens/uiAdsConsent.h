@@ -6,8 +6,12 @@
 
 namespace upward {
 
+class AdsManager;
+class AudioManager;
 class Button;
+class GameManager;
 class GameObject;
+class UIManager;
 
 class uiAdsConsent : public Component {
  public:
@@ -15,6 +19,8 @@ class uiAdsConsent : public Component {
   Ref<Button> personalised;
   Ref<Button> nonPersonalised;
 
+  // The managers, once, when the panel is built.
+  void Awake() override;
   void Start() override;
   // Each time the home screen is shown: asks while the player has not answered.
   void OnEnable() override;
@@ -30,6 +36,12 @@ class uiAdsConsent : public Component {
   void Back();
 
  private:
+  // The advertising wrapper; none in a scene without advertising.
+  AdsManager* Ads() const;
+
+  GameManager* game_ = nullptr;
+  AudioManager* audio_ = nullptr;
+  UIManager* ui_ = nullptr;
   // The promotion panel was hidden for this panel and comes back when it closes.
   bool hidPromotion_ = false;
 };

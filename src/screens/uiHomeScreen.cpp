@@ -23,10 +23,13 @@
 
 namespace upward {
 
-void uiHomeScreen::Start() {
+void uiHomeScreen::Awake() {
   uiMaster = UIManager::Instance();
   gameMaster = GameManager::Instance();
   audioMaster = AudioManager::Instance();
+}
+
+void uiHomeScreen::Start() {
   isSoundMuted = StoreGetInt(*this, StoredKeys::MUTE, 0) >= 1;
   MuteSources(isSoundMuted);
   ShowSoundIcons();
@@ -77,8 +80,8 @@ void uiHomeScreen::Update() {
 
 void uiHomeScreen::ShowCoinOffer() {
   if (!watchAdsForCoin || watchAdsForCoin->gameObject().activeSelf()) return;
-  GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
-  if (gm != nullptr && !gm->alreadyOffered && IsRewardedLoaded(gm->adsManager))
+  if (gameMaster != nullptr && !gameMaster->alreadyOffered &&
+      IsRewardedLoaded(gameMaster->adsManager))
     watchAdsForCoin->gameObject().SetActive(true);
 }
 
@@ -88,7 +91,6 @@ void uiHomeScreen::ShowSoundIcons() {
 }
 
 void uiHomeScreen::MuteSources(bool mute) {
-  if (audioMaster == nullptr) audioMaster = AudioManager::Instance();
   if (audioMaster != nullptr) audioMaster->SetMuted(mute);
 }
 
@@ -104,15 +106,12 @@ void uiHomeScreen::RefreshLabels() {
   if (bestScoreText)
     bestScoreText->SetText(std::to_string(StoreGetCount(*this, StoredKeys::BEST_SCORE)));
   if (coinText) coinText->SetText(std::to_string(StoreGetCount(*this, StoredKeys::COIN)));
-  GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
-  StageController* stages = gm ? gm->GetStageSystem() : nullptr;
+  StageController* stages = gameMaster ? gameMaster->GetStageSystem() : nullptr;
   if (stageText && stages != nullptr)
     stageText->SetText("Stage " + std::to_string(stages->GetStage()));
 }
 
 void uiHomeScreen::Declare() {
-  gameMaster = GameManager::Instance();
-  audioMaster = AudioManager::Instance();
   ShowSoundIcons();
   if (audioMaster != nullptr) {
     if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->Stop();
@@ -126,8 +125,7 @@ void uiHomeScreen::GoToGameplay() {
     audioMaster->PlaySFX(AudioManager::PLAY_BUTTON);
     if (audioMaster->audioSourceBGM) audioMaster->audioSourceBGM->Stop();
     // The character set's validated choice, not the raw stored one, picks the track.
-    GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
-    audioMaster->PlayBGM((gm != nullptr ? gm->GetSkin() : 0) + 1);
+    audioMaster->PlayBGM((gameMaster != nullptr ? gameMaster->GetSkin() : 0) + 1);
   }
   if (uiMaster != nullptr)
     uiMaster->ChangeUIState(UIManager::HOME_SCREEN, UIManager::INGAME_SCREEN);
@@ -161,7 +159,7 @@ void uiHomeScreen::ToggleMuteSound() {
 }
 
 void uiHomeScreen::GetCoin() {
-  GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
+  GameManager* gm = gameMaster;
   if (gm == nullptr) return;
   ShowRewardedVideo(
       gm->adsManager,

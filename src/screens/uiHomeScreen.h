@@ -35,6 +35,8 @@ class uiHomeScreen : public Component {
   Ref<uiSettingsPanel> settingsPanel;
   bool isSoundMuted = false;
 
+  // The managers, once, when the screen is built.
+  void Awake() override;
   void Start() override;
   void OnEnable() override;
   void Update() override;

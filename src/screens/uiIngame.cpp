@@ -21,14 +21,13 @@ namespace {
 constexpr float HINT_WINDOW = 1.5f;
 }  // namespace
 
-void uiIngame::TakeManagers() {
+void uiIngame::Awake() {
   uiMaster = UIManager::Instance();
   gameMaster = GameManager::Instance();
   audioMaster = AudioManager::Instance();
 }
 
 void uiIngame::Start() {
-  TakeManagers();
   if (pauseButton) pauseButton->AddListener([this] { GoToPause(); });
   ChangeStageText();
 }
@@ -101,10 +100,7 @@ void uiIngame::Jump() {
 }
 
 void uiIngame::GoToPause() {
-  if (gameMaster == nullptr) gameMaster = GameManager::Instance();
   if (gameMaster == nullptr || gameMaster->isGameEnded || !gameObject().activeInHierarchy()) return;
-  if (audioMaster == nullptr) audioMaster = AudioManager::Instance();
-  if (uiMaster == nullptr) uiMaster = UIManager::Instance();
   if (audioMaster != nullptr) audioMaster->PlaySFX(AudioManager::BUTTON);
   if (uiMaster != nullptr) {
     uiMaster->SetGamePause(true);
@@ -125,14 +121,12 @@ void uiIngame::ChangeCoinsGet(int value) {
 }
 
 void uiIngame::ChangeStageText() {
-  GameManager* gm = gameMaster ? gameMaster : GameManager::Instance();
-  StageController* stages = gm ? gm->GetStageSystem() : nullptr;
+  StageController* stages = gameMaster ? gameMaster->GetStageSystem() : nullptr;
   if (stageText && stages != nullptr)
     stageText->SetText("Stage " + std::to_string(stages->GetStage()));
 }
 
 void uiIngame::Declare() {
-  gameMaster = GameManager::Instance();
   isTutorial = true;
   TutorialEnabler(false);
   if (gameMaster != nullptr) {

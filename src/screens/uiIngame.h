@@ -27,6 +27,8 @@ class uiIngame : public Component {
   bool isTutorial = false;
   float timer = 0.0f;
 
+  // The managers, once, when the screen is built.
+  void Awake() override;
   void Start() override;
   void Update() override;
   void OnEnable() override;
@@ -42,7 +44,6 @@ class uiIngame : public Component {
 
  private:
   void TutorialEnabler(bool act);
-  void TakeManagers();
   // Menu keys are off while the HUD is the screen in front.
   void UpdateMenuNavigation();
 };

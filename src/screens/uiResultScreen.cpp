@@ -15,9 +15,13 @@
 
 namespace upward {
 
-void uiResultScreen::Start() {
+void uiResultScreen::Awake() {
   uiMaster = UIManager::Instance();
+  gameMaster = GameManager::Instance();
   audioMaster = AudioManager::Instance();
+}
+
+void uiResultScreen::Start() {
   if (retry) retry->AddListener([this] { Retry(); });
   if (back) back->AddListener([this] { BackToMenu(); });
   if (watchAds) watchAds->AddListener([this] { WatchAds(); });
@@ -39,14 +43,13 @@ void uiResultScreen::BackToMenu() {
 }
 
 void uiResultScreen::WatchAds() {
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = gameMaster;
   if (gm == nullptr) return;
   ShowRewardedVideo(
       gm->adsManager, [gm] { gm->RewardedAds(); }, [this] { CancelWatchAds(); });
 }
 
 void uiResultScreen::NewHighScoreCheck(bool param) {
-  audioMaster = AudioManager::Instance();
   if (highScorePanel) highScorePanel->SetActive(param);
   if (highScoreParticle) highScoreParticle->SetActive(param);
   if (scoreHighText) scoreHighText->SetActive(param);
@@ -57,8 +60,7 @@ void uiResultScreen::NewHighScoreCheck(bool param) {
 }
 
 void uiResultScreen::AdsActivator(bool act) {
-  GameManager* gm = GameManager::Instance();
-  if (gm == nullptr || gm->GetScore() < 2) act = false;
+  if (gameMaster == nullptr || gameMaster->GetScore() < 2) act = false;
   ForceAdsActivator(act);
 }
 

@@ -8,6 +8,7 @@ namespace upward {
 
 class AudioManager;
 class Button;
+class GameManager;
 class Text;
 class UIManager;
 class VibrateController;
@@ -15,6 +16,7 @@ class VibrateController;
 class uiResultScreen : public Component {
  public:
   UIManager* uiMaster = nullptr;
+  GameManager* gameMaster = nullptr;
   AudioManager* audioMaster = nullptr;
   Ref<Text> scoreText;
   Ref<GameObject> highScorePanel;
@@ -32,6 +34,8 @@ class uiResultScreen : public Component {
   Ref<VibrateController> vibrateControl;
   int newBestVibration = 0;
 
+  // The managers, once, when the screen is built.
+  void Awake() override;
   void Start() override;
   void Update() override;
 

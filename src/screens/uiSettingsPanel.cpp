@@ -20,16 +20,21 @@ namespace {
 
 bool SettingOn(const Component& c, const char* key) { return StoreGetInt(c, key, 1) != 0; }
 
-void PlayButtonSound() {
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(AudioManager::BUTTON);
-}
-
-uiHomeScreen* Home() {
-  UIManager* ui = UIManager::Instance();
-  return ui != nullptr ? ui->GetUIHomeScreen() : nullptr;
-}
-
 }  // namespace
+
+void uiSettingsPanel::Awake() {
+  audio_ = AudioManager::Instance();
+  ui_ = UIManager::Instance();
+  game_ = GameManager::Instance();
+}
+
+void uiSettingsPanel::PlayButtonSound() const {
+  if (audio_ != nullptr) audio_->PlaySFX(AudioManager::BUTTON);
+}
+
+uiHomeScreen* uiSettingsPanel::Home() const {
+  return ui_ != nullptr ? ui_->GetUIHomeScreen() : nullptr;
+}
 
 void uiSettingsPanel::Start() {
   if (settingsButton) settingsButton->AddListener([this] { SettingsEnabler(true); });
@@ -76,9 +81,8 @@ void uiSettingsPanel::ShowSwitches() {
   ShowSwitch(effectsSwitch.Get(), SettingOn(*this, StoredKeys::SOUND_EFFECTS));
   ShowSwitch(vibrationSwitch.Get(), SettingOn(*this, StoredKeys::VIBRATION));
   // Without advertising there is no consent to ask about.
-  GameManager* gm = GameManager::Instance();
   if (privacyButton)
-    privacyButton->gameObject().SetActive(gm != nullptr && gm->adsManager != nullptr);
+    privacyButton->gameObject().SetActive(game_ != nullptr && game_->adsManager != nullptr);
 }
 
 void uiSettingsPanel::ButtonsEnabler(bool act) {
@@ -95,15 +99,14 @@ void uiSettingsPanel::ToggleMusic() {
   PlayButtonSound();
   const bool on = !SettingOn(*this, StoredKeys::MUSIC);
   StoreSetInt(*this, StoredKeys::MUSIC, on ? 1 : 0);
-  if (AudioManager* audio = AudioManager::Instance()) audio->SetMusicOn(on);
+  if (audio_ != nullptr) audio_->SetMusicOn(on);
   ShowSwitch(musicSwitch.Get(), on);
 }
 
 void uiSettingsPanel::ToggleEffects() {
   const bool on = !SettingOn(*this, StoredKeys::SOUND_EFFECTS);
   StoreSetInt(*this, StoredKeys::SOUND_EFFECTS, on ? 1 : 0);
-  AudioManager* audio = AudioManager::Instance();
-  if (audio != nullptr) audio->SetEffectsOn(on);
+  if (audio_ != nullptr) audio_->SetEffectsOn(on);
   // Heard only when effects come on: the press sound confirms them.
   PlayButtonSound();
   ShowSwitch(effectsSwitch.Get(), on);

@@ -9,8 +9,12 @@
 
 namespace upward {
 
+class AudioManager;
 class Button;
+class GameManager;
 class GameObject;
+class UIManager;
+class uiHomeScreen;
 
 class uiSettingsPanel : public Component {
  public:
@@ -27,6 +31,8 @@ class uiSettingsPanel : public Component {
   std::string onSprite;
   std::string offSprite;
 
+  // The managers, once, when the panel is built.
+  void Awake() override;
   void Start() override;
   // While the panel is up the promotion panel stays hidden, as under the consent question.
   void Update() override;
@@ -46,11 +52,16 @@ class uiSettingsPanel : public Component {
   void ButtonsEnabler(bool act);
 
  private:
+  void PlayButtonSound() const;
+  uiHomeScreen* Home() const;
   // Shows every switch as its setting stands, and which of the rows can be used here.
   void ShowSwitches();
   void ShowSwitch(Button* b, bool on) const;
   // The promotion panel was hidden for this panel and comes back when it closes.
   bool hidPromotion_ = false;
+  AudioManager* audio_ = nullptr;
+  UIManager* ui_ = nullptr;
+  GameManager* game_ = nullptr;
 };
 
 }  // namespace upward

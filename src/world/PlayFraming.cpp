@@ -34,6 +34,7 @@ Vec2 Vec2Field(const nlohmann::json& fields, const char* name, Vec2 fallback) {
 }  // namespace
 
 void PlayFraming::Start() {
+  game_ = GameManager::Instance();
   camera_ = gameObject().GetComponent<Camera>();
   if (camera_ == nullptr) return;
   baseMin_ = camera_->playAreaMin;
@@ -48,7 +49,7 @@ void PlayFraming::Update() {
 
 PlayFraming::Inputs PlayFraming::Current() const {
   Inputs in;
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = game_;
   if (StageController* stages = gm != nullptr ? gm->GetStageSystem() : nullptr)
     in.stages = static_cast<int>(std::count_if(stages->preStage.begin(), stages->preStage.end(),
                                                [](const Template* t) { return t != nullptr; }));
@@ -58,6 +59,7 @@ PlayFraming::Inputs PlayFraming::Current() const {
                       [](const Ref<PlayerController>& c) { return static_cast<bool>(c); }));
   const PlayScreens* screens = scene().Service<PlayScreens>();
   in.hud = screens != nullptr && screens->HasHud();
+  if (screens != nullptr) in.hudBand = screens->HudBandHeight().value_or(-1.0f);
   return in;
 }
 
@@ -67,7 +69,7 @@ void PlayFraming::Refresh() {
   camera_->playAreaMin = baseMin_;
   camera_->playAreaMax = baseMax_;
   camera_->clearTop = baseClearTop_;
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = game_;
 
   // How far above a finish line's bottom a character's picture gets: it touches the line with its
   // collider's top while rising at most at its jump speed, and goes on rising until gravity stops
@@ -107,8 +109,7 @@ void PlayFraming::Refresh() {
   // The HUD band, from the in-game screen's top pills and buttons as its template lays them out,
   // and the hint under them: it shows while a player waits, so no stage may lie beneath it.
   if (const PlayScreens* screens = scene().Service<PlayScreens>())
-    if (const std::optional<float> band = screens->HudBandHeight())
-      // The canvas is as wide as the reference, so its units are the reference's.
+    if (const std::optional<float> band = screens->HudBandHeight(); band && *band > 0.0f)
       camera_->clearTop = std::max(baseClearTop_, *band + hudMargin);
 }
 

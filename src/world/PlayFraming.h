@@ -11,6 +11,7 @@
 namespace upward {
 
 class Camera;
+class GameManager;
 struct ObjectDef;
 
 class PlayFraming : public Component {
@@ -30,11 +31,14 @@ class PlayFraming : public Component {
     int stages = -1;
     int characters = -1;
     bool hud = false;
+    // The HUD band's height, which changes when the screen turns between portrait and landscape.
+    float hudBand = -1.0f;
     bool operator==(const Inputs&) const = default;
   };
   Inputs Current() const;
   void IncludeStage(const ObjectDef& root);
 
+  GameManager* game_ = nullptr;
   Camera* camera_ = nullptr;
   Vec2 baseMin_{};
   Vec2 baseMax_{};

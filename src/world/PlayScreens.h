@@ -24,8 +24,10 @@ class PlayScreens {
   virtual bool ResultOnShow() const = 0;
   // Whether the in-game screen exists.
   virtual bool HasHud() const = 0;
-  // The height, in canvas units, of the in-game screen's top band: its pills and buttons and the
-  // hint under them, as its template lays them out. None without the screen or its canvas.
+  // The height of the in-game screen's top band over the play column, in the column's reference
+  // units: its pills and buttons and the hint under them, as its template lays them out (on a
+  // landscape screen they stand beside the column, and the band is empty). None without the
+  // screen or its canvas.
   virtual std::optional<float> HudBandHeight() const = 0;
 
  protected:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/StageTest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args(1);
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (o.windowWidth < 64 || o.windowHeight < 64 || o.windowWidth > 8192 || o.windowHeight > 8192))
     std::abort();
   if (o.stageTest && *o.stageTest < 1) std::abort();
-  if (o.phase && (!o.stageTest || *o.phase < 0 || *o.phase > 3)) std::abort();
+  if (o.phase && (!o.stageTest || *o.phase < 0 || *o.phase >= upward::PHASE_COUNT)) std::abort();
   if (!(o.adsFill >= 0 && o.adsFill <= 1) || !(o.adsLatency >= 0 && o.adsLatency <= 3600))
     std::abort();
   if (o.adsFail != "none" && o.adsFail != "load" && o.adsFail != "show") std::abort();

@@ -204,6 +204,70 @@ TEST(CrossPromotionTest, EachDrawIsShownTwiceThenDrawnAgain) {
   EXPECT_EQ(Sdk().cpVideo->gameTitle->text(), Sdk().currentCpApp.AppTitle());
 }
 
+// Each screen as the player meets it: the banner, the promotion panel and the game's clock as
+// that screen has them, through plain moves and through the fades a run's end takes.
+TEST(CrossPromotionTest, EachScreenShowsTheBannerAndThePanelItHas) {
+  PromoServer server(Routes(nlohmann::json::array({App("a.one", "One")})));
+  ASSERT_TRUE(server.ok());
+  GameRun run(Against(server));
+  ASSERT_TRUE(run.StartUp());
+  ASSERT_TRUE(RunUntilWall(run, [&] {
+    return Sdk().isLoaded && run.scene().GetSystem<FetchService>()->activeCount() == 0;
+  }));
+  run.RunFor(1.0);
+  UIManager& ui = run.ui();
+  auto endRun = [&] { ui.ChangeUIState(UIManager::INGAME_SCREEN, UIManager::END_SCREEN); };
+  struct Step {
+    const char* what;
+    std::function<void()> go;
+    double settle;  // seconds of play after the move
+    int screen;
+    bool banner;
+    bool panel;
+    float timeScale;
+  };
+  const Step steps[] = {
+      {"home at the start", [] {}, 0.1, UIManager::HOME_SCREEN, true, true, 1.0f},
+      {"characters", [&] { ASSERT_TRUE(run.Press("HomeScreen/CharactersButton")); }, 0.2,
+       UIManager::CHARACTER_SELECTION_SCREEN, true, false, 1.0f},
+      {"home from the characters", [&] { run.Back(); }, 0.2, UIManager::HOME_SCREEN, true, true,
+       1.0f},
+      {"languages", [&] { ASSERT_TRUE(run.Press("HomeScreen/TopBar/LanguageButton")); }, 0.2,
+       UIManager::LANGUAGE_SCREEN, false, false, 1.0f},
+      {"home from the languages", [&] { run.Back(); }, 0.2, UIManager::HOME_SCREEN, true, true,
+       1.0f},
+      {"play", [&] { ASSERT_TRUE(run.Press("HomeScreen/PlayButton")); }, 0.5,
+       UIManager::INGAME_SCREEN, true, false, 1.0f},
+      {"pause", [&] { ASSERT_TRUE(run.Press("InGameScreen/PauseButton")); }, 0.2,
+       UIManager::PAUSE_SCREEN, true, false, 0.0f},
+      {"resume", [&] { ASSERT_TRUE(run.Press("PauseScreen/Card/ResumeButton")); }, 0.2,
+       UIManager::INGAME_SCREEN, true, false, 1.0f},
+      {"the run's end", endRun, 0.2, UIManager::END_SCREEN, true, true, 1.0f},
+      {"retry, through the fade", [&] { ASSERT_TRUE(run.Press("ResultScreen/RetryButton")); }, 1.5,
+       UIManager::INGAME_SCREEN, true, false, 1.0f},
+      {"pause again", [&] { ASSERT_TRUE(run.Press("InGameScreen/PauseButton")); }, 0.2,
+       UIManager::PAUSE_SCREEN, true, false, 0.0f},
+      {"home from the pause, through the fade",
+       [&] { ASSERT_TRUE(run.Press("PauseScreen/Card/HomeButton")); }, 1.5, UIManager::HOME_SCREEN,
+       true, true, 1.0f},
+      {"play again", [&] { ASSERT_TRUE(run.Press("HomeScreen/PlayButton")); }, 0.5,
+       UIManager::INGAME_SCREEN, true, false, 1.0f},
+      {"the run's end again", endRun, 0.2, UIManager::END_SCREEN, true, true, 1.0f},
+      {"home from the end, through the fade",
+       [&] { ASSERT_TRUE(run.Press("ResultScreen/HomeButton")); }, 1.5, UIManager::HOME_SCREEN,
+       true, true, 1.0f},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.go();
+    run.RunFor(step.settle);
+    EXPECT_EQ(ui.ScreenOnShow(), step.screen);
+    EXPECT_EQ(run.Dump()["ads"]["banner"]["shown"].get<bool>(), step.banner);
+    EXPECT_EQ(Sdk().panelShown(), step.panel);
+    EXPECT_EQ(run.scene().time().timeScale, step.timeScale);
+  }
+}
+
 TEST(CrossPromotionTest, AnEmptyListKeepsThePanelHiddenAndStopsFetching) {
   PromoServer server(Routes(nlohmann::json::array()));
   ASSERT_TRUE(server.ok());
@@ -511,7 +575,8 @@ TEST(CrossPromotionTest, AVideoThatGivesNoPictureIsNotWaitedForAndNotKept) {
   ShowAgain(run);
   VideoPlayer& video = *Sdk().cpVideo->videoPlayer;
   const std::uint64_t before = run.scene().time().frameCount;
-  ASSERT_TRUE(RunUntilWall(run, [&] { return video.failed(); }, 40));
+  ASSERT_TRUE(RunUntilWall(
+      run, [&] { return video.failed(); }, 40));
   // Frames went on meanwhile, instead of each waiting seconds for a picture that never came.
   EXPECT_GT(run.scene().time().frameCount - before, 100u);
   EXPECT_EQ(video.framesDrawn(), 0u);

@@ -13,9 +13,9 @@ while the browser is still fetching it leaves the page sound. As a phone's page:
 installable; a clean page (no promotion host) logs no error, fetches nothing that fails and asks
 no other server; after one visit it plays with its server stopped, and a new build replaces the
 cached one on the next visit; no button lies in the safe-area insets; turned to landscape the
-world fills the screen beside the interface. With UPWARD_ICONS (the host's upward_icons, which
-draws with librsvg) every sprite the browser draws is compared with librsvg's drawing. Exits
-non-zero on the first failure, with the page's console.
+world fills the screen beside the interface and no button is under 40 CSS pixels. With
+UPWARD_ICONS (the host's upward_icons, which draws with librsvg) every sprite the browser draws
+is compared with librsvg's drawing. Exits non-zero on the first failure, with the page's console.
 """
 import base64
 import hashlib
@@ -385,12 +385,14 @@ class PhonePageTest(PageTest):
         try:
             self.open_home()
             self.check_buttons_clear(insets)
+            self.check_buttons_at_least(40)
             # Turned round: the notch is at the side now, and the game takes the new insets live.
             landscape = {"top": 0, "bottom": 21, "left": 47, "right": 47}
             b.call("Emulation.setSafeAreaInsetsOverride", insets=landscape)
             self.set_screen(PHONE[1], PHONE[0], self.SCALE)
             time.sleep(1.5)
             self.check_buttons_clear(landscape)
+            self.check_buttons_at_least(40)
         finally:
             b.call("Emulation.setSafeAreaInsetsOverride", insets={})
             self.set_screen(*PHONE, self.SCALE)
@@ -432,8 +434,23 @@ class PhonePageTest(PageTest):
                         lit += 1
             side = lit / total
             self.assertGreater(side, 0.5, "the sides of a landscape page are black")
+            # Every button a finger can reach, on the home screen and in a run: 40 CSS pixels.
+            self.check_buttons_at_least(40)
+            self.press(self.button(self.state(), "PlayButton"))
+            self.browser.wait_for(f"upwardState().game.screen === {IN_GAME}", timeout=30)
+            self.check_buttons_at_least(40)
         finally:
             self.set_screen(*PHONE, self.SCALE)
+
+    def check_buttons_at_least(self, css_pixels):
+        buttons = self.state()["game"]["buttons"]
+        self.assertTrue(buttons, "no buttons")
+        small = []
+        for path, (x0, y0, x1, y1) in buttons.items():
+            w, h = (x1 - x0) * self.width, (y1 - y0) * self.height
+            if min(w, h) < css_pixels - 0.5:
+                small.append(f"{path} {w:.0f}x{h:.0f}")
+        self.assertEqual(small, [], f"buttons under {css_pixels} CSS px on {self.width}x{self.height}")
 
 
 class OfflineTest(PageTest):

@@ -377,6 +377,34 @@ def wide(rt):
     return rt
 
 
+def on_wide(o, anchor=None, pos=None, size=None, pivot=None, anchor_max=None, scale=None):
+    """Gives an element (an object or its rect transform) a place of its own on a landscape
+    screen, where the canvas covers the whole safe area, WIDE_HEIGHT units high and at least
+    WIDE_MIN_WIDTH wide (anchors at 0.25 and 0.75 centre its halves); what is not given stays as
+    on a portrait screen."""
+    rt = o["components"][0] if "components" in o else o
+    rt["wide"] = True
+    rt["wideAnchorMin"] = list(anchor) if anchor is not None else rt["anchorMin"]
+    rt["wideAnchorMax"] = list(anchor_max or anchor) if anchor is not None else rt["anchorMax"]
+    rt["widePivot"] = list(pivot) if pivot is not None else rt["pivot"]
+    rt["widePosition"] = list(pos) if pos is not None else rt["anchoredPosition"]
+    rt["wideSize"] = list(size) if size is not None else rt["sizeDelta"]
+    if scale is not None:
+        rt["wideScale"] = scale
+    return o
+
+
+# The landscape canvas: its height in units and the narrowest it gets (the game's
+# WIDE_LAYOUT_HEIGHT and WIDE_LAYOUT_ASPECT). The advertising banner keeps its band at the
+# bottom (AD_BANNER_HEIGHT), so what is centred stands in the rest, WIDE_FREE_CENTRE above the
+# canvas's middle.
+WIDE_HEIGHT = 960
+WIDE_MIN_WIDTH = 1632
+WIDE_FREE_CENTRE = 75
+# A card that gets two columns on a landscape screen: its size there.
+WIDE_CARD = (1600, 780)
+
+
 def obj(name, rt, comps=(), children=(), active=True, position=None):
     o = {"name": name}
     if not active:
@@ -549,27 +577,31 @@ def home_screen():
         obj("ScrimBottom", wide(rect((0, 0), (0, 0), (0, 620), pivot=(0.5, 0), anchor_max=(1, 0))),
             [image("scrim_bottom")]),
         obj("TopBar", rect((0, 1), (0, 0), (0, 300), pivot=(0.5, 1), anchor_max=(1, 1)), [], top + [free]),
-        obj("Emblem", rect((0.5, 1), (0, -390), (190, 190)), [image("emblem", preserve=True)]),
-        obj("Title", rect((0.5, 1), (0, -560), (1000, 190)), [], [
-            label("lbl_title", rect((0.5, 0.5), (0, -8), (1000, 250)), 168, "#1A2250"),
-            label("lbl_title", rect((0.5, 0.5), (0, 0), (1000, 250)), 168),
-        ]),
-        obj("BestPanel", rect((0.5, 1), (0, -770), (520, 190)), [image("panel", border=[44, 44, 44, 44])], [
+        # On a landscape screen the title, the best score and the stage stand on the left half and
+        # the buttons on the right.
+        # The emblem beside the title there, so that all four fit above the banner.
+        on_wide(obj("Emblem", rect((0.5, 1), (0, -390), (190, 190)), [image("emblem", preserve=True)]),
+                (0.25, 1), (-300, -400), (150, 150)),
+        on_wide(obj("Title", rect((0.5, 1), (0, -560), (1000, 190)), [], [
+            on_wide(label("lbl_title", rect((0.5, 0.5), (0, -8), (1000, 250)), 168, "#1A2250"), size=(700, 250)),
+            on_wide(label("lbl_title", rect((0.5, 0.5), (0, 0), (1000, 250)), 168), size=(700, 250)),
+        ]), (0.25, 1), (80, -410), (700, 190), scale=0.8),
+        on_wide(obj("BestPanel", rect((0.5, 1), (0, -770), (520, 190)), [image("panel", border=[44, 44, 44, 44])], [
             obj("Trophy", rect((0, 0.5), (86, 0), (100, 100)), [image("trophy", preserve=True)]),
             label("lbl_best", stretch((150, 110, 30, 16)), 40, MUTED, "MiddleLeft"),
             number("BestScore", stretch((150, 8, 30, 78)), 72, GOLD_TEXT, "MiddleLeft"),
-        ]),
-        obj("StagePill", rect((0.5, 1), (0, -905), (360, 90)), [image("pill", border=[44, 44, 44, 44])], [
+        ]), (0.25, 1), (0, -610)),
+        on_wide(obj("StagePill", rect((0.5, 1), (0, -905), (360, 90)), [image("pill", border=[44, 44, 44, 44])], [
             number("Stage", stretch((20, 0, 20, 0)), 48, WHITE, "MiddleCenter", "Stage 1"),
-        ]),
-        wide_button_obj("PlayButton", rect((0.5, 0), (0, 790), (600, 200)), "gold", "lbl_play", 84,
-                        icon="play_mark", icon_size=100),
-        wide_button_obj("CharactersButton", rect((0.5, 0), (0, 580), (580, 160)), "violet", "lbl_characters", 56,
-                        icon="person_mark", icon_size=84),
+        ]), (0.25, 1), (0, -760)),
+        on_wide(wide_button_obj("PlayButton", rect((0.5, 0), (0, 790), (600, 200)), "gold", "lbl_play", 84,
+                                icon="play_mark", icon_size=100), (0.75, 0.5), (0, 60)),
+        on_wide(wide_button_obj("CharactersButton", rect((0.5, 0), (0, 580), (580, 160)), "violet",
+                                "lbl_characters", 56, icon="person_mark", icon_size=84), (0.75, 0.5), (0, -150)),
         # Shown by the screen while the store cannot write progress to permanent storage.
-        obj("SaveNotice", rect((0.5, 0), (0, 340), (900, 110)), [image("pill", border=[44, 44, 44, 44])], [
+        on_wide(obj("SaveNotice", rect((0.5, 0), (0, 340), (900, 110)), [image("pill", border=[44, 44, 44, 44])], [
             label("lbl_cannot_save", stretch((30, 0, 30, 0)), 40, "#FF9A9C"),
-        ], active=False),
+        ], active=False), (0.75, 0), (0, 150), (780, 110)),
         # The consent question can be asked from the settings panel, so it lies over it.
         settings_panel(),
         ads_consent_panel(),
@@ -618,6 +650,9 @@ def ingame_hint():
     # Beside the hand, a line of text that fits in every language.
     text_rect = rect((0.5, 1), (36, -HINT_TOP - 2), (940, HINT_H - 4), pivot=(0.5, 1))
     hint = label("lbl_tutorial", text_rect, 38, WHITE, active=False)
+    # Beside the play column on a landscape screen, under the stage pill: three lines at most.
+    on_wide(tutorial, (0, 1), (25, -420), (460, 150), pivot=(0, 1))
+    on_wide(hint, (0, 1), (25 + 92, -422), (460 - 92 - 16, 146), pivot=(0, 1))
     return tutorial, hint
 
 
@@ -629,10 +664,12 @@ def ingame_screen():
         obj("Scrim", wide(stretch()), [image("scrim_top", color="#FFFFFFB0")]),
         pill_obj("BestPill", rect((0, 1), (175, -60), (300, 80)), "trophy", "Best", "0", 46, GOLD_TEXT),
         pill_obj("CoinPill", rect((0, 1), (175, -148), (300, 80)), "coin", "Coins", "0", 46, GOLD_TEXT),
-        number("Score", rect((0.5, 1), (0, -74), (360, 144)), 100, WHITE),
-        obj("StagePill", rect((0.5, 1), (0, -173), (280, 54)), [image("pill", border=[27, 27, 27, 27])], [
+        # On a landscape screen the score, the stage and the hint stand under the pills, beside
+        # the play column, which keeps its whole height.
+        on_wide(number("Score", rect((0.5, 1), (0, -74), (360, 144)), 100, WHITE), (0, 1), (205, -270)),
+        on_wide(obj("StagePill", rect((0.5, 1), (0, -173), (280, 54)), [image("pill", border=[27, 27, 27, 27])], [
             number("Stage", stretch((16, 0, 16, 0)), 34, WHITE, "MiddleCenter", "Stage 1"),
-        ]),
+        ]), (0, 1), (205, -369)),
     ])
     pause = round_button_obj("PauseButton", rect((1, 1), (-20, -16), (112, 112), pivot=(1, 1)), "pause")
     tutorial, hint = ingame_hint()
@@ -645,7 +682,9 @@ def ingame_screen():
 
 def pause_screen():
     card_obj = obj("Card", rect((0.5, 0.5), (0, 40), (820, 990)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
-        obj("Icon", rect((0.5, 1), (0, -20), (170, 170)), [image("round_pause", preserve=True)]),
+        # Inside the card's top on a landscape screen, whose top edge is near the screen's.
+        on_wide(obj("Icon", rect((0.5, 1), (0, -20), (170, 170)), [image("round_pause", preserve=True)]),
+                pos=(0, -100)),
         label("lbl_pause", rect((0.5, 1), (0, -290), (740, 130)), 96),
         wide_button_obj("ResumeButton", rect((0.5, 0), (0, 460), (600, 180)), "gold", "lbl_resume", 70,
                         icon="play_mark", icon_size=90),
@@ -654,6 +693,7 @@ def pause_screen():
         wide_button_obj("HomeButton", rect((0.5, 0), (0, 110), (600, 150)), "violet", "lbl_home", 58,
                         icon="home_mark", icon_size=76),
     ])
+    on_wide(card_obj, pos=(0, WIDE_FREE_CENTRE), scale=0.8)
     root = {"name": "PauseScreen",
             "components": [stretch(), {"type": "uiPauseScreen", "resume": "Card/ResumeButton", "back": "Card/HomeButton",
                                        "restart": "Card/RestartButton"},
@@ -691,6 +731,14 @@ def result_screen():
     # Clear of the advertising banner's band at the bottom.
     home = wide_button_obj("HomeButton", rect((0.5, 0), (0, 240), (500, 140)), "violet", "lbl_home", 54,
                            icon="home_mark", icon_size=72)
+    # On a landscape screen the card, the coins and the offer's line stand on the left half, the
+    # buttons on the right under the promotion panel.
+    on_wide(card_obj, (0.25, 1), (0, -90), pivot=(0.5, 1), scale=0.8)
+    on_wide(coins, (0.25, 1), (0, -640))
+    on_wide(ads_text, (0.25, 1), (0, -760), (780, 100))
+    on_wide(ads_button, (0.75, 0), (0, 565))
+    on_wide(retry, (0.75, 0), (0, 398))
+    on_wide(home, (0.75, 0), (0, 230))
     # The burst is a world particle system, so it is drawn under the interface: it starts at the
     # trophy on the card's top edge (the pin puts it there in the world, whatever the framing) and
     # showers out over the title and down both sides of the card, where the screen's light dim
@@ -748,6 +796,8 @@ def language_screen():
                   "onClick": [{"target": "../..", "component": "UILanguageSelection", "operation": "SetLanguage",
                                "argument": i}]}],
                 [label(f"lbl_lang_{code}", stretch((60, 22, 130, 6)), 58, WHITE, "MiddleLeft")])
+        # Two columns of three on a landscape screen.
+        on_wide(b, (0.25 if i < 3 else 0.75, 1), (0, -470 - (i % 3) * 190), (760, 160))
         buttons.append(b)
     paths = [f"List/Lang{i}" for i in range(len(LANGUAGES))]
     comp = {"type": "UILanguageSelection", "exitButton": "BackButton", "languageMainImage": paths,
@@ -767,6 +817,12 @@ def language_screen():
 
 
 PLAYER_NAMES = ["Skipper", "Allan", "Kazuo", "Gear", "Dutchman"]
+# On a landscape screen: the width at the right of the carousel that its buy, select and chosen
+# lines take.
+CAROUSEL_SIDE = 632
+# The carousel's height there, between the title and the advertising banner, and how much smaller
+# it is drawn to fit.
+CAROUSEL_Y, CAROUSEL_SCALE = 475, 0.82
 
 
 def character_sprite(i):
@@ -806,11 +862,15 @@ def character_screen():
                           {"type": "Button", "pressedSprite": "Sprites/UI/card_pressed", "pressedColor": "#F2F2F2"}],
                          kids))
     content = obj("Content", rect((0.5, 0.5), (0, 0), (3400, 760)), [], pages)
+    # On a landscape screen the carousel takes the left of the screen under the title, and the
+    # button under it on a portrait screen stands at its right.
     scroll = obj("ScrollView", rect((0, 0), (0, 1040), (0, 780), anchor_max=(1, 0)),
                  [image(color="#00000000", raycast=True), {"type": "RectMask2D"},
                   {"type": "ScrollRect", "content": "Content", "horizontal": True, "vertical": False,
                    "movementType": "Elastic", "inertia": False},
                   {"type": "ScrollSnapping"}], [content])
+    on_wide(scroll, (0, 0), (-CAROUSEL_SIDE / 2, CAROUSEL_Y), (-CAROUSEL_SIDE, 780), anchor_max=(1, 0),
+            scale=CAROUSEL_SCALE)
     # The carousel writes the price label white (its "enabled" colour), so the buy button is one
     # that white text reads on.
     buy = wide_button_obj("BuyButton", rect((0.5, 0), (0, 470), (640, 170)), "violet", icon="coin", icon_size=84,
@@ -822,17 +882,22 @@ def character_screen():
     confirm = wide_button_obj("ConfirmButton", rect((0.5, 0), (0, 470), (520, 170)), "green", "lbl_select", 64,
                               icon="check_mark", icon_size=80, active=False)
     selected = obj("SelectedInfo", rect((0.5, 0), (0, 470), (900, 200)), [], [
-        label("lbl_selected", rect((0.5, 1), (0, -40), (900, 90)), 64, GOLD_TEXT),
-        label("lbl_tap_to_play", rect((0.5, 0), (0, 40), (900, 80)), 42, MUTED),
+        on_wide(label("lbl_selected", rect((0.5, 1), (0, -40), (900, 90)), 64, GOLD_TEXT), size=(CAROUSEL_SIDE - 32, 90)),
+        on_wide(label("lbl_tap_to_play", rect((0.5, 0), (0, 40), (900, 80)), 42, MUTED), size=(CAROUSEL_SIDE - 32, 80)),
     ], active=False)
+    for side in (buy, confirm, selected):
+        on_wide(side, (1, 0.5), (-CAROUSEL_SIDE / 2, -40), (min(CAROUSEL_SIDE - 32, side["components"][0]["sizeDelta"][0]),
+                                                            side["components"][0]["sizeDelta"][1]))
     children = [
         obj("Background", fill(), [image("sky", color="#FFFFFFE6", raycast=True)]),
         round_button_obj("ExitButton", rect((0, 1), (100, -100), (140, 140)), "back"),
         pill_obj("CoinPill", rect((1, 1), (-210, -100), (360, 104)), "coin", "Coins", "0", 58, GOLD_TEXT),
-        label("lbl_choose_character", rect((0.5, 1), (0, -270), (1000, 120)), 74),
+        on_wide(label("lbl_choose_character", rect((0.5, 1), (0, -270), (1000, 120)), 74), pos=(0, -100), size=(760, 120)),
         scroll,
-        round_button_obj("PrevButton", rect((0, 0), (90, 1040), (140, 140)), "prev", active=False),
-        round_button_obj("NextButton", rect((1, 0), (-90, 1040), (140, 140)), "next"),
+        on_wide(round_button_obj("PrevButton", rect((0, 0), (90, 1040), (140, 140)), "prev", active=False),
+                pos=(90, CAROUSEL_Y)),
+        on_wide(round_button_obj("NextButton", rect((1, 0), (-90, 1040), (140, 140)), "next"),
+                pos=(-90 - CAROUSEL_SIDE, CAROUSEL_Y)),
         buy, confirm, selected,
     ]
     comp = {"type": "uiCharacterSelection", "characterScrolling": "ScrollView", "selectedText": "SelectedInfo",
@@ -879,6 +944,9 @@ def promo_panel():
            "onClick": [{"target": ".", "component": "CPVideo", "operation": "Clicked"}]}
     root = obj("CPVideo", rect((1, 1), (-20 - PROMO_W * 0.5, -185 - PROMO_H * 0.5), (PROMO_W, PROMO_H)),
                [image("panel", border=[44, 44, 44, 44], raycast=True), tap, comp], children, active=False)
+    # On a landscape screen, at the top between the home screen's two groups of top-bar buttons,
+    # above the buttons of the right half.
+    on_wide(root, pos=(-350 - PROMO_W * 0.5, -10 - PROMO_H * 0.5))
     write_template("CPVideo", root)
 
 
@@ -914,13 +982,20 @@ def ads_settings_button():
 
 def ads_consent_panel():
     """The consent question over the home screen, built like the leave confirmation."""
+    # On a landscape screen the question stands on the card's left and the answers on its right.
     card_obj = obj("Card", rect((0.5, 0.5), (0, 40), (960, 1120)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
-        obj("Icon", rect((0.5, 1), (0, -10), (150, 150)), [image("round_settings", preserve=True)]),
+        # Inside the card's top on a landscape screen, whose top edge is near the screen's.
+        on_wide(obj("Icon", rect((0.5, 1), (0, -10), (150, 150)), [image("round_settings", preserve=True)]),
+                pos=(0, -80)),
         label("lbl_ads_consent_title", rect((0.5, 1), (0, -210), (860, 100)), 64, GOLD_TEXT),
-        label("lbl_ads_consent_question", stretch((60, 420, 60, 270)), 40),
-        wide_button_obj("PersonalisedButton", rect((0.5, 0), (0, 250), (840, 150)), "green", "lbl_ads_consent_yes", 46),
-        wide_button_obj("NonPersonalisedButton", rect((0.5, 0), (0, 80), (840, 150)), "violet", "lbl_ads_consent_no", 46),
+        on_wide(label("lbl_ads_consent_question", stretch((60, 420, 60, 270)), 40),
+                (0, 0), (50 + 410, 40 + 215), (820, 430), anchor_max=(0, 0)),
+        on_wide(wide_button_obj("PersonalisedButton", rect((0.5, 0), (0, 250), (840, 150)), "green",
+                                "lbl_ads_consent_yes", 46), (1, 0), (-40 - 330, 360), (660, 150)),
+        on_wide(wide_button_obj("NonPersonalisedButton", rect((0.5, 0), (0, 80), (840, 150)), "violet",
+                                "lbl_ads_consent_no", 46), (1, 0), (-40 - 330, 170), (660, 150)),
     ])
+    on_wide(card_obj, pos=(0, WIDE_FREE_CENTRE), size=WIDE_CARD)
     # Neither answer is pressed for the player: the focus starts on the one that shares less.
     panel_obj = obj("Panel", stretch(), [first_focus("Card/NonPersonalisedButton", "Card/PersonalisedButton")],
                     [dim("#070B22C8"), card_obj], active=False)
@@ -935,11 +1010,14 @@ def ad_creatives():
     kids = []
     for i, name in enumerate(PLAYER_NAMES):
         kids.append(obj(f"Character{i}", stretch(), [], [
-            obj("Picture", rect((0.5, 0.5), (0, 180), (560, 620)), [image(character_sprite(i), preserve=True)]),
-            number("Name", rect((0.5, 0.5), (0, -220), (900, 130)), 96, GOLD_TEXT, "MiddleCenter", name),
+            # The picture beside the lines on a landscape screen.
+            on_wide(obj("Picture", rect((0.5, 0.5), (0, 180), (560, 620)), [image(character_sprite(i), preserve=True)]),
+                    (0.25, 0.5), (0, 0)),
+            on_wide(number("Name", rect((0.5, 0.5), (0, -220), (900, 130)), 96, GOLD_TEXT, "MiddleCenter", name),
+                    (0.7, 0.5), (0, 100), (780, 130)),
             # The first character is free: it is not offered for coins.
-            label("lbl_ad_house_tagline_free" if i == 0 else "lbl_ad_house_tagline",
-                  rect((0.5, 0.5), (0, -390), (980, 200)), 46),
+            on_wide(label("lbl_ad_house_tagline_free" if i == 0 else "lbl_ad_house_tagline",
+                          rect((0.5, 0.5), (0, -390), (980, 200)), 46), (0.7, 0.5), (0, -80), (780, 200)),
         ], active=i == 0))
     return obj("Creatives", stretch(), [], kids)
 
@@ -958,10 +1036,10 @@ def ad_full_screen(name, rewarded):
         kids[3]["components"][0]["anchoredPosition"] = [-260, -100]
         # The labels' objects are named by their keys, so the network shows them through their
         # parents: the hint until the reward is earned, then the news in its place.
-        kids.append(obj("Hint", rect((0.5, 0), (0, 300), (1000, 140)), [], [
-            label("lbl_ad_reward_hint", stretch(), 46, MUTED)]))
-        kids.append(obj("Earned", rect((0.5, 0), (0, 300), (960, 120)), [], [
-            label("lbl_ad_reward_earned", stretch(), 58, GOLD_TEXT)], active=False))
+        kids.append(on_wide(obj("Hint", rect((0.5, 0), (0, 300), (1000, 140)), [], [
+            label("lbl_ad_reward_hint", stretch(), 46, MUTED)]), (0.7, 0), (0, 150), (780, 140)))
+        kids.append(on_wide(obj("Earned", rect((0.5, 0), (0, 300), (960, 120)), [], [
+            label("lbl_ad_reward_earned", stretch(), 58, GOLD_TEXT)], active=False), (0.7, 0), (0, 150), (780, 120)))
     # The view takes every press while it is up: the focus waits for its close button.
     return obj(name, stretch(), [first_focus("CloseButton")], kids, active=False)
 
@@ -1007,21 +1085,27 @@ SETTINGS_ROWS = [("MusicRow", "lbl_settings_music"), ("EffectsRow", "lbl_setting
 def settings_panel():
     rows = []
     for i, (name, key) in enumerate(SETTINGS_ROWS):
-        rows.append(obj(name, rect((0.5, 1), (0, -330 - i * 150), (840, 130)), [], [
+        rows.append(on_wide(obj(name, rect((0.5, 1), (0, -330 - i * 150), (840, 130)), [], [
             label(key, stretch((10, 0, 220, 0)), 50, WHITE, "MiddleLeft"),
             obj("Switch", rect((1, 0.5), (-100, 0), (200, 120)),
                 [image("switch_on", raycast=True, preserve=True),
                  {"type": "Button", "pressedColor": "#E6E6E6", "disabledColor": "#8C8C8CB0"}]),
-        ]))
+        ]), (0, 1), (40 + 420, -300 - i * 150)))
     card_obj = obj("Card", rect((0.5, 0.5), (0, 40), (960, 1080)), [image("panel", border=[44, 44, 44, 44], raycast=True)], [
-        obj("Icon", rect((0.5, 1), (0, -10), (150, 150)), [image("round_settings", preserve=True)]),
+        # Inside the card's top on a landscape screen, whose top edge is near the screen's.
+        on_wide(obj("Icon", rect((0.5, 1), (0, -10), (150, 150)), [image("round_settings", preserve=True)]),
+                pos=(0, -80)),
         round_button_obj("CloseButton", rect((1, 1), (-80, -80), (120, 120)), "close"),
         label("lbl_settings", rect((0.5, 1), (0, -200), (700, 100)), 64, GOLD_TEXT),
         *rows,
-        wide_button_obj("PrivacyButton", rect((0.5, 0), (0, 250), (840, 140)), "violet", "lbl_settings_privacy", 48),
-        wide_button_obj("LanguageButton", rect((0.5, 0), (0, 90), (840, 140)), "violet", "lbl_settings_language", 48,
-                        icon="globe_mark", icon_size=76),
+        # On a landscape screen the switches stand on the card's left and these on its right.
+        on_wide(wide_button_obj("PrivacyButton", rect((0.5, 0), (0, 250), (840, 140)), "violet",
+                                "lbl_settings_privacy", 48), (1, 0), (-40 - 330, 360), (660, 140)),
+        on_wide(wide_button_obj("LanguageButton", rect((0.5, 0), (0, 90), (840, 140)), "violet",
+                                "lbl_settings_language", 48, icon="globe_mark", icon_size=76),
+                (1, 0), (-40 - 330, 180), (660, 140)),
     ])
+    on_wide(card_obj, pos=(0, WIDE_FREE_CENTRE), size=WIDE_CARD)
     switches = [f"Card/{name}/Switch" for name, _ in SETTINGS_ROWS]
     panel_obj = obj("Panel", stretch(), [first_focus(*switches, "Card/CloseButton")],
                     [dim("#070B22C8"), card_obj], active=False)

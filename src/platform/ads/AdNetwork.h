@@ -39,6 +39,13 @@ class Advertisement {
   // Set by the network on the main loop as its events arrive.
   void MarkLoaded(bool loaded) { loaded_ = loaded; }
 
+  // The events every kind reports; the rewarded kind has two more of its own.
+  std::function<void()> OnAdLoaded;
+  std::function<void(const std::string& message)> OnAdFailedToLoad;
+  std::function<void()> OnAdOpening;
+  std::function<void()> OnAdClosed;
+  std::function<void()> OnAdLeavingApplication;
+
  protected:
   AdNetwork* network_;
 
@@ -57,12 +64,6 @@ class BannerAd final : public Advertisement {
   const AdSize size;
   const AdPosition position;
 
-  std::function<void()> OnAdLoaded;
-  std::function<void(const std::string& message)> OnAdFailedToLoad;
-  std::function<void()> OnAdOpening;
-  std::function<void()> OnAdClosed;
-  std::function<void()> OnAdLeavingApplication;
-
   // Visible while shown and loaded.
   void Show();
   void Hide();
@@ -77,12 +78,6 @@ class InterstitialAd final : public Advertisement {
   InterstitialAd(AdNetwork& network, std::string unitId)
       : Advertisement(network, AdKind::Interstitial, std::move(unitId)) {}
 
-  std::function<void()> OnAdLoaded;
-  std::function<void(const std::string& message)> OnAdFailedToLoad;
-  std::function<void()> OnAdOpening;
-  std::function<void()> OnAdClosed;
-  std::function<void()> OnAdLeavingApplication;
-
   // Shows it full screen if it is loaded; an advertisement is shown at most once.
   void Show();
 };
@@ -92,11 +87,7 @@ class RewardedAd final : public Advertisement {
   RewardedAd(AdNetwork& network, std::string unitId)
       : Advertisement(network, AdKind::Rewarded, std::move(unitId)) {}
 
-  std::function<void()> OnAdLoaded;
-  std::function<void()> OnAdOpening;
-  std::function<void()> OnAdClosed;
   std::function<void()> OnUserEarnedReward;
-  std::function<void(const std::string& message)> OnAdFailedToLoad;
   std::function<void(const std::string& message)> OnAdFailedToShow;
 
   // Shows it full screen; failed-to-show follows when it cannot be.

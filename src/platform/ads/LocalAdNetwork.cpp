@@ -279,72 +279,29 @@ void LocalAdNetwork::Deliver(const Event& e) {
   auto call = [](const auto& handler, auto&&... args) {
     if (handler) handler(args...);
   };
+  auto* rewarded = dynamic_cast<RewardedAd*>(ad.get());
   switch (e.kind) {
     case EventKind::Loaded:
       ad->MarkLoaded(true);
       UpdateBannerView();
+      call(ad->OnAdLoaded);
       break;
     case EventKind::FailedToLoad:
       ad->MarkLoaded(false);
+      call(ad->OnAdFailedToLoad, e.message);
       break;
-    default:
+    case EventKind::Opening:
+      call(ad->OnAdOpening);
       break;
-  }
-  if (auto* b = dynamic_cast<BannerAd*>(ad.get())) {
-    switch (e.kind) {
-      case EventKind::Loaded:
-        call(b->OnAdLoaded);
-        break;
-      case EventKind::FailedToLoad:
-        call(b->OnAdFailedToLoad, e.message);
-        break;
-      case EventKind::Opening:
-        call(b->OnAdOpening);
-        break;
-      case EventKind::Closed:
-        call(b->OnAdClosed);
-        break;
-      default:
-        break;
-    }
-  } else if (auto* i = dynamic_cast<InterstitialAd*>(ad.get())) {
-    switch (e.kind) {
-      case EventKind::Loaded:
-        call(i->OnAdLoaded);
-        break;
-      case EventKind::FailedToLoad:
-        call(i->OnAdFailedToLoad, e.message);
-        break;
-      case EventKind::Opening:
-        call(i->OnAdOpening);
-        break;
-      case EventKind::Closed:
-        call(i->OnAdClosed);
-        break;
-      default:
-        break;
-    }
-  } else if (auto* r = dynamic_cast<RewardedAd*>(ad.get())) {
-    switch (e.kind) {
-      case EventKind::Loaded:
-        call(r->OnAdLoaded);
-        break;
-      case EventKind::FailedToLoad:
-        call(r->OnAdFailedToLoad, e.message);
-        break;
-      case EventKind::Opening:
-        call(r->OnAdOpening);
-        break;
-      case EventKind::Closed:
-        call(r->OnAdClosed);
-        break;
-      case EventKind::EarnedReward:
-        call(r->OnUserEarnedReward);
-        break;
-      case EventKind::FailedToShow:
-        call(r->OnAdFailedToShow, e.message);
-        break;
-    }
+    case EventKind::Closed:
+      call(ad->OnAdClosed);
+      break;
+    case EventKind::EarnedReward:
+      if (rewarded != nullptr) call(rewarded->OnUserEarnedReward);
+      break;
+    case EventKind::FailedToShow:
+      if (rewarded != nullptr) call(rewarded->OnAdFailedToShow, e.message);
+      break;
   }
 }
 

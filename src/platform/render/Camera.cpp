@@ -48,7 +48,11 @@ CameraView Camera::ViewFor(const ScreenShape& shape) const {
   Vec2 areaMin, areaMax;
   if (HasPlayArea()) {
     const float top = std::max(0.0f, clearTop) * shape.referenceScale;
-    const float bottom = std::max(0.0f, clearBottom) * shape.referenceScale;
+    // The band at the bottom is the advertising banner's, which a landscape screen's interface
+    // lays out in its own units (WIDE_LAYOUT_HEIGHT high).
+    const float bottomScale = shape.wide ? static_cast<float>(shape.safe.h) / WIDE_LAYOUT_HEIGHT
+                                         : shape.referenceScale;
+    const float bottom = std::max(0.0f, clearBottom) * bottomScale;
     freeTop += top;
     freeH = std::max(1.0f, columnH - top - bottom);
     areaMin = playAreaMin;

@@ -60,6 +60,7 @@ ScreenShape ShapeScreen(int screenWidth, int screenHeight, const SafeArea& inset
     s.column.x = s.safe.x + (s.safe.w - portraitWidth) / 2;
   }
   s.referenceScale = static_cast<float>(s.column.w) / REFERENCE_WIDTH;
+  s.wide = static_cast<float>(s.safe.w) >= WIDE_LAYOUT_ASPECT * static_cast<float>(s.safe.h);
   return s;
 }
 

@@ -10,6 +10,12 @@ constexpr float PORTRAIT_ASPECT = 9.0f / 16.0f;
 // The interface's reference size in canvas units; bands kept clear are given in these units.
 constexpr float REFERENCE_WIDTH = 1080.0f;
 constexpr float REFERENCE_HEIGHT = 1920.0f;
+// A safe area at least this many times as wide as it is high is a landscape screen: a phone on
+// its side, a wide window. Its portrait column would be a fifth of the screen's width and its
+// buttons too small for a finger (a 390-pixel-high phone's pause button would be 23 pixels), so
+// the interface is laid out across the whole safe area instead, this many canvas units high.
+constexpr float WIDE_LAYOUT_ASPECT = 1.7f;
+constexpr float WIDE_LAYOUT_HEIGHT = 960.0f;
 
 // A rectangle of whole pixels, top-left origin, y down (SDL's convention).
 struct Viewport {
@@ -45,6 +51,9 @@ struct ScreenShape {
   Viewport column;  // the portrait column inside the safe area
   // Screen pixels per canvas reference unit in the column (the interface scales with its width).
   float referenceScale = 1.0f;
+  // A landscape screen: the interface takes the whole safe area (WIDE_LAYOUT_ASPECT); the world
+  // is framed in the column either way.
+  bool wide = false;
 };
 
 // The shape of a screen of the given size with the given insets.

@@ -18,12 +18,25 @@ void Canvas::SetScreen(const Viewport& viewport, int screenHeight) {
   origin_ = {static_cast<float>(viewport.x),
              static_cast<float>(screenHeight - viewport.y - viewport.h)};
   screenRect_ = {-origin_.x / scale_, -origin_.y / scale_, size_.x, size_.y};
+  wide_ = false;
+  columnRect_ = rect();
+  columnScale_ = scale_;
 }
 
 void Canvas::SetScreen(const ScreenShape& shape) {
-  SetScreen(shape.column, shape.height);
+  SetScreen(shape.wide ? shape.safe : shape.column, shape.height);
+  if (shape.wide) {
+    wide_ = true;
+    scale_ = static_cast<float>(std::max(1, shape.safe.h)) / WIDE_LAYOUT_HEIGHT;
+    size_ = {static_cast<float>(shape.safe.w) / scale_, static_cast<float>(shape.safe.h) / scale_};
+  }
   screenRect_ = {-origin_.x / scale_, -origin_.y / scale_, static_cast<float>(shape.width) / scale_,
                  static_cast<float>(shape.height) / scale_};
+  const Vec2 column = ScreenToCanvas({static_cast<float>(shape.column.x),
+                                      static_cast<float>(shape.height - shape.column.y - shape.column.h)});
+  columnRect_ = {column.x, column.y, static_cast<float>(shape.column.w) / scale_,
+                 static_cast<float>(shape.column.h) / scale_};
+  columnScale_ = shape.referenceScale;
 }
 
 UIRect Canvas::CanvasToScreen(const UIRect& r) const {

@@ -8,6 +8,10 @@
 // height, the scale factor is 2^lerp(log2 s_w, log2 s_h, matchWidthOrHeight): 0 follows the
 // width, 1 the height, between them a geometric blend. The canvas is then viewport / scale
 // canvas units wide and high.
+//
+// On a landscape screen (ScreenShape::wide) the canvas covers the whole safe area instead, scaled
+// to be WIDE_LAYOUT_HEIGHT units high, and elements that have a place of their own for it take
+// that place (RectTransform's wide placement).
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/render/Viewport.h"
@@ -26,8 +30,15 @@ class Canvas : public Component {
 
   // Places the canvas on a screen: its viewport (top-left pixels) inside a screen this high.
   void SetScreen(const Viewport& viewport, int screenHeight);
-  // Places the canvas in the portrait column of a screen of this shape.
+  // Places the canvas in the portrait column of a screen of this shape, or across its safe area
+  // when the screen is a landscape one.
   void SetScreen(const ScreenShape& shape);
+  // Laid out across a landscape screen's safe area.
+  bool wide() const { return wide_; }
+  // The portrait column the world is framed in, in canvas units, and screen pixels per reference
+  // unit in it: the canvas itself and its scale, but for a wide canvas.
+  UIRect columnRect() const { return columnRect_; }
+  float columnScale() const { return columnScale_; }
 
   // Screen pixels per canvas unit.
   float scaleFactor() const { return scale_; }
@@ -51,6 +62,9 @@ class Canvas : public Component {
   Viewport viewport_{0, 0, 1080, 1920};
   UIRect screenRect_{0.0f, 0.0f, 1080.0f, 1920.0f};
   int screenHeight_ = 1920;
+  bool wide_ = false;
+  UIRect columnRect_{0.0f, 0.0f, 1080.0f, 1920.0f};
+  float columnScale_ = 1.0f;
 };
 
 }  // namespace upward

@@ -8,13 +8,14 @@
 
 namespace upward {
 
-UIRect RectTransform::LocalRect(const UIRect& p) const {
-  const Vec2 size{p.width * (anchorMax.x - anchorMin.x) + sizeDelta.x,
-                  p.height * (anchorMax.y - anchorMin.y) + sizeDelta.y};
-  const Vec2 ref{p.x + p.width * (anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x),
-                 p.y + p.height * (anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y)};
-  return {ref.x + anchoredPosition.x - size.x * pivot.x,
-          ref.y + anchoredPosition.y - size.y * pivot.y, size.x, size.y};
+UIRect RectTransform::LocalRect(const UIRect& p, bool wideCanvas) const {
+  const Placement at = PlacementFor(wideCanvas);
+  const Vec2 size{p.width * (at.anchorMax.x - at.anchorMin.x) + at.sizeDelta.x,
+                  p.height * (at.anchorMax.y - at.anchorMin.y) + at.sizeDelta.y};
+  const Vec2 ref{p.x + p.width * (at.anchorMin.x + (at.anchorMax.x - at.anchorMin.x) * at.pivot.x),
+                 p.y + p.height * (at.anchorMin.y + (at.anchorMax.y - at.anchorMin.y) * at.pivot.y)};
+  return {ref.x + at.anchoredPosition.x - size.x * at.pivot.x,
+          ref.y + at.anchoredPosition.y - size.y * at.pivot.y, size.x, size.y};
 }
 
 Canvas* RectTransform::canvas() const {
@@ -70,7 +71,7 @@ Vec2 RectTransform::size() const {
   Vec2 offset, scale;
   Canvas* c = nullptr;
   if (!ParentSpace(parentRect, offset, scale, c)) return sizeDelta;
-  return LocalRect(parentRect).size();
+  return LocalRect(parentRect, c != nullptr && c->wide()).size();
 }
 
 void RectTransform::SetSize(Vec2 s) {

@@ -27,8 +27,37 @@ class RectTransform : public Component {
   // and place: scrims across the top or bottom of a wide screen.
   bool fillScreenWidth = false;
 
-  // The rectangle in the parent's space for a given parent rectangle (before any scale).
-  UIRect LocalRect(const UIRect& parentRect) const;
+  // Where the element goes instead when its canvas is laid out across a landscape screen
+  // (Canvas::wide), if it has a place of its own there: the fields above for that layout, and a
+  // scale of the rectangle about its pivot, children included (a card that would not fit the
+  // screen's height). Code that moves an element (a scroll view's content) moves the fields above,
+  // so such an element takes no wide place.
+  struct Placement {
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{};
+    Vec2 sizeDelta{100.0f, 100.0f};
+    float scale = 1.0f;
+  };
+  bool hasWide = false;
+  Vec2 wideAnchorMin{0.5f, 0.5f};
+  Vec2 wideAnchorMax{0.5f, 0.5f};
+  Vec2 widePivot{0.5f, 0.5f};
+  Vec2 widePosition{};
+  Vec2 wideSize{100.0f, 100.0f};
+  float wideScale = 1.0f;
+
+  // The placement in use on a canvas laid out as given.
+  Placement PlacementFor(bool wideCanvas) const {
+    if (wideCanvas && hasWide)
+      return {wideAnchorMin, wideAnchorMax, widePivot, widePosition, wideSize, wideScale};
+    return {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, 1.0f};
+  }
+
+  // The rectangle in the parent's space for a given parent rectangle (before any scale), on a
+  // portrait canvas or a wide one.
+  UIRect LocalRect(const UIRect& parentRect, bool wideCanvas = false) const;
 
   // The rectangle in canvas units, scales of the chain applied; computed now from the fields.
   UIRect rect() const;
@@ -38,7 +67,7 @@ class RectTransform : public Component {
   Canvas* canvas() const;
   // The rectangle's size in canvas units, before scale.
   Vec2 size() const;
-  // Sets sizeDelta so that the size becomes s with the current anchors.
+  // Sets sizeDelta so that the size becomes s with the current (portrait) anchors.
   void SetSize(Vec2 s);
 
   // Filled by the layout pass: the rectangle in canvas units and in screen pixels.

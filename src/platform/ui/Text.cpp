@@ -60,7 +60,7 @@ TextSettings Text::Settings(float pixelsPerUnit, int maxWidthPixels) const {
 
 void Text::Draw(DrawList& list, const UIElement& e, int clip) {
   if (text_.empty()) return;
-  const float scale = e.canvas->scaleFactor();
+  const float scale = e.canvas->scaleFactor() * e.textScale;
   const UIRect s = e.canvas->CanvasToScreen(e.rect);
   const TextSettings settings = Settings(scale, std::max(1, RoundPx(s.width)));
   const int col = static_cast<int>(alignment) % 3;

@@ -27,7 +27,14 @@ void RegisterUIComponents(ComponentRegistry& registry) {
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
       .Field("sizeDelta", &RectTransform::sizeDelta)
       .Field("fillScreen", &RectTransform::fillScreen)
-      .Field("fillScreenWidth", &RectTransform::fillScreenWidth);
+      .Field("fillScreenWidth", &RectTransform::fillScreenWidth)
+      .Field("wide", &RectTransform::hasWide)
+      .Field("wideAnchorMin", &RectTransform::wideAnchorMin)
+      .Field("wideAnchorMax", &RectTransform::wideAnchorMax)
+      .Field("widePivot", &RectTransform::widePivot)
+      .Field("widePosition", &RectTransform::widePosition)
+      .Field("wideSize", &RectTransform::wideSize)
+      .Field("wideScale", &RectTransform::wideScale);
 
   registry.Register<RawImage>("RawImage");
   registry.Register<WorldPin>("WorldPin").Field("target", &WorldPin::target);

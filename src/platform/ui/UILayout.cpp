@@ -10,7 +10,8 @@
 namespace upward {
 
 void AdvanceFrame(const RectTransform& rt, UIRect& rect, UIFrame& frame, const Canvas* canvas) {
-  UIRect local = rt.LocalRect(rect);
+  const bool wide = canvas != nullptr && canvas->wide();
+  UIRect local = rt.LocalRect(rect, wide);
   if (rt.fillScreen && canvas != nullptr && frame.scale.x != 0.0f && frame.scale.y != 0.0f) {
     // The screen in canvas units, brought back into the parent's space.
     const UIRect screen = canvas->screenRect();
@@ -22,13 +23,15 @@ void AdvanceFrame(const RectTransform& rt, UIRect& rect, UIFrame& frame, const C
     local.x = (screen.x - frame.offset.x) / frame.scale.x;
     local.width = screen.width / frame.scale.x;
   }
-  const Vec2 s = rt.transform().localScale();
+  const RectTransform::Placement at = rt.PlacementFor(wide);
+  const Vec2 s = rt.transform().localScale() * at.scale;
   if (s.x != 1.0f || s.y != 1.0f) {
-    const Vec2 pivot{local.x + local.width * rt.pivot.x, local.y + local.height * rt.pivot.y};
+    const Vec2 pivot{local.x + local.width * at.pivot.x, local.y + local.height * at.pivot.y};
     // Children live in the unscaled rectangle; the scale about the pivot maps them out.
     const Vec2 offset = frame.Apply(Vec2{pivot.x * (1.0f - s.x), pivot.y * (1.0f - s.y)});
     frame.offset = offset;
     frame.scale = {frame.scale.x * s.x, frame.scale.y * s.y};
+    frame.textScale *= at.scale;
   }
   rect = local;
 }
@@ -62,7 +65,7 @@ void Walk(GameObject& object, Canvas& canvas, UIRect parentRect, UIFrame frame, 
     rt->laidOutRect = canvasRect;
     rt->laidOutScreenRect = canvas.CanvasToScreen(canvasRect);
   }
-  out.push_back({&object, &canvas, canvasRect, clipped, clip});
+  out.push_back({&object, &canvas, canvasRect, clipped, clip, frame.textScale});
   if (RectMask2D* mask = object.GetComponent<RectMask2D>(); mask != nullptr && mask->enabled()) {
     clip = clipped ? clip.Intersect(canvasRect) : canvasRect;
     clipped = true;

@@ -18,6 +18,9 @@ class RectTransform;
 struct UIFrame {
   Vec2 offset{};
   Vec2 scale{1.0f, 1.0f};
+  // The part of the scale that wide placements give (RectTransform::wideScale): labels are drawn
+  // that much smaller too. Other scales (an animation's) squash or grow the rectangle alone.
+  float textScale = 1.0f;
   Vec2 Apply(Vec2 p) const { return {offset.x + p.x * scale.x, offset.y + p.y * scale.y}; }
   UIRect Apply(const UIRect& r) const {
     const Vec2 a = Apply(r.min());
@@ -38,6 +41,8 @@ struct UIElement {
   UIRect rect;  // canvas units
   bool clipped = false;
   UIRect clip;  // canvas units
+  // How much smaller than the canvas's scale its labels are drawn (UIFrame::textScale).
+  float textScale = 1.0f;
 };
 
 // The root canvases among the live ones (those not under another canvas), by sorting order.

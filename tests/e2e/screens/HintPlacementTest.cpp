@@ -218,10 +218,16 @@ TEST(HintPlacementTest, TheHintCoversNoStageElementOnAnyShape) {
     }
     ASSERT_GT(hint.width, 0.0f);
     ASSERT_GT(hint.height, 0.0f);
-    // A slim line: the camera keeps the play area clear of it, so a tall hint would shrink the
-    // whole world.
+    // A slim line over the play column: the camera keeps the play area clear of it, so a tall
+    // hint would shrink the whole world. On a landscape screen it stands beside the column, over
+    // scenery, and takes none of the world's height.
     const ScreenShape screen = ShapeScreen(shape.w, shape.h, safeArea);
-    EXPECT_LE(hint.height, 0.04f * static_cast<float>(screen.safe.h)) << Describe(hint);
+    const bool overColumn = hint.xMax() > static_cast<float>(screen.column.x) &&
+                            hint.xMin() < static_cast<float>(screen.column.x + screen.column.w);
+    if (overColumn)
+      EXPECT_LE(hint.height, 0.04f * static_cast<float>(screen.safe.h)) << Describe(hint);
+    else
+      EXPECT_TRUE(screen.wide) << "beside the column of a portrait screen " << Describe(hint);
 
     // On the safe area, above the banner.
     const UIRect safe{static_cast<float>(screen.safe.x),

@@ -98,6 +98,7 @@ class ScreenButtonsTest : public testing::TestWithParam<ScreenSize> {
     // No button in an inset: every one lies inside the safe area.
     const UIRect view = SafeRect(s);
     const float columnWidth = static_cast<float>(ShapeScreen(s.w, s.h, s.safeArea()).column.w);
+    const bool wide = ShapeScreen(s.w, s.h, s.safeArea()).wide;
     constexpr float SLACK = 0.5f;
     UISystem* ui = app_->scene().GetSystem<UISystem>();
     for (const PressableButton& b : buttons) {
@@ -109,8 +110,12 @@ class ScreenButtonsTest : public testing::TestWithParam<ScreenSize> {
       EXPECT_LE(b.rect.xMax(), view.xMax() + SLACK);
       EXPECT_GE(b.rect.yMin(), view.yMin() - SLACK);
       EXPECT_LE(b.rect.yMax(), view.yMax() + SLACK);
-      // A finger-sized target: at least a tenth of the column's width each way.
+      // A finger-sized target: at least a tenth of the column's width each way, and on a
+      // landscape screen, whose column is narrow, 40 points of a phone 390 points high.
       EXPECT_GE(std::min(b.rect.width, b.rect.height), 0.1f * columnWidth - SLACK);
+      if (wide) {
+        EXPECT_GE(std::min(b.rect.width, b.rect.height), 40.0f * static_cast<float>(s.h) / 390.0f - SLACK);
+      }
     }
     // The advertising banner, where it shows, covers no button.
     GameObject* banner = app_->scene().FindObject("/AdViews/Banner");
@@ -314,10 +319,13 @@ TEST_P(StageFramingTest, EveryStageFinishesBelowTheHudAndKeepsClearOfTheBanner) 
   ASSERT_TRUE(banner != nullptr && banner->activeInHierarchy()) << "the banner shows in play";
   const UIRect bannerRect = banner->GetComponent<RectTransform>()->laidOutScreenRect;
   const float bannerTop = bannerRect.yMax() / static_cast<float>(shape.h);
-  // The banner is the band at the bottom of the safe area, 150 reference units high.
+  // The banner is the band at the bottom of the safe area, 150 reference units high (of a
+  // landscape screen's interface, WIDE_LAYOUT_HEIGHT units high, there).
   const ScreenShape screen = ShapeScreen(shape.w, shape.h, shape.safeArea());
   EXPECT_NEAR(bannerRect.yMin(), static_cast<float>(shape.h - screen.safe.y - screen.safe.h), 1.0f);
-  EXPECT_NEAR(bannerRect.height, 150.0f * screen.referenceScale, 1.0f);
+  const float unit = screen.wide ? static_cast<float>(screen.safe.h) / WIDE_LAYOUT_HEIGHT
+                                 : screen.referenceScale;
+  EXPECT_NEAR(bannerRect.height, 150.0f * unit, 1.0f);
 
   Camera* camera = run.scene().FindComponents<Camera>().front();
   const CameraView view = camera->ViewFor(screen);

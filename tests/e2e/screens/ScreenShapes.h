@@ -1,6 +1,6 @@
 #pragma once
-// The screen shapes the layout tests lay the game out at: 9:16, 9:19.5, 9:20, 3:4 and 16:9,
-// each bare and with a phone's insets.
+// The screen shapes the layout tests lay the game out at: 9:16, 9:19.5, 9:20, 3:4, 16:9 and a
+// phone on its side (844x390), each bare and with a phone's insets.
 #include <functional>
 #include <string>
 
@@ -37,18 +37,21 @@ inline std::string SizeName(const testing::TestParamInfo<ScreenSize>& info) {
          (info.param.hasInsets() ? "_insets" : "");
 }
 
-// 9:16, 9:19.5, 9:20, 3:4 and 16:9, each bare and with a notch, rounded corners and a system bar.
+// 9:16, 9:19.5, 9:20, 3:4, 16:9 and 844x390, each bare and with a notch, rounded corners and a
+// system bar.
 inline const ScreenSize SHAPES[] = {
     {540, 960},
     {1080, 2340},
     {1080, 2400},
     {1536, 2048},
     {1920, 1080},
+    {844, 390},
     {540, 960, {40, 24, 12, 12}},
     {1080, 2340, {110, 60, 30, 30}},
     {1080, 2400, {96, 48, 0, 0}},
     {1536, 2048, {60, 40, 40, 40}},
     {1920, 1080, {0, 0, 90, 90}},
+    {844, 390, {0, 21, 47, 47}},
 };
 
 }  // namespace upward::test

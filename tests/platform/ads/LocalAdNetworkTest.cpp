@@ -62,6 +62,70 @@ TEST(LocalAdNetworkTest, HeadlessAnAnswerIsTakenInAtTheFirstFramePastItsTime) {
   }
 }
 
+// Every kind hears the events it has, each once and in order, through the handlers of its own
+// kind: a banner loads, the full-screen kinds open and close, the rewarded one also pays and can
+// fail to show.
+TEST(LocalAdNetworkTest, EachKindHearsItsOwnEventsOnceInOrder) {
+  struct Case {
+    AdKind kind;
+    AdFailMode fail;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+      {AdKind::Banner, AdFailMode::None, {"loaded"}},
+      {AdKind::Banner, AdFailMode::Load, {"failed to load: network error"}},
+      {AdKind::Interstitial, AdFailMode::None, {"loaded", "opening", "closed"}},
+      {AdKind::Interstitial, AdFailMode::Load, {"failed to load: network error"}},
+      {AdKind::Rewarded, AdFailMode::None, {"loaded", "opening", "earned", "closed"}},
+      {AdKind::Rewarded,
+       AdFailMode::Load,
+       {"failed to load: network error", "failed to show: it is not loaded"}},
+      {AdKind::Rewarded,
+       AdFailMode::Show,
+       {"loaded", "failed to show: the network failed to show it"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind) * 10 + static_cast<int>(c.fail));
+    LocalAdSettings settings = Settings(0.0, false);
+    settings.fail = c.fail;
+    Network n(settings);
+    std::vector<std::string> heard;
+    auto listen = [&](Advertisement& ad) {
+      ad.OnAdLoaded = [&] { heard.push_back("loaded"); };
+      ad.OnAdFailedToLoad = [&](const std::string& m) { heard.push_back("failed to load: " + m); };
+      ad.OnAdOpening = [&] { heard.push_back("opening"); };
+      ad.OnAdClosed = [&] { heard.push_back("closed"); };
+    };
+    std::shared_ptr<BannerAd> banner;
+    std::shared_ptr<InterstitialAd> interstitial;
+    std::shared_ptr<RewardedAd> rewarded;
+    Advertisement* ad = nullptr;
+    if (c.kind == AdKind::Banner) {
+      ad = (banner = n.network->CreateBanner("unit", AdSize::Banner, AdPosition::Bottom)).get();
+    } else if (c.kind == AdKind::Interstitial) {
+      ad = (interstitial = n.network->CreateInterstitial("unit")).get();
+    } else {
+      rewarded = n.network->CreateRewarded("unit");
+      rewarded->OnUserEarnedReward = [&] { heard.push_back("earned"); };
+      rewarded->OnAdFailedToShow = [&](const std::string& m) {
+        heard.push_back("failed to show: " + m);
+      };
+      ad = rewarded.get();
+    }
+    listen(*ad);
+    ad->LoadAd(AdRequest{});
+    n.world.Frames(2);
+    if (banner) banner->Show();
+    if (interstitial) interstitial->Show();
+    if (rewarded) rewarded->Show();
+    // Past the close button's wait and the reward's.
+    n.world.Frames(static_cast<int>(REWARD_AFTER * 30) + 5);
+    n.network->CloseFullScreen();
+    n.world.Frames(2);
+    EXPECT_EQ(heard, c.heard);
+  }
+}
+
 TEST(LocalAdNetworkTest, FillFollowsTheNetworksOwnSeed) {
   auto fills = [](std::uint32_t seed) {
     LocalAdSettings s = Settings(0.0, false, 0.5);

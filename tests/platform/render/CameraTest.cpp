@@ -59,16 +59,19 @@ TEST(Camera, FramesThePlayAreaBetweenItsBandsOnAnyScreenShape) {
     const Vec2 topLeft = v.WorldToScreen({-2.8f, 12.0f});
     const Vec2 bottomRight = v.WorldToScreen({2.8f, 2.0f});
     const float k = shape.referenceScale;
+    // The bottom band is the banner's, which a landscape screen's interface lays out in units of
+    // its own height.
+    const float kb = shape.wide ? static_cast<float>(shape.safe.h) / WIDE_LAYOUT_HEIGHT : k;
     const Viewport& col = shape.column;
     constexpr float SLACK = 0.6f;
     EXPECT_GE(topLeft.x, static_cast<float>(col.x) - SLACK);
     EXPECT_LE(bottomRight.x, static_cast<float>(col.x + col.w) + SLACK);
     EXPECT_GE(topLeft.y, static_cast<float>(col.y) + 200.0f * k - SLACK);
-    EXPECT_LE(bottomRight.y, static_cast<float>(col.y + col.h) - 150.0f * k + SLACK);
+    EXPECT_LE(bottomRight.y, static_cast<float>(col.y + col.h) - 150.0f * kb + SLACK);
     // As large as it can be: it meets the column's sides or both bands.
     const bool fillsWidth = bottomRight.x - topLeft.x >= static_cast<float>(col.w) - 1.0f;
     const bool fillsHeight =
-        bottomRight.y - topLeft.y >= static_cast<float>(col.h) - 350.0f * k - 1.0f;
+        bottomRight.y - topLeft.y >= static_cast<float>(col.h) - 200.0f * k - 150.0f * kb - 1.0f;
     EXPECT_TRUE(fillsWidth || fillsHeight);
     // A pointer maps back onto the world point drawn under it.
     const Vec2 back = v.ScreenToWorld({topLeft.x, static_cast<float>(c.h) - topLeft.y}, c.h);

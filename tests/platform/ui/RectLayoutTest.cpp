@@ -108,12 +108,15 @@ struct CanvasCase {
   float scale;
 };
 
-// The canvas covers the screen's portrait column: all of a tall screen, the middle of a wide one.
+// The canvas covers the screen's portrait column: all of a tall screen, the middle of one a
+// little wider than tall; a landscape screen it covers whole, WIDE_LAYOUT_HEIGHT units high.
 TEST(CanvasScale, FillsThePortraitColumnOfAnyScreen) {
   const CanvasCase cases[] = {
       {540, 960, {0, 0, 540, 960}, 0.5f},
       {1080, 2400, {0, 0, 1080, 2400}, 0.0f},
-      {1920, 1080, {656, 0, 608, 1080}, 0.0f},  // scale between 608/1080 and 1080/1920
+      {1200, 1080, {296, 0, 608, 1080}, 0.0f},  // scale between 608/1080 and 1080/1920
+      {1920, 1080, {0, 0, 1920, 1080}, 1080.0f / 960.0f},
+      {844, 390, {0, 0, 844, 390}, 390.0f / 960.0f},
   };
   for (const CanvasCase& c : cases) {
     UIScene s;
@@ -127,7 +130,45 @@ TEST(CanvasScale, FillsThePortraitColumnOfAnyScreen) {
     EXPECT_NEAR(full.width, static_cast<float>(c.viewport.w), 0.01f);
     EXPECT_NEAR(full.height, static_cast<float>(c.viewport.h), 0.01f);
     EXPECT_NEAR(full.x, static_cast<float>(c.viewport.x), 0.01f);
+    EXPECT_EQ(s.canvas->wide(), c.viewport.w == c.w && c.w > c.h) << c.w << "x" << c.h;
   }
+}
+
+// An element with a place of its own on a landscape screen takes it there, and its portrait
+// place on any other screen; a scale in that place shrinks its children and their labels' text.
+TEST(CanvasScale, AWidePlacementHoldsOnALandscapeScreenAlone) {
+  UIScene s;
+  GameObject& card = s.Element("Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {800, 600});
+  auto* rt = card.GetComponent<RectTransform>();
+  rt->hasWide = true;
+  rt->wideAnchorMin = rt->wideAnchorMax = {0.25f, 1.0f};
+  rt->widePivot = {0.5f, 1.0f};
+  rt->widePosition = {0, -100};
+  rt->wideSize = {700, 500};
+  rt->wideScale = 0.5f;
+  GameObject& inner = s.Element("Inner", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, &card);
+  auto& innerRt = *inner.GetComponent<RectTransform>();
+
+  const auto& portrait = s.ui->Layout(*s.world.scene, 540, 960);
+  EXPECT_NEAR(rt->laidOutRect.width, 800, 0.01f);
+  EXPECT_NEAR(rt->laidOutRect.center().y, 960 + 40, 0.01f);
+  for (const UIElement& e : portrait) EXPECT_EQ(e.textScale, 1.0f);
+
+  const auto& landscape = s.ui->Layout(*s.world.scene, 1920, 1080);
+  // The canvas is 1920 / (1080 / 960) = 1706.67 units wide and 960 high.
+  const UIRect r = rt->laidOutRect;
+  EXPECT_NEAR(r.width, 350, 0.01f);
+  EXPECT_NEAR(r.height, 250, 0.01f);
+  EXPECT_NEAR(r.center().x, 1706.667f * 0.25f, 0.01f);
+  EXPECT_NEAR(r.yMax(), 960 - 100, 0.01f);
+  EXPECT_NEAR(innerRt.laidOutRect.width, 350, 0.01f);
+  bool seen = false;
+  for (const UIElement& e : landscape)
+    if (e.object == &inner) {
+      seen = true;
+      EXPECT_FLOAT_EQ(e.textScale, 0.5f);
+    }
+  EXPECT_TRUE(seen);
 }
 
 TEST(CanvasScale, MatchBlendsWidthAndHeightGeometrically) {
