@@ -271,8 +271,16 @@ bool GameApp::AddInput(std::unique_ptr<RenderSystem>& render, std::string* why) 
   if (!config_.script.empty()) input->SetScript(config_.script, *clock_);
   scene_->AddSystem<Input>(std::move(input));
   render = RenderSystem::CreateForWindow(window_, *data_, &reason);
-  if (!render) *why = "cannot draw in the window: " + reason;
-  return render != nullptr;
+  if (!render) {
+    *why = "cannot draw in the window: " + reason;
+    return false;
+  }
+  // Opening the sound device waits on the sound system (a server's answer, a driver falling
+  // through to the next): it opens on a thread of its own through the first frames, and the
+  // audio system takes it when the first clip loads. Begun only now that the environment and the
+  // hints its drivers read there are set, the renderer's among them.
+  AudioSystem::StartOpeningDevice();
+  return true;
 }
 
 bool GameApp::OpenWindow(std::string* why) {

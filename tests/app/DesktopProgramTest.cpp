@@ -21,6 +21,7 @@
 #include "app/GameApp.h"
 #include "platform/AppInfo.h"
 #include "platform/Scene.h"
+#include "platform/Log.h"
 #include "platform/UserFolders.h"
 #include "platform/store/SqliteStore.h"
 #include "platform/video/VideoCache.h"
@@ -167,6 +168,35 @@ TEST(DesktopProgram, OnAnXDisplayTheWindowOpensUnderTheAppsIdAndTheRunEndsWell) 
   EXPECT_NE(out.find("\"Upward\": (\"" + id + "\" \"" + id + "\")"), std::string::npos)
       << "the window's class is the app's id, as its launcher entry is named: " << out;
   EXPECT_NE(out.find("status 0"), std::string::npos) << out;
+}
+
+TEST(DesktopProgram, OnADisplayWithoutDirectRenderingTheWindowDrawsWithSDLsSoftwareRenderer) {
+  VirtualDisplay x;
+  if (x.display().empty())
+    GTEST_SKIP() << "Xvfb could not be started (scripts/install-deps installs it)";
+  TempDir prefs;
+  // Xvfb offers GLX but no direct rendering: its GL is Mesa's, on the processor. A renderer the
+  // user names is SDL's to make. (GL's driver keeps allocations to the end; see above.)
+  const std::string env = "-u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=" + x.display() +
+                          " SDL_AUDIODRIVER=dummy"
+                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0";
+  const std::string args = "--seconds 1 --pref-dir " + prefs.str() + " --data " + DataDir();
+  struct Case {
+    const char* named;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"", "draws with SDL's software renderer (the display offers no direct rendering)"},
+      {"opengl", "draws with SDL's opengl renderer\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    const ProgramRun r = RunWith(env + " SDL_RENDER_DRIVER=" + c.named, args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (LOG_ENABLED) {
+      EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    }
+  }
 }
 
 TEST(DesktopProgram, AScriptFasterThanTheGameTakesIsRefusedAtItsLine) {

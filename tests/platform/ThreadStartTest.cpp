@@ -12,6 +12,7 @@
 
 #include "platform/DataFolder.h"
 #include "platform/ads/LocalAdNetwork.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/net/FetchService.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/SpriteCache.h"
@@ -86,6 +87,21 @@ TEST(ThreadStart, SpritesWithoutTheRasterisingThreadAreRasterisedAtOnce) {
   ASSERT_TRUE(t);
   EXPECT_EQ(t.w, 32);
   EXPECT_EQ(t.h, 32);
+}
+
+TEST(ThreadStart, TheSoundDeviceWithoutItsOpeningThreadOpensInPlaceInsteadOfThrowing) {
+  TempDir dir;
+  std::unique_ptr<AudioSystem> audio;
+  {
+    NoThreads refused;
+    ASSERT_NO_THROW(audio = std::make_unique<AudioSystem>(DataFolder(dir.str()), true));
+    // The device's own mixing thread is refused as well: the system plays silently.
+    EXPECT_FALSE(audio->deviceOpen());
+  }
+  // A later system opens it again.
+  audio.reset();
+  AudioSystem next(DataFolder(dir.str()), true);
+  EXPECT_TRUE(next.deviceOpen());
 }
 
 TEST(ThreadStart, AdvertisingWithoutItsWorkerThreadAnswersAtFrameTime) {

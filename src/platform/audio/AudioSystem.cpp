@@ -20,15 +20,33 @@ constexpr size_t MAX_CLIP_BYTES = 32u << 20;
 
 AudioSystem::AudioSystem(DataFolder data, bool openDevice) : data_(std::move(data)) {
   if (!openDevice) return;
-  std::string error;
-  device_ = MixerDevice::Acquire(&error);
-  if (device_ == nullptr) Log("audio: ", error, "; playing silently");
+  MixerDevice::StartOpening();
+  deviceOpening_ = true;
 }
+
+void AudioSystem::StartOpeningDevice() { MixerDevice::StartOpening(); }
 
 AudioSystem::~AudioSystem() {
   for (const Ref<AudioSource>& source : tracked_) {
     if (source) source->DetachFromMixer();
   }
+  // A device still opening is taken and let go, so that it closes with the system as an open one
+  // does.
+  device();
+}
+
+MixerDevice* AudioSystem::device() const {
+  if (deviceOpening_) {
+    deviceOpening_ = false;
+    std::string error;
+    device_ = MixerDevice::Acquire(&error);
+    if (device_ == nullptr) {
+      Log("audio: ", error, "; playing silently");
+    } else if (appSilenced_) {
+      Mix_MasterVolume(0);
+    }
+  }
+  return device_.get();
 }
 
 AudioClipPtr AudioSystem::LoadClip(std::string_view resourcePath) {
@@ -68,7 +86,7 @@ AudioClipPtr AudioSystem::Decode(const std::string& resourcePath, const std::str
     return nullptr;
   }
   Mix_Chunk* chunk = nullptr;
-  if (device_ != nullptr) {
+  if (device() != nullptr) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (chunk == nullptr) {
@@ -87,8 +105,9 @@ void AudioSystem::Track(AudioSource& source) {
 void AudioSystem::SetAppSilenced(bool silenced) {
   appSilenced_ = silenced;
   // The mixer's master volume scales every channel after the sources' own volumes, so the
-  // sources keep their state and come back exactly as they were.
-  if (device_ != nullptr) Mix_MasterVolume(silenced ? 0 : MIX_MAX_VOLUME);
+  // sources keep their state and come back exactly as they were. A device still opening takes
+  // the setting when it opens.
+  if (!deviceOpening_ && device_ != nullptr) Mix_MasterVolume(silenced ? 0 : MIX_MAX_VOLUME);
 }
 
 void AudioSystem::Draw(Scene& scene) {

@@ -27,8 +27,13 @@ class AudioSystem final : public EngineSystem {
  public:
   // Reads clips from data; opens the audio device when openDevice is set and one can be opened
   // (SDL_AUDIODRIVER=dummy gives a device that plays nowhere). Without a device everything runs
-  // the same, silently.
+  // the same, silently. The device opens on a thread of its own and is waited for when the first
+  // clip loads or the device is asked for.
   explicit AudioSystem(DataFolder data, bool openDevice = true);
+
+  // Begins opening the device ahead of the audio system, on a thread of its own, for a caller
+  // with other slow work to do first (see MixerDevice::StartOpening).
+  static void StartOpeningDevice();
   ~AudioSystem() override;
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
@@ -38,9 +43,9 @@ class AudioSystem final : public EngineSystem {
   AudioClipPtr LoadClip(std::string_view resourcePath);
 
   // True when sound is actually going to an output device.
-  bool deviceOpen() const { return device_ != nullptr; }
+  bool deviceOpen() const { return device() != nullptr; }
   // The device, or null; sources play through it.
-  MixerDevice* device() const { return device_.get(); }
+  MixerDevice* device() const;
 
   // Silences everything at the app level (the app is in the background or has lost focus),
   // apart from and on top of any source's own mute, which is left as it is.
@@ -58,7 +63,9 @@ class AudioSystem final : public EngineSystem {
                       const std::string& bytes, bool ogg);
 
   DataFolder data_;
-  std::shared_ptr<MixerDevice> device_;
+  // Until the device is first needed, it may still be opening.
+  mutable bool deviceOpening_ = false;
+  mutable std::shared_ptr<MixerDevice> device_;
   std::unordered_map<std::string, AudioClipPtr> cache_;  // failures cached as null
   std::vector<Ref<AudioSource>> tracked_;
   bool appSilenced_ = false;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace upward {
 namespace {
@@ -19,6 +21,71 @@ std::weak_ptr<MixerDevice>& OpenDevice() {
   return device;
 }
 
+// Opens SDL_mixer's output on SDL's started audio subsystem; false with *error when it cannot.
+bool OpenMixer(std::string* error) {
+  if (Mix_OpenAudio(MixerDevice::FREQUENCY, AUDIO_S16SYS, MixerDevice::OUTPUT_CHANNELS,
+                    BUFFER_FRAMES) == 0)
+    return true;
+  *error = std::string("cannot open an audio device: ") + SDL_GetError();
+  return false;
+}
+
+// SDL's audio subsystem, started on the main thread, and SDL_mixer's output opened on it, on a
+// thread of its own when there is one.
+struct Opening {
+  bool audioStarted = false;
+  std::thread thread;
+  // Written on the thread, read once it is joined.
+  bool opened = false;
+  std::string error;
+
+  void Finish() {
+    if (thread.joinable()) thread.join();
+  }
+  // What nobody took over (an app that failed to start before it needed sound) is closed here.
+  ~Opening() {
+    Finish();
+    if (opened) Mix_CloseAudio();
+    if (audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+};
+
+std::unique_ptr<Opening> BeginOpening(bool onThread) {
+  auto opening = std::make_unique<Opening>();
+  // The subsystem starts on the calling thread, as SDL's other subsystems do: SDL counts them
+  // without a lock.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    opening->error = std::string("cannot start SDL audio: ") + SDL_GetError();
+    return opening;
+  }
+  opening->audioStarted = true;
+  Opening* o = opening.get();
+  if (onThread) {
+    try {
+      opening->thread = std::thread([o] { o->opened = OpenMixer(&o->error); });
+      return opening;
+    } catch (const std::system_error&) {
+      // A system out of threads opens it here, as without the head start.
+    }
+  }
+  o->opened = OpenMixer(&o->error);
+  return opening;
+}
+
+// The opening StartOpening began, until an Acquire takes it over.
+std::unique_ptr<Opening>& PendingOpening() {
+  static std::unique_ptr<Opening> opening;
+  return opening;
+}
+
+// An opening that found no device keeps SDL's audio subsystem started until the process ends:
+// stopping it waits for ALSA's device watch, which sleeps a tenth of a second at a time, and that
+// wait would fall on a frame.
+std::unique_ptr<Opening>& FailedOpening() {
+  static std::unique_ptr<Opening> opening;
+  return opening;
+}
+
 int ToMixVolume(float volume) {
   if (!std::isfinite(volume)) return 0;
   return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
@@ -26,17 +93,28 @@ int ToMixVolume(float volume) {
 
 }  // namespace
 
+void MixerDevice::StartOpening() {
+#ifndef __EMSCRIPTEN__
+  if (!OpenDevice().expired() || PendingOpening() != nullptr) return;
+  PendingOpening() = BeginOpening(true);
+#endif
+}
+
 std::shared_ptr<MixerDevice> MixerDevice::Acquire(std::string* error) {
   if (auto open = OpenDevice().lock()) return open;
-  auto fail = [&](const char* what) -> std::shared_ptr<MixerDevice> {
-    if (error != nullptr) *error = std::string(what) + ": " + SDL_GetError();
+  std::unique_ptr<Opening> opening = std::move(PendingOpening());
+  if (opening == nullptr) opening = BeginOpening(false);
+  opening->Finish();
+  if (!opening->opened) {
+    if (error != nullptr) *error = opening->error;
+    // One failed opening is kept; a later one lets its start go at once, the subsystem staying
+    // up for the kept one.
+    if (opening->audioStarted && FailedOpening() == nullptr) FailedOpening() = std::move(opening);
     return nullptr;
-  };
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("cannot start SDL audio");
-  if (Mix_OpenAudio(FREQUENCY, AUDIO_S16SYS, OUTPUT_CHANNELS, BUFFER_FRAMES) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return fail("cannot open an audio device");
   }
+  // From here the device below owns the mixer and the subsystem.
+  opening->opened = false;
+  opening->audioStarted = false;
   int frequency = 0;
   int channels = 0;
   Uint16 format = 0;

@@ -25,8 +25,16 @@ class MixerDevice {
   static constexpr int OUTPUT_CHANNELS = 2;
 
   // The open device, opening it on first use; null (with the reason in *error) when no audio
-  // device can be opened at all.
+  // device can be opened at all. Takes over an opening StartOpening began, waiting for it.
   static std::shared_ptr<MixerDevice> Acquire(std::string* error);
+
+  // Begins opening the device on a thread of its own and returns at once, so that the caller's
+  // next work (a window, a renderer) goes on while the sound system answers. Nothing when the
+  // device is open or opening.
+  // Called on the main thread once the process environment and SDL's hints are set, since the
+  // drivers read them on that thread; no other SDL_mixer call may come before the next Acquire.
+  // A page without threads opens at Acquire instead.
+  static void StartOpening();
 
   ~MixerDevice();
   MixerDevice(const MixerDevice&) = delete;

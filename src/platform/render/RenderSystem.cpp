@@ -9,18 +9,35 @@
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/render/DirectRendering.h"
 
 namespace upward {
 
 std::unique_ptr<RenderSystem> RenderSystem::CreateForWindow(SDL_Window* window,
                                                             const DataFolder& data,
                                                             std::string* error) {
-  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  SDL_Renderer* r = nullptr;
+  // A renderer the user names (SDL_RENDER_DRIVER) is left to SDL.
+  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool onTheProcessor =
+      (named == nullptr || *named == '\0') && DisplayDrawsGlOnTheProcessor(window);
+  if (onTheProcessor) {
+    // GL there is drawn by the processor as well, and starting it (Mesa's shader compiler, then
+    // SDL's shaders compiled) takes a tenth of a second or more before the first frame. SDL's
+    // software renderer draws the same pictures, as a headless run draws them, straight into the
+    // window's memory rather than through a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (r == nullptr) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (r == nullptr) r = SDL_CreateRenderer(window, -1, 0);
   if (r == nullptr) {
     if (error != nullptr) *error = std::string("cannot create a renderer: ") + SDL_GetError();
     return nullptr;
   }
+  if (SDL_RendererInfo info{}; SDL_GetRendererInfo(r, &info) == 0)
+    Log("render: the window draws with SDL's ", info.name, " renderer",
+        onTheProcessor ? " (the display offers no direct rendering)" : "");
   return std::unique_ptr<RenderSystem>(new RenderSystem(r, nullptr, window, data, true));
 }
 
