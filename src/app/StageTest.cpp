@@ -77,6 +77,12 @@ class StageTestDriver final : public Component {
     playing_ = true;
     playStart_ = gameTime;
   }
+  // More taps, as seconds from the start of play; those already due are seen in the next frame.
+  void AddTaps(const std::vector<double>& more) {
+    if (more.empty()) return;
+    taps_.insert(taps_.end(), more.begin(), more.end());
+    std::sort(taps_.begin() + static_cast<std::ptrdiff_t>(next_), taps_.end());
+  }
   bool shown() const { return stage_->activeSelf() && lastShownFrame_ > 0; }
   // The frame of the latest touch of the diamond that showed the stage.
   std::uint64_t lastShownFrame() const { return lastShownFrame_; }
@@ -338,6 +344,14 @@ struct PreparedStage::Game {
     if (!out.error.empty()) return out;
     driver->Play(taps, playStart);
     Scene& scene = app->scene();
+    std::vector<double> decided;
+    auto decide = [&](double elapsed) {
+      if (!config.player) return;
+      decided.clear();
+      config.player(elapsed, *stage, *character, decided);
+      driver->AddTaps(decided);
+    };
+    decide(0.0);
     bool pictured = false;
     auto picture = [&]() {
       if (pictured || config.screenshotPath.empty()) return true;
@@ -361,6 +375,7 @@ struct PreparedStage::Game {
         break;
       }
       if (out.time + TIME_EPSILON >= config.timeLimit) break;
+      decide(out.time);
     }
     if (!picture()) out.error = "cannot write " + config.screenshotPath;
     return out;
@@ -388,7 +403,8 @@ PreparedStage::~PreparedStage() = default;
 
 const StageTestResult& PreparedStage::atControl() const { return game_->result; }
 
-StageTestResult PreparedStage::Play(const std::vector<double>& taps) {
+StageTestResult PreparedStage::Play(const std::vector<double>& taps,
+                                    const StageTestConfig::LivePlayer& player) {
   if (!game_->result.error.empty()) return game_->result;
   // The child plays and reports; this process stays at the moment of control.
   struct Report {
@@ -400,6 +416,7 @@ StageTestResult PreparedStage::Play(const std::vector<double>& taps) {
     const pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
+      game_->config.player = player;
       const StageTestResult r = game_->Play(taps);
       const Report report{r.cleared, r.died, !r.error.empty(), r.time};
       const bool sent = write(fds[1], &report, sizeof report) == sizeof report;
@@ -427,6 +444,7 @@ StageTestResult PreparedStage::Play(const std::vector<double>& taps) {
   // No child process to be had: the whole test again, in this process.
   StageTestConfig again = game_->config;
   again.taps = taps;
+  again.player = player;
   return RunStageTest(again);
 }
 

@@ -38,6 +38,11 @@ PhaseRoute PhaseRouteOf(int phase, double period);
 // What a stage test is asked to do.
 struct StageTestConfig {
   using StepHook = std::function<void(std::uint64_t frame, int step, GameObject& stage)>;
+  // A player that decides its taps as the climb goes: called at the moment of control and after
+  // every frame of play with the seconds of play so far, the stage and the character; the taps it
+  // adds (seconds of play, not before now) are played as the given ones are, from the next frame.
+  using LivePlayer = std::function<void(double elapsed, GameObject& stage, GameObject& character,
+                                        std::vector<double>& newTaps)>;
   std::string dataDir;
   // The preference store's folder; empty: a fresh temporary one, removed afterwards.
   std::string prefDir;
@@ -64,6 +69,8 @@ struct StageTestConfig {
   StepHook afterStep;
   // When set, called once at the moment the player gets control (before play's first frame).
   std::function<void(GameObject& stage)> atControl;
+  // When set, taps are also decided by it as play goes (see LivePlayer).
+  LivePlayer player;
   // When set, the frame at this many seconds of play (or the last, if play ends first) is
   // written there as PNG, drawn at the screen size; otherwise nothing is drawn.
   std::string screenshotPath;
@@ -109,8 +116,10 @@ class PreparedStage {
 
   // The test as far as control: its error, period, first play frame and start height.
   const StageTestResult& atControl() const;
-  // Plays taps (seconds from the start of play) from the moment of control.
-  StageTestResult Play(const std::vector<double>& taps);
+  // Plays taps (seconds from the start of play) from the moment of control, with the taps the
+  // player, when given, decides as it goes.
+  StageTestResult Play(const std::vector<double>& taps,
+                       const StageTestConfig::LivePlayer& player = {});
 
   struct Game;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "effects/VibrateController.h"
@@ -249,6 +250,70 @@ TEST(TurretTest, HidingTheStageWithTheShotOutWithdrawsItAndStartsTheAimAgain) {
     w.RunFor(3.0);
     EXPECT_EQ(gun.turret->GetBullet(), gun.shot());
   }
+}
+
+// A person who sees the sight can react: in the random mode every shot comes after the sight has
+// been on the screen for at least half a second without a break, whatever happened before it (the
+// stage shown for a first entry, a death that stops the turret and the retry that hides the stage
+// with the shot out or while aiming, a return home and Play again, a pause). The stage is shown
+// again only by the diamond's touch, with the pickup pause before the run goes on.
+TEST(TurretTest, RandomModeShowsTheSightHalfASecondBeforeEveryShot) {
+  int shots = 0, interruptions = 0;
+  for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    HazardWorld w(seed);
+    Gun gun(w, {0.0f, 6.0f}, true);
+    std::mt19937 events(seed);
+    // A first entry: the stage shown, the pickup pause, then the run.
+    double seen = 0.0;
+    auto frame = [&]() {
+      const bool wasOut = gun.out();
+      w.Frames(1);
+      if (gun.out() && !wasOut) {
+        ++shots;
+        EXPECT_GE(seen, 0.5 - 1e-6) << "shot " << shots;
+      }
+      const bool sight = w.stage->activeInHierarchy() && gun.laser->activeInHierarchy();
+      seen = sight ? seen + FRAME : 0.0;
+    };
+    for (int i = 0; i < 23; ++i) frame();
+    w.StartRun();
+    for (int step = 0; step < 700; ++step) {
+      const int pick = static_cast<int>(events() % 40);
+      if (pick == 0) {
+        // Death: the turret stands still behind the result screen; then the retry hides the
+        // stage, shows it for the pickup, and the run starts again.
+        ++interruptions;
+        w.gm->isGameEnded = true;
+        for (int i = static_cast<int>(events() % 40); i > 0; --i) frame();
+        w.stage->SetActive(false);
+        frame();
+        w.stage->SetActive(true);
+        w.gm->isGameEnded = false;
+        w.gm->isGameStarted = false;
+        for (int i = 0; i < 23; ++i) frame();
+        w.StartRun();
+      } else if (pick == 1) {
+        // Home and Play again: the stage hidden a while, then shown for the pickup.
+        ++interruptions;
+        w.stage->SetActive(false);
+        w.gm->isGameStarted = false;
+        for (int i = static_cast<int>(events() % 20); i >= 0; --i) frame();
+        w.stage->SetActive(true);
+        for (int i = 0; i < 23; ++i) frame();
+        w.StartRun();
+      } else if (pick == 2) {
+        ++interruptions;
+        w.SetPaused(true);
+        for (int i = static_cast<int>(events() % 20); i >= 0; --i) frame();
+        w.SetPaused(false);
+      }
+      for (int i = static_cast<int>(events() % 6); i >= 0; --i) frame();
+    }
+  }
+  // Enough of both for the rule to have been tried.
+  EXPECT_GE(shots, 150);
+  EXPECT_GE(interruptions, 60);
 }
 
 // Hidden while aiming, it keeps its phase: shown again, it fires where it would have.

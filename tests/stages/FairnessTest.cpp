@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Fairness.h"
+#include "Reactive.h"
 #include "app/StageTest.h"
 #include "support/TestScene.h"
 
@@ -169,6 +170,50 @@ TEST(FairnessTest, FiguresAreWrittenIntoTheDifficultyTable) {
   EXPECT_FALSE(MergeIntoTable(table, {f}));
   nlohmann::json empty = nlohmann::json::object();
   EXPECT_FALSE(MergeIntoTable(empty, {}));
+}
+
+// Another seed of the game's engine changes only a stage with a gun firing at random: other
+// stages are not played for it.
+TEST(FairnessTest, AStageWithoutARandomGunIsNotPlayedForOtherSeeds) {
+  TempDir dir;
+  const std::string data = ShortStageData(dir);
+  dir.Write("Recordings/Stage9.p0.txt", "0.05 tap 0.5 0.4\n0.3 tap 0.5 0.4\n");
+  ReactiveSettings settings;
+  settings.seeds = {2, 3};
+  const ReactiveFigures f = MeasureReactive(data, 9, 0, settings);
+  EXPECT_FALSE(f.randomTurret);
+  EXPECT_TRUE(f.clears.empty());
+  EXPECT_EQ(ReactiveFromJson(ToJson(f)).randomTurret, false);
+}
+
+// The seeds' figures land in their phase's line, the seeds in the stage's; a stage the table
+// lacks is refused, and figures of a stage without a random gun are left out.
+TEST(FairnessTest, SeedFiguresAreWrittenIntoTheDifficultyTable) {
+  nlohmann::json table = nlohmann::json::parse(R"({"stages": [
+    {"stage": 4, "phases": [{"phase": 0, "taps": 3}, {"phase": 1, "taps": 4}]},
+    {"stage": 5, "phases": [{"phase": 0, "taps": 5}]}]})");
+  ReactiveFigures f;
+  f.stage = 4;
+  f.phase = 1;
+  f.randomTurret = f.recorded = true;
+  f.clears = {40, 31, 29};
+  f.trials = 40;
+  ReactiveFigures plain;
+  plain.stage = 5;
+  const ReactiveFigures back = ReactiveFromJson(ToJson(f));
+  EXPECT_EQ(back.clears, f.clears);
+  EXPECT_EQ(back.trials, 40);
+  EXPECT_DOUBLE_EQ(back.lowestRate(), 29.0 / 40.0);
+  ASSERT_TRUE(MergeReactiveIntoTable(table, {back, plain}, {2, 3, 4}));
+  EXPECT_EQ(table["stages"][0]["seeds"], nlohmann::json::array({2, 3, 4}));
+  const nlohmann::json& line = table["stages"][0]["phases"][1];
+  EXPECT_EQ(line["seedClears"], nlohmann::json::array({40, 31, 29}));
+  EXPECT_EQ(line["seedTrials"], 40);
+  EXPECT_EQ(line["taps"], 4);
+  EXPECT_FALSE(table["stages"][0]["phases"][0].contains("seedClears"));
+  EXPECT_FALSE(table["stages"][1].contains("seeds"));
+  f.stage = 6;
+  EXPECT_FALSE(MergeReactiveIntoTable(table, {f}, {2}));
 }
 
 }  // namespace

@@ -220,6 +220,33 @@ TEST(StagesTest, APreparedStagePlaysEachClimbAsAFreshStageTestDoes) {
   }
 }
 
+// Taps a player decides on as the climb goes are played as given ones are: handing the
+// recording's taps over a frame ahead of each gives the recording's climb.
+TEST(StagesTest, TapsDecidedDuringTheClimbArePlayedAsGivenOnes) {
+  const int n = 35, phase = 3;
+  const std::vector<double> recording = RecordingTaps(n, phase);
+  ASSERT_FALSE(recording.empty());
+  PreparedStage prepared(PhaseConfig(n, phase, 20.0));
+  ASSERT_TRUE(prepared.atControl().error.empty()) << prepared.atControl().error;
+  const StageTestResult given = prepared.Play(recording);
+  ASSERT_TRUE(given.cleared);
+  size_t next = 0;
+  int calls = 0;
+  const StageTestResult decided = prepared.Play(
+      {}, [&](double now, GameObject& stage, GameObject& character, std::vector<double>& taps) {
+        ++calls;
+        EXPECT_EQ(stage.name().rfind("Stage", 0), 0u) << stage.name();
+        EXPECT_TRUE(character.CompareTag("Player"));
+        while (next < recording.size() && recording[next] < now + 1.0 / 30.0)
+          taps.push_back(recording[next++]);
+      });
+  ASSERT_TRUE(decided.error.empty()) << decided.error;
+  EXPECT_TRUE(decided.cleared);
+  EXPECT_DOUBLE_EQ(decided.time, given.time);
+  // The player ran in the climb's own process: nothing of it came back here.
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(StagesTest, FromStageElevenNeverTappingAndTappingOnEveryFrameFail) {
   std::vector<double> everyFrame;
   for (int m = 1; m <= 30 * 30; ++m) everyFrame.push_back((m - 0.5) / 30.0);

@@ -3,10 +3,14 @@
 // stage and phase, with the smallest and median tightest window per group of 20 stages.
 //
 //   upward_fairness --data DATA_DIR [--stages A-B] [--phases A-B] [--trials N] [--sigma S]
-//                   [--jobs N] [--out FILE] [--table DIFFICULTY_JSON]
+//                   [--jobs N] [--out FILE] [--table DIFFICULTY_JSON] [--seeds A-B|none]
+//                   [--reactive-only]
 //
 // With --table, the figures are written into the stage generator's difficulty table, per stage
-// and phase, with its summary per group of 20 stages.
+// and phase, with its summary per group of 20 stages. The stages that hold a gun firing at random
+// are also played by a player who reacts to the screen 250 ms late (Reactive.h), --trials noisy
+// climbs for each seed of the game's random engine in --seeds A-B (2-11, none: --seeds none);
+// --reactive-only measures that alone.
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +20,7 @@
 #include <thread>
 
 #include "Fairness.h"
+#include "Reactive.h"
 #include "app/StageTest.h"
 
 using namespace upward::fairness;
@@ -24,7 +29,8 @@ namespace {
 
 const char* USAGE =
     "usage: upward_fairness --data DATA_DIR [--stages A-B] [--phases A-B] [--trials N] "
-    "[--sigma S] [--jobs N] [--out FILE] [--table DIFFICULTY_JSON]\n";
+    "[--sigma S] [--jobs N] [--out FILE] [--table DIFFICULTY_JSON] [--seeds A-B|none] "
+    "[--reactive-only]\n";
 
 bool Range(const char* text, int lo, int hi, int& a, int& b) {
   return std::sscanf(text, "%d-%d", &a, &b) == 2 && a >= lo && b <= hi && a <= b;
@@ -37,6 +43,10 @@ int main(int argc, char** argv) {
   int first = 1, last = 200, phase0 = 0, phase1 = upward::PHASE_COUNT - 1;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   Settings settings;
+  ReactiveSettings reactive;
+  // Ten seeds other than the one the recordings are made with.
+  for (unsigned s = 2; s <= 11; ++s) reactive.seeds.push_back(s);
+  bool reactiveOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
@@ -54,6 +64,15 @@ int main(int argc, char** argv) {
       settings.trials = std::atoi(argv[++i]);
     } else if (a == "--sigma" && more) {
       settings.sigma = std::atof(argv[++i]);
+    } else if (a == "--seeds" && more) {
+      reactive.seeds.clear();
+      int s0 = 0, s1 = 0;
+      if (std::string(argv[++i]) == "none") continue;
+      if (std::sscanf(argv[i], "%d-%d", &s0, &s1) != 2 || s0 < 0 || s1 < s0 || s1 - s0 > 1000)
+        return std::fprintf(stderr, "%s", USAGE), 2;
+      for (int s = s0; s <= s1; ++s) reactive.seeds.push_back(static_cast<unsigned>(s));
+    } else if (a == "--reactive-only") {
+      reactiveOnly = true;
     } else if (a == "--jobs" && more) {
       jobs = std::atoi(argv[++i]);
     } else {
@@ -65,12 +84,41 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s", USAGE);
     return 2;
   }
+  if (reactiveOnly && reactive.seeds.empty()) return std::fprintf(stderr, "%s", USAGE), 2;
+  reactive.trials = settings.trials;
+  reactive.sigma = settings.sigma;
+  reactive.recordingSeed = settings.gameSeed;
   const int phases = phase1 - phase0 + 1;
   const int count = (last - first + 1) * phases;
-  const auto start = std::chrono::steady_clock::now();
-  const std::vector<nlohmann::json> results = RunInProcesses(count, jobs, [&](int i) {
-    return ToJson(MeasureRecording(data, first + i / phases, phase0 + i % phases, settings));
-  });
+  auto start = std::chrono::steady_clock::now();
+  std::vector<ReactiveFigures> reacted;
+  if (!reactive.seeds.empty()) {
+    const std::vector<nlohmann::json> results = RunInProcesses(count, jobs, [&](int i) {
+      return ToJson(MeasureReactive(data, first + i / phases, phase0 + i % phases, reactive));
+    });
+    int measured = 0, below = 0;
+    for (const nlohmann::json& r : results) {
+      const ReactiveFigures f = ReactiveFromJson(r);
+      if (!f.randomTurret) continue;
+      reacted.push_back(f);
+      ++measured;
+      std::printf("stage %3d p%-2d  reacting 250 ms late, clears per seed", f.stage, f.phase);
+      for (int c : f.clears) std::printf(" %2d", c);
+      std::printf(" of %d%s\n", f.trials, !f.recorded ? "  (recording fails)" : "");
+      if (!f.recorded || f.lowestRate() < 0.7) ++below;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf(
+        "reacting: %d stage phases with a random gun, %zu seeds, in %.1f s on %d processes; %d "
+        "below 70 %% in some seed\n",
+        measured, reactive.seeds.size(), seconds, jobs, below);
+    start = std::chrono::steady_clock::now();
+  }
+  const std::vector<nlohmann::json> results =
+      reactiveOnly ? std::vector<nlohmann::json>() : RunInProcesses(count, jobs, [&](int i) {
+        return ToJson(MeasureRecording(data, first + i / phases, phase0 + i % phases, settings));
+      });
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
@@ -103,8 +151,12 @@ int main(int argc, char** argv) {
         g["medianWindow"].get<double>(), g["minReach"].get<int>(),
         g["minClearRate"].get<double>(), g["medianClearRate"].get<double>(),
         g.value("medianClearRate60", 0.0));
-  std::printf("%d stage phases in %.1f s on %d processes; %d without a recording, %d not cleared\n",
-              count, seconds, jobs, unrecorded, failing);
+  if (!reactiveOnly)
+    std::printf(
+        "%d stage phases in %.1f s on %d processes; %d without a recording, %d not cleared\n",
+        count, seconds, jobs, unrecorded, failing);
+  nlohmann::json reactedJson = nlohmann::json::array();
+  for (const ReactiveFigures& f : reacted) reactedJson.push_back(ToJson(f));
   if (!outPath.empty()) {
     const nlohmann::json out = {{"settings",
                                  {{"maxReachFrames", settings.maxReach},
@@ -112,7 +164,8 @@ int main(int argc, char** argv) {
                                   {"sigmaSeconds", settings.sigma},
                                   {"gameSeed", settings.gameSeed}}},
                                 {"groups", groups},
-                                {"stages", stages}};
+                                {"stages", stages},
+                                {"reacting", reactedJson}};
     std::ofstream file(outPath, std::ios::trunc);
     file << out.dump(1) << "\n";
     if (!file) {
@@ -127,7 +180,8 @@ int main(int argc, char** argv) {
       for (auto& e : table["stages"])
         if (e.is_object() && e.contains("stage"))
           if (const int n = ElementCount(data, e.value("stage", 0)); n >= 0) e["elements"] = n;
-    if (!MergeIntoTable(table, figures)) {
+    if (!MergeIntoTable(table, figures) ||
+        !MergeReactiveIntoTable(table, reacted, reactive.seeds)) {
       std::fprintf(stderr, "upward_fairness: %s has no line for some of the figures\n",
                    tablePath.c_str());
       return 1;

@@ -276,11 +276,17 @@ float PatTurret(Builder& b, float base) {
   b.Gun(base + 0.05f + b.r.Range(0.8f, 0.95f), false);
   return 1.3f;
 }
+// A gun that fires at random, over a floor where a player waits for its sight to come up. A
+// floor holds the character only once its feet have risen a trigger's reach (0.25) above it, so
+// the gun is high enough over its floor that the character can hop onto the floor without
+// touching the shot's height: the hop's top, 0.55 above the floor, stays 0.4 below the shot.
+// The floor above (the next gun's, the guard's) clears the shot's height by 0.15 at least.
 float PatRandomTurret(Builder& b, float base) {
   b.FloorAt(base + 0.05f);
-  b.Gun(base + 0.05f + b.r.Range(0.8f, 0.95f), true);
-  return 1.3f;
+  b.Gun(base + 0.05f + b.r.Range(1.2f, 1.3f), true);
+  return 1.5f;
 }
+
 // The cannon sits low at the side; its shot passes over the column just above the floor.
 float PatCannon(Builder& b, float base) {
   b.FloorAt(base + 0.05f);
@@ -320,9 +326,18 @@ const PatternEntry PATTERNS[] = {
     {"switch", PatSwitch, 3.0f, 3.0f, SWITCH_INTRO, 1.3f, true},
     {"pendulum", PatPendulum, 3.0f, 3.0f, PENDULUM_INTRO, 1.95f, true},
     {"turret", PatTurret, 3.0f, 3.0f, TURRET_INTRO, 1.3f, true},
-    {"random-turret", PatRandomTurret, 3.0f, 3.0f, RANDOM_TURRET_INTRO, 1.3f, true},
+    {"random-turret", PatRandomTurret, 3.0f, 3.0f, RANDOM_TURRET_INTRO, 1.5f, true},
     {"cannon", PatCannon, 3.0f, 3.5f, CANNON_INTRO, 1.3f, true},
 };
+
+// Random guns go at the top of the climb, above every timed hazard: a player who waits on the
+// floor below one for its sight to come up meets it late by a time nobody can plan, and above it
+// there is then only the next gun's floor, the guard gate over its own floor, or the finish, so
+// that no timed hazard is met out of its phase in the same rise.
+void PlaceRandomTurretsOnTop(std::vector<const PatternEntry*>& patterns) {
+  std::stable_partition(patterns.begin(), patterns.end(),
+                        [](const PatternEntry* p) { return std::string(p->name) != "random-turret"; });
+}
 
 // The first stages each teach one idea with generous timing.
 void TeachingStage(Builder& b, int n) {
@@ -612,7 +627,8 @@ StageDesign DesignStage(int n, int attempt) {
     TeachingStage(b, n);
     return d;
   }
-  const std::vector<const PatternEntry*> patterns = FinalPatterns(n);
+  std::vector<const PatternEntry*> patterns = FinalPatterns(n);
+  PlaceRandomTurretsOnTop(patterns);
   const bool intro = IsIntroduction(n);
   // A kind's first stage gives it room: slower, with longer rests.
   if (intro) b.ease = 1.35f;
