@@ -52,18 +52,23 @@ TEST(FairnessTest, WindowsAndNoisyClearsOfAClimbWithNothingDeadlyAreFull) {
 }
 
 // With goals, measuring stops at the first figure that misses one; told to, it also stops
-// counting a figure once it meets its goal.
+// counting a figure once it meets its goal, but for the noisy trials when every one is to count.
+// A reach goal asks it of each side of every tap.
 TEST(FairnessTest, MeasuringAgainstGoalsStopsOnceTheOutcomeIsKnown) {
   const struct {
     int window, clears;
     bool stopAtGoal, belowGoal;
     std::vector<int> windows;
     int noisyClears;
+    int reach = 0;
+    bool countEveryTrial = false;
   } cases[] = {
       {5, 6, false, false, {5, 7}, 6},
       {5, 4, true, false, {5, 5}, 4},
       {6, 0, true, true, {5}, 6},
       {0, 7, false, true, {}, 1},
+      {0, 4, true, false, {3, 3}, 6, 1, true},
+      {0, 0, true, true, {4}, 6, 2},
   };
   TempDir dir;
   const std::string data = ShortStageData(dir);
@@ -74,6 +79,8 @@ TEST(FairnessTest, MeasuringAgainstGoalsStopsOnceTheOutcomeIsKnown) {
     settings.requiredWindow = c.window;
     settings.requiredClears = c.clears;
     settings.stopAtGoal = c.stopAtGoal;
+    settings.requiredReach = c.reach;
+    settings.countEveryTrial = c.countEveryTrial;
     const PhaseFigures f = Measure(data, 9, 0, Rhythm(), settings);
     EXPECT_TRUE(f.clears);
     EXPECT_EQ(f.belowGoal, c.belowGoal) << c.window << " " << c.clears;

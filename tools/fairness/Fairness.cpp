@@ -109,7 +109,7 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
       f.belowGoal = true;
       return f;
     }
-    if (settings.stopAtGoal && settings.requiredClears > 0 &&
+    if (settings.stopAtGoal && !settings.countEveryTrial && settings.requiredClears > 0 &&
         f.noisyClears >= settings.requiredClears)
       break;
   }
@@ -122,7 +122,11 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
       const int dir = side == 0 ? -1 : 1;
       for (int d = 1; d <= settings.maxReach; ++d) {
         if (settings.stopAtGoal && settings.requiredWindow > 0 &&
-            1 + reach[0] + reach[1] >= settings.requiredWindow)
+            1 + reach[0] + reach[1] >= settings.requiredWindow &&
+            reach[side] >= settings.requiredReach)
+          break;
+        if (settings.stopAtGoal && settings.requiredWindow <= 0 && settings.requiredReach > 0 &&
+            reach[side] >= settings.requiredReach)
           break;
         std::vector<double> moved = taps;
         moved[i] += dir * d * FRAME;
@@ -137,7 +141,8 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
     f.later.push_back(reach[1]);
     f.tightestWindow = std::min(f.tightestWindow, width);
     f.tightestReach = std::min({f.tightestReach, reach[0], reach[1]});
-    if (width < settings.requiredWindow) {
+    if (width < settings.requiredWindow || reach[0] < settings.requiredReach ||
+        reach[1] < settings.requiredReach) {
       f.belowGoal = true;
       return f;
     }

@@ -26,9 +26,14 @@ struct Settings {
   // Goals: when set, measuring stops at the first figure that misses one (belowGoal).
   int requiredWindow = 0;
   int requiredClears = 0;
+  // Goal of every tap's reach: how many frames it must move alone each way, earlier and later.
+  int requiredReach = 0;
   // With goals: measuring also stops counting a figure once it meets its goal, so that only
   // whether the goals are met is known, not the figures themselves.
   bool stopAtGoal = false;
+  // With stopAtGoal: the noisy trials are all played all the same, so that the clear rate is
+  // known (a stage's difficulty is chosen by it).
+  bool countEveryTrial = false;
 };
 
 // The figures of one stage at one phase. Every climb of a measure starts from the one moment
