@@ -27,16 +27,23 @@ constexpr double FRAME = 1.0 / 30.0;
 
 }  // namespace
 
-bool Clears(const std::string& dataDir, int stage, int phase, const std::vector<double>& taps,
-            const Settings& settings) {
+StageTestConfig MeasureConfig(const std::string& dataDir, int stage, int phase, unsigned seed,
+                              double timeLimit) {
   StageTestConfig config;
   config.dataDir = dataDir;
   config.stage = stage;
   config.phase = phase;
-  config.seed = settings.gameSeed;
+  config.seed = seed;
+  config.timeLimit = timeLimit;
+  return config;
+}
+
+bool Clears(const std::string& dataDir, int stage, int phase, const std::vector<double>& taps,
+            const Settings& settings) {
+  StageTestConfig config =
+      MeasureConfig(dataDir, stage, phase, settings.gameSeed, settings.timeLimit);
   config.taps = taps;
   std::sort(config.taps.begin(), config.taps.end());
-  config.timeLimit = settings.timeLimit;
   const StageTestResult r = RunStageTest(config);
   return r.error.empty() && r.cleared;
 }
@@ -58,13 +65,8 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
   f.phase = phase;
   f.recorded = true;
   // The stage is brought to the moment of control once; every climb below plays from there.
-  StageTestConfig config;
-  config.dataDir = dataDir;
-  config.stage = stage;
-  config.phase = phase;
-  config.seed = settings.gameSeed;
-  config.timeLimit = settings.timeLimit;
-  PreparedStage prepared(config);
+  PreparedStage prepared(
+      MeasureConfig(dataDir, stage, phase, settings.gameSeed, settings.timeLimit));
   auto clears = [&](std::vector<double> played) {
     std::sort(played.begin(), played.end());
     const StageTestResult r = prepared.Play(played);

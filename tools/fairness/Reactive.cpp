@@ -208,14 +208,10 @@ struct Route {
 std::optional<Route> RouteOf(const std::string& dataDir, int stage, int phase,
                              const std::vector<double>& taps, const ReactiveSettings& settings,
                              bool* randomTurret) {
-  StageTestConfig config;
-  config.dataDir = dataDir;
-  config.stage = stage;
-  config.phase = phase;
-  config.seed = settings.recordingSeed;
+  StageTestConfig config =
+      MeasureConfig(dataDir, stage, phase, settings.recordingSeed, settings.timeLimit);
   config.taps = taps;
   std::sort(config.taps.begin(), config.taps.end());
-  config.timeLimit = settings.timeLimit;
   Route route;
   config.heights = &route.heights;
   bool guns = false;
@@ -541,13 +537,7 @@ ReactiveFigures MeasureReactive(const std::string& dataDir, int stage, int phase
   if (!route || !f.randomTurret) return f;
   f.trials = settings.trials;
   for (unsigned seed : settings.seeds) {
-    StageTestConfig config;
-    config.dataDir = dataDir;
-    config.stage = stage;
-    config.phase = phase;
-    config.seed = seed;
-    config.timeLimit = settings.timeLimit;
-    PreparedStage prepared(config);
+    PreparedStage prepared(MeasureConfig(dataDir, stage, phase, seed, settings.timeLimit));
     int clears = 0;
     for (int t = 0; t < settings.trials; ++t) {
       Noise g(static_cast<std::uint64_t>(stage) * 1000003ull +
