@@ -193,6 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     screen.bestScoreText = &scene.CreateObject("Best", &home).AddComponent<Text>();
     screen.coinText = &scene.CreateObject("Coins", &home).AddComponent<Text>();
     screen.stageText = &scene.CreateObject("Stage", &home).AddComponent<Text>();
+    // What the screen takes when it wakes, given by hand since its object never does here.
+    screen.gameMaster = &gm;
     engine.RunFrame();  // every first activation reads its stored values
 
     Check(stages.stageCount() >= 0);

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Fairness.h"
+#include "Reactive.h"
 #include "StageProof.h"
 #include "app/GameComponents.h"
 #include "app/StageTest.h"
@@ -560,6 +561,75 @@ TEST(StagesTest, ASampleOfStagesIsFairThroughTheGame) {
     EXPECT_GE(f.tightestReach, MinReachFrames(n)) << "stage " << n << " phase " << phase;
     EXPECT_GE(f.clearRate(), MIN_CLEAR_RATE) << "stage " << n << " phase " << phase;
   }
+}
+
+// Whether a committed stage holds a gun that fires at random.
+bool HoldsARandomGun(int n) {
+  const auto text = ReadText(ContentFile("Prefabs/Stages/Stage" + std::to_string(n) + ".json"));
+  return text && text->find("\"isIntervalRandom\": true") != std::string::npos;
+}
+
+// The stages with random guns are measured for ten seeds of the game's engine other than the one
+// the recordings were made with, by a player who sees the screen 250 ms late, 40 noisy climbs a
+// seed at every phase. The goal, 70 % in every seed and phase, is reported in the README rather
+// than held here: some phases still miss it.
+TEST(StagesTest, StagesWithRandomGunsAreMeasuredForTenOtherSeeds) {
+  const nlohmann::json table = DifficultyFile();
+  ASSERT_TRUE(table.contains("stages"));
+  int guns = 0;
+  for (const auto& e : table["stages"]) {
+    const int n = e["stage"];
+    if (!HoldsARandomGun(n)) {
+      EXPECT_FALSE(e.contains("seeds")) << "stage " << n;
+      continue;
+    }
+    ++guns;
+    ASSERT_TRUE(e.contains("seeds")) << "stage " << n << " not measured for other seeds";
+    const std::vector<unsigned> seeds = e["seeds"];
+    EXPECT_EQ(seeds.size(), 10u) << "stage " << n;
+    EXPECT_EQ(std::count(seeds.begin(), seeds.end(), 1u), 0) << "stage " << n;
+    for (const auto& p : e["phases"]) {
+      ASSERT_TRUE(p.contains("seedClears")) << "stage " << n << " phase " << p["phase"];
+      const std::vector<int> clears = p["seedClears"];
+      EXPECT_EQ(clears.size(), seeds.size()) << "stage " << n << " phase " << p["phase"];
+      EXPECT_EQ(p["seedTrials"].get<int>(), 40);
+      for (int c : clears) EXPECT_TRUE(c >= 0 && c <= 40) << "stage " << n;
+    }
+  }
+  EXPECT_GE(guns, 31);
+}
+
+// The same figures measured again here through the game, on a stage phase, for two of the seeds;
+// and a player who sees the screen as late as the whole aim lasts does not get past the gun.
+TEST(StagesTest, AReactingPlayerClearsAsTheTableSaysAndSeeingLateLoses) {
+  const nlohmann::json table = DifficultyFile();
+  ASSERT_TRUE(table.contains("stages"));
+  const int n = 43, phase = 5;
+  ASSERT_TRUE(HoldsARandomGun(n));
+  const nlohmann::json& line = table["stages"][static_cast<size_t>(n - 1)];
+  ASSERT_TRUE(line.contains("seeds"));
+  const std::vector<unsigned> seeds = line["seeds"];
+  const std::vector<int> committed = line["phases"][static_cast<size_t>(phase)]["seedClears"];
+  ASSERT_GE(seeds.size(), 2u);
+  fairness::ReactiveSettings settings;
+  settings.seeds = {seeds[0], seeds.back()};
+  const fairness::ReactiveFigures f = fairness::MeasureReactive(DataDir(), n, phase, settings);
+  ASSERT_TRUE(f.randomTurret);
+  ASSERT_TRUE(f.recorded);
+  ASSERT_EQ(f.clears.size(), 2u);
+  EXPECT_EQ(f.clears[0], committed.front());
+  EXPECT_EQ(f.clears[1], committed.back());
+
+  // Seeing the sight come up only once the gun has fired, it starts into the shot: only a shot
+  // withdrawn before it crosses lets it through.
+  settings.seeds = seeds;
+  settings.trials = 4;
+  settings.reaction = Turret::RANDOM_AIM + 0.1;
+  const fairness::ReactiveFigures late = fairness::MeasureReactive(DataDir(), n, phase, settings);
+  ASSERT_EQ(late.clears.size(), seeds.size());
+  int lateClears = 0;
+  for (int c : late.clears) lateClears += c;
+  EXPECT_LE(lateClears, static_cast<int>(seeds.size()) * settings.trials / 2);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <new>
 #include <sstream>
 
+#include "Noise.h"
 #include "app/StageTest.h"
 #include "platform/InputScript.h"
 
@@ -24,39 +25,25 @@ namespace {
 
 constexpr double FRAME = 1.0 / 30.0;
 
-// SplitMix64 and Box-Muller: the same noise on every compiler and library.
-class Noise {
- public:
-  explicit Noise(std::uint64_t seed) : state_(seed) {}
-  double Uniform() {
-    state_ += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
-  }
-  double Gaussian() {
-    const double u = Uniform(), v = Uniform();
-    return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
-  }
-
- private:
-  std::uint64_t state_;
-};
-
 }  // namespace
 
-bool Clears(const std::string& dataDir, int stage, int phase, const std::vector<double>& taps,
-            const Settings& settings) {
+StageTestConfig MeasureConfig(const std::string& dataDir, int stage, int phase, unsigned seed,
+                              double timeLimit) {
   StageTestConfig config;
   config.dataDir = dataDir;
   config.stage = stage;
   config.phase = phase;
-  config.seed = settings.gameSeed;
+  config.seed = seed;
+  config.timeLimit = timeLimit;
+  return config;
+}
+
+bool Clears(const std::string& dataDir, int stage, int phase, const std::vector<double>& taps,
+            const Settings& settings) {
+  StageTestConfig config =
+      MeasureConfig(dataDir, stage, phase, settings.gameSeed, settings.timeLimit);
   config.taps = taps;
   std::sort(config.taps.begin(), config.taps.end());
-  config.timeLimit = settings.timeLimit;
   const StageTestResult r = RunStageTest(config);
   return r.error.empty() && r.cleared;
 }
@@ -78,13 +65,8 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
   f.phase = phase;
   f.recorded = true;
   // The stage is brought to the moment of control once; every climb below plays from there.
-  StageTestConfig config;
-  config.dataDir = dataDir;
-  config.stage = stage;
-  config.phase = phase;
-  config.seed = settings.gameSeed;
-  config.timeLimit = settings.timeLimit;
-  PreparedStage prepared(config);
+  PreparedStage prepared(
+      MeasureConfig(dataDir, stage, phase, settings.gameSeed, settings.timeLimit));
   auto clears = [&](std::vector<double> played) {
     std::sort(played.begin(), played.end());
     const StageTestResult r = prepared.Play(played);
@@ -207,7 +189,8 @@ PhaseFigures FromJson(const nlohmann::json& j) {
   ints("earlier", f.earlier);
   ints("later", f.later);
   if (f.earlier.size() == f.later.size())
-    for (size_t i = 0; i < f.earlier.size(); ++i) f.windows.push_back(1 + f.earlier[i] + f.later[i]);
+    for (size_t i = 0; i < f.earlier.size(); ++i)
+      f.windows.push_back(1 + f.earlier[i] + f.later[i]);
   f.tightestWindow = j.value("tightestWindow", 0);
   f.tightestReach = j.value("tightestReach", 0);
   f.noisyClears = j.value("noisyClears", 0);

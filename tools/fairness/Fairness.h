@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/StageTest.h"
+
 namespace upward::fairness {
 
 struct Settings {
@@ -64,6 +66,11 @@ struct PhaseFigures {
     return wideTrials > 0 ? static_cast<double>(wideNoisyClears) / wideTrials : 0.0;
   }
 };
+
+// The stage test's settings every measure starts from: a stage at a phase, with the game's
+// random engine seeded so.
+StageTestConfig MeasureConfig(const std::string& dataDir, int stage, int phase, unsigned seed,
+                              double timeLimit);
 
 // Plays the stage with the given jump taps (seconds from the start of play); true when it clears.
 bool Clears(const std::string& dataDir, int stage, int phase, const std::vector<double>& taps,

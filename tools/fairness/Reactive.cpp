@@ -11,6 +11,7 @@
 #include <set>
 
 #include "Fairness.h"
+#include "Noise.h"
 #include "app/StageTest.h"
 #include "hazards/FinishCollide.h"
 #include "hazards/InvisFloor.h"
@@ -31,32 +32,11 @@ namespace {
 
 constexpr double FRAME = 1.0 / 30.0;
 
-// SplitMix64 and Box-Muller, as the fairness measure's own noise: the same on every compiler.
-class Gaussian {
- public:
-  explicit Gaussian(std::uint64_t seed) : state_(seed) {}
-  double Next() {
-    const double u = Uniform(), v = Uniform();
-    return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
-  }
-
- private:
-  double Uniform() {
-    state_ += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
-  }
-  std::uint64_t state_;
-};
-
 // The character as the player knows it: its size, its jump and how it falls, as the game moves
 // it (a tap seen in a frame sets the upward speed after that frame's physics steps).
 struct Body {
-  float half = 0.25f;   // half height
-  float jump = 3.5f;    // upward speed a tap gives
+  float half = 0.25f;  // half height
+  float jump = 3.5f;   // upward speed a tap gives
   float gravity = -9.81f;
   static constexpr int STEPS = 4;
 };
@@ -67,13 +47,13 @@ struct StageView {
   struct Band {
     float lo = 0.0f, hi = 0.0f;  // heights of the character's centre that touch it
     bool gun = false;
-    Turret* turret = nullptr;    // a random gun's
-    double cycle = 0.0;          // a timed hazard's longest cycle
-    float line = 0.0f;           // its middle
+    Turret* turret = nullptr;  // a random gun's
+    double cycle = 0.0;        // a timed hazard's longest cycle
+    float line = 0.0f;         // its middle
   };
-  std::vector<float> floors;  // tops, low to high, the start's first
-  std::vector<InvisFloor*> floorParts;  // per floor but the start
-  std::vector<Band> bands;    // low to high
+  std::vector<float> floors;                              // tops, low to high, the start's first
+  std::vector<InvisFloor*> floorParts;                    // per floor but the start
+  std::vector<Band> bands;                                // low to high
   float finish = std::numeric_limits<float>::infinity();  // centre height that reaches it
 
   StageView(GameObject& stage, const Body& body, float startY) {
@@ -113,8 +93,8 @@ struct StageView {
             for (const AnimClipDef& clip : c->clips)
               if (clip.loop && clip.length > 0.0f) cycle = std::max(cycle, double{clip.length});
       }
-      cycle = std::max({cycle, Longest<TurnCollide>(o), Longest<MovingCollide>(o),
-                        Longest<Pendulum>(o)});
+      cycle = std::max(
+          {cycle, Longest<TurnCollide>(o), Longest<MovingCollide>(o), Longest<Pendulum>(o)});
       if (cycle <= 0.0) continue;
       // Its height: the colliders it and its parts hold.
       std::vector<Collider2D*> colliders;
@@ -133,8 +113,7 @@ struct StageView {
       bands.push_back({lo - REACH - body.half, hi + REACH + body.half, false, nullptr, cycle,
                        0.5f * (lo + hi)});
     }
-    std::sort(bands.begin(), bands.end(),
-              [](const Band& a, const Band& b) { return a.lo < b.lo; });
+    std::sort(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.lo < b.lo; });
   }
 
   template <typename T>
@@ -229,14 +208,10 @@ struct Route {
 std::optional<Route> RouteOf(const std::string& dataDir, int stage, int phase,
                              const std::vector<double>& taps, const ReactiveSettings& settings,
                              bool* randomTurret) {
-  StageTestConfig config;
-  config.dataDir = dataDir;
-  config.stage = stage;
-  config.phase = phase;
-  config.seed = settings.recordingSeed;
+  StageTestConfig config =
+      MeasureConfig(dataDir, stage, phase, settings.recordingSeed, settings.timeLimit);
   config.taps = taps;
   std::sort(config.taps.begin(), config.taps.end());
-  config.timeLimit = settings.timeLimit;
   Route route;
   config.heights = &route.heights;
   bool guns = false;
@@ -361,12 +336,11 @@ class Player {
       // The recording's rise until a tap can land the character on the floor under the gun,
       // once it is clear of what lies below that floor.
       if (frame > clearBelow_ && m.y > belowTop_ &&
-          (Standing(m, gunFloor_) ||
-           Apex(m, true, body_, view_->floors) >= gunFloor_ + LAND)) {
+          (Standing(m, gunFloor_) || Apex(m, true, body_, view_->floors) >= gunFloor_ + LAND)) {
         StartClimb(gunFloor_);
       } else {
-        for (; next_ < route_.taps.size() &&
-               route_.taps[next_] + noise_[next_] < (frame + 1) / 30.0;
+        for (;
+             next_ < route_.taps.size() && route_.taps[next_] + noise_[next_] < (frame + 1) / 30.0;
              ++next_) {
           const double t = route_.taps[next_] + noise_[next_];
           // A tap given before the player has control is lost, as in the game.
@@ -410,8 +384,8 @@ class Player {
   // From a floor, through the band above it, to the floor above that band or the finish.
   void LeaveFloor(int frame, std::vector<double>& out) {
     const StageView::Band* band = view_->BandAbove(floor_, body_);
-    const float above = band != nullptr ? view_->FloorAbove(*band, body_)
-                                        : std::numeric_limits<float>::quiet_NaN();
+    const float above =
+        band != nullptr ? view_->FloorAbove(*band, body_) : std::numeric_limits<float>::quiet_NaN();
     StartClimb(above);
     Tap(frame, out);
   }
@@ -512,7 +486,7 @@ class Player {
   std::vector<Seen> seen_;
   std::set<int> intended_;  // frames the player's taps were meant to be seen in
   Mode mode_ = Mode::Follow;
-  size_t next_ = 0;         // the recording's next tap
+  size_t next_ = 0;  // the recording's next tap
   size_t tapsMade_ = 0;
   float target_ = 0.0f, floor_ = 0.0f;
   int standingFrom_ = 0, goFrame_ = 0;
@@ -527,7 +501,8 @@ bool TemplateHoldsARandomGun(const std::string& dataDir, int stage) {
   const nlohmann::json t = nlohmann::json::parse(in, nullptr, false);
   std::function<bool(const nlohmann::json&)> holds = [&](const nlohmann::json& j) {
     if (j.is_object()) {
-      if (auto it = j.find("isIntervalRandom"); it != j.end() && it->is_boolean() && it->get<bool>())
+      if (auto it = j.find("isIntervalRandom");
+          it != j.end() && it->is_boolean() && it->get<bool>())
         return true;
       for (const auto& [key, value] : j.items())
         if (holds(value)) return true;
@@ -562,28 +537,22 @@ ReactiveFigures MeasureReactive(const std::string& dataDir, int stage, int phase
   if (!route || !f.randomTurret) return f;
   f.trials = settings.trials;
   for (unsigned seed : settings.seeds) {
-    StageTestConfig config;
-    config.dataDir = dataDir;
-    config.stage = stage;
-    config.phase = phase;
-    config.seed = seed;
-    config.timeLimit = settings.timeLimit;
-    PreparedStage prepared(config);
+    PreparedStage prepared(MeasureConfig(dataDir, stage, phase, seed, settings.timeLimit));
     int clears = 0;
     for (int t = 0; t < settings.trials; ++t) {
-      Gaussian g(static_cast<std::uint64_t>(stage) * 1000003ull +
-                 static_cast<std::uint64_t>(phase) * 7919ull +
-                 static_cast<std::uint64_t>(seed) * 104729ull + static_cast<std::uint64_t>(t) +
-                 0x4EAC7000ull);
+      Noise g(static_cast<std::uint64_t>(stage) * 1000003ull +
+              static_cast<std::uint64_t>(phase) * 7919ull +
+              static_cast<std::uint64_t>(seed) * 104729ull + static_cast<std::uint64_t>(t) +
+              0x4EAC7000ull);
       std::vector<double> noise, own;
-      for (size_t i = 0; i < route->taps.size(); ++i) noise.push_back(settings.sigma * g.Next());
-      for (int i = 0; i < 256; ++i) own.push_back(settings.sigma * g.Next());
+      for (size_t i = 0; i < route->taps.size(); ++i)
+        noise.push_back(settings.sigma * g.Gaussian());
+      for (int i = 0; i < 256; ++i) own.push_back(settings.sigma * g.Gaussian());
       auto player =
           std::make_shared<Player>(*route, std::move(noise), std::move(own), settings.reaction);
-      const StageTestResult r = prepared.Play(
-          {}, [player](double now, GameObject& s, GameObject& c, std::vector<double>& out) {
-            (*player)(now, s, c, out);
-          });
+      const StageTestResult r =
+          prepared.Play({}, [player](double now, GameObject& s, GameObject& c,
+                                     std::vector<double>& out) { (*player)(now, s, c, out); });
       if (r.error.empty() && r.cleared) ++clears;
     }
     f.clears.push_back(clears);
@@ -592,8 +561,8 @@ ReactiveFigures MeasureReactive(const std::string& dataDir, int stage, int phase
 }
 
 nlohmann::json ToJson(const ReactiveFigures& f) {
-  return {{"stage", f.stage},         {"phase", f.phase},   {"randomTurret", f.randomTurret},
-          {"recorded", f.recorded},   {"seedClears", f.clears}, {"seedTrials", f.trials}};
+  return {{"stage", f.stage},       {"phase", f.phase},       {"randomTurret", f.randomTurret},
+          {"recorded", f.recorded}, {"seedClears", f.clears}, {"seedTrials", f.trials}};
 }
 
 ReactiveFigures ReactiveFromJson(const nlohmann::json& j) {

@@ -60,6 +60,7 @@ std::unique_ptr<Opening> BeginOpening(bool onThread) {
   }
   opening->audioStarted = true;
   Opening* o = opening.get();
+#ifndef __EMSCRIPTEN__
   if (onThread) {
     try {
       opening->thread = std::thread([o] { o->opened = OpenMixer(&o->error); });
@@ -68,6 +69,9 @@ std::unique_ptr<Opening> BeginOpening(bool onThread) {
       // A system out of threads opens it here, as without the head start.
     }
   }
+#else
+  (void)onThread;
+#endif
   o->opened = OpenMixer(&o->error);
   return opening;
 }

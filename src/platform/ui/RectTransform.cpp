@@ -12,8 +12,9 @@ UIRect RectTransform::LocalRect(const UIRect& p, bool wideCanvas) const {
   const Placement at = PlacementFor(wideCanvas);
   const Vec2 size{p.width * (at.anchorMax.x - at.anchorMin.x) + at.sizeDelta.x,
                   p.height * (at.anchorMax.y - at.anchorMin.y) + at.sizeDelta.y};
-  const Vec2 ref{p.x + p.width * (at.anchorMin.x + (at.anchorMax.x - at.anchorMin.x) * at.pivot.x),
-                 p.y + p.height * (at.anchorMin.y + (at.anchorMax.y - at.anchorMin.y) * at.pivot.y)};
+  const Vec2 ref{
+      p.x + p.width * (at.anchorMin.x + (at.anchorMax.x - at.anchorMin.x) * at.pivot.x),
+      p.y + p.height * (at.anchorMin.y + (at.anchorMax.y - at.anchorMin.y) * at.pivot.y)};
   return {ref.x + at.anchoredPosition.x - size.x * at.pivot.x,
           ref.y + at.anchoredPosition.y - size.y * at.pivot.y, size.x, size.y};
 }
@@ -64,6 +65,15 @@ UIRect RectTransform::screenRect() const {
   Canvas* c = canvas();
   const UIRect r = rect();
   return c != nullptr ? c->CanvasToScreen(r) : r;
+}
+
+Vec2 RectTransform::ParentScale() const {
+  UIRect parentRect;
+  Vec2 offset, scale;
+  Canvas* c = nullptr;
+  if (!ParentSpace(parentRect, offset, scale, c) || scale.x == 0.0f || scale.y == 0.0f)
+    return {1.0f, 1.0f};
+  return scale;
 }
 
 Vec2 RectTransform::size() const {

@@ -63,6 +63,9 @@ class RectTransform : public Component {
   UIRect rect() const;
   // The same in screen pixels from the bottom-left (the pointer's space).
   UIRect screenRect() const;
+  // How much the parents' scales shrink or grow this element's own units (its anchored position)
+  // on the canvas: 1 unless a parent is scaled.
+  Vec2 ParentScale() const;
   // The canvas this element belongs to (the topmost one above it), or null.
   Canvas* canvas() const;
   // The rectangle's size in canvas units, before scale.

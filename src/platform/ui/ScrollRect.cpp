@@ -78,6 +78,13 @@ void ScrollRect::Bounds(UIRect& view, UIRect& bounds) const {
   const RectTransform* c = content.Get();
   view = v != nullptr ? v->rect() : UIRect{};
   bounds = c != nullptr ? c->rect() : view;
+  // In the content's own units, the ones its anchored position moves in, so that a card scaled
+  // down with its screen still follows the finger and stops at its edges.
+  if (c != nullptr) {
+    const Vec2 s = c->ParentScale();
+    for (UIRect* r : {&view, &bounds})
+      *r = {r->x / s.x, r->y / s.y, r->width / s.x, r->height / s.y};
+  }
   // Content smaller than the view counts as the view's size, grown about its pivot.
   if (c != nullptr) {
     if (bounds.width < view.width) {
@@ -143,7 +150,9 @@ void ScrollRect::OnBeginDrag(const PointerEventData& e) {
 void ScrollRect::OnDrag(const PointerEventData& e) {
   if (!dragging_ || !isActiveAndEnabled()) return;
   if (RectTransform* c = content.Get()) {
-    const Vec2 delta = PointerToCanvas(e.position) - pointerStart_;
+    const Vec2 s = c->ParentScale();
+    const Vec2 moved = PointerToCanvas(e.position) - pointerStart_;
+    const Vec2 delta{moved.x / s.x, moved.y / s.y};
     Vec2 position = contentStart_ + delta;
     const Vec2 offset = CalculateOffset(position - c->anchoredPosition);
     position += offset;

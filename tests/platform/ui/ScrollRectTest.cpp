@@ -117,5 +117,54 @@ TEST(ScrollRect, ATapOnAButtonInsideClicksButADragDoesNot) {
   EXPECT_EQ(s.events.front(), "begin");
 }
 
+// On a landscape screen a card may be drawn at a smaller scale, the scroll view in it too: the
+// content still follows the finger pixel for pixel and its edges still meet the view's.
+TEST(ScrollRect, InsideAScaledCardTheContentFollowsThePointerAndMeetsTheViewsEdges) {
+  UIScene s;
+  s.pointer->width = 1920;
+  s.pointer->height = 1080;
+  GameObject& card =
+      s.Element("Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1080, 800});
+  auto* cardRt = card.GetComponent<RectTransform>();
+  cardRt->hasWide = true;
+  cardRt->wideSize = {1080, 800};
+  cardRt->wideScale = 0.5f;
+  GameObject& view =
+      s.Element("Scroll", {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 600}, &card);
+  GameObject& contentObject =
+      s.Element("Content", {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {3000, 600}, &view, false);
+  auto* content = contentObject.GetComponent<RectTransform>();
+  auto& scroll = view.AddComponent<ScrollRect>();
+  scroll.content = content;
+  s.Frame();
+  ASSERT_TRUE(s.canvas->wide());
+  ASSERT_NEAR(content->screenRect().width, 3000.0f * 0.5f * 1080.0f / 960.0f, 0.5f);
+
+  const Vec2 start{960, 540};
+  s.pointer->Press(start);
+  s.Frame();
+  Vec2 p = start;
+  for (int i = 0; i < 3; ++i) {  // past the drag threshold
+    p += Vec2{-20, 0};
+    s.pointer->Move(p);
+    s.Frame();
+  }
+  ASSERT_TRUE(scroll.dragging());
+  const float before = content->screenRect().xMin();
+  for (int i = 0; i < 10; ++i) {
+    p += Vec2{-20, 0};
+    s.pointer->Move(p);
+    s.Frame();
+  }
+  EXPECT_NEAR(content->screenRect().xMin() - before, -200.0f, 0.5f);
+  s.pointer->Release(p);
+  s.Frame();
+
+  s.world.RunFor(6.0);  // the glide after the release dies down
+  scroll.SetHorizontalNormalizedPosition(1.0f);
+  EXPECT_NEAR(content->screenRect().xMax(), view.GetComponent<RectTransform>()->screenRect().xMax(),
+              0.5f);
+}
+
 }  // namespace
 }  // namespace upward::test
