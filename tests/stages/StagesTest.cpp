@@ -342,7 +342,7 @@ TEST(StagesTest, EveryCommittedTemplateIsItsDesignAndEveryLayoutDiffers) {
     const auto committed =
         ReadText(ContentFile("Prefabs/Stages/Stage" + std::to_string(n) + ".json"));
     ASSERT_TRUE(committed) << "stage " << n;
-    const StageDesign design = DesignStage(n, e["design"].get<int>());
+    const StageDesign design = DesignStage(n, e["design"].get<int>(), PaceOf(e));
     EXPECT_EQ(StageTemplateText(design), *committed) << "stage " << n;
     nlohmann::json layout = nlohmann::json::parse(*committed);
     layout.erase("name");
@@ -377,6 +377,7 @@ TEST_P(GeneratorReproduction, TheGeneratorReproducesTheCommittedFiles) {
     // meet the goals, are the generator's whole run.
     context.firstAttempt = committed["design"].get<int>();
     context.maxAttempts = context.firstAttempt + 1;
+    context.fixedPace = PaceOf(committed);
     const StageSolution s = SolveStage(n, context);
     ASSERT_TRUE(s.solved) << "stage " << n << ": " << s.problem;
     const std::string name = "Stage" + std::to_string(n);
@@ -390,7 +391,7 @@ TEST_P(GeneratorReproduction, TheGeneratorReproducesTheCommittedFiles) {
           << name << " phase " << k;
     // The generator's part of the table's line; the fairness tool adds its figures to it.
     const nlohmann::json entry = DifficultyEntry(s);
-    for (const char* key : {"stage", "idea", "design", "period"})
+    for (const char* key : {"stage", "idea", "design", "pace", "period"})
       EXPECT_EQ(entry[key], committed[key]) << name << " " << key;
     EXPECT_EQ(entry.value("measured", false), committed.value("measured", false)) << name;
     for (size_t k = 0; k < entry["phases"].size(); ++k)
@@ -420,8 +421,8 @@ bool Has(GameObject& o) {
 }
 
 // What the stages hold: each moving kind first alone on a stage of its own, then in at least 30
-// stages; no two stages of a group of 20 share their set of patterns, nor neighbours across
-// groups; every group from the second opens with a pattern no stage before it holds.
+// stages; no two stages within any 20 share their set of patterns; every group of 20 from the
+// second opens with a pattern no stage before it holds.
 TEST(StagesTest, EachKindIsIntroducedAloneThenMixedAndNeighboursDiffer) {
   struct Kind {
     const char* name;
@@ -485,18 +486,23 @@ TEST(StagesTest, EachKindIsIntroducedAloneThenMixedAndNeighboursDiffer) {
       }
     EXPECT_GE(holds[k].size(), 31u) << kinds[k].name << " in too few stages";
   }
-  auto setOf = [](int n) {
-    const std::vector<std::string> names = StagePatterns(n);
-    return std::set<std::string>(names.begin(), names.end());
-  };
+  // Each stage's patterns as its committed draw has them.
+  const nlohmann::json table = DifficultyFile();
+  ASSERT_EQ(table["stages"].size(), static_cast<size_t>(STAGE_COUNT));
+  std::vector<std::set<std::string>> patternSets(STAGE_COUNT + 1);
+  for (int n = 1; n <= STAGE_COUNT; ++n) {
+    const int draw = table["stages"][static_cast<size_t>(n - 1)]["design"].get<int>();
+    const std::vector<std::string> names = StagePatterns(n, draw);
+    patternSets[static_cast<size_t>(n)] = {names.begin(), names.end()};
+  }
+  auto setOf = [&](int n) { return patternSets[static_cast<size_t>(n)]; };
   for (int n = FIRST_GUARDED_STAGE + 1; n <= STAGE_COUNT; ++n)
-    EXPECT_NE(setOf(n - 1), setOf(n)) << "stages " << n - 1 << " and " << n;
+    for (int m = std::max(FIRST_GUARDED_STAGE, n - 19); m < n; ++m)
+      EXPECT_NE(setOf(m), setOf(n)) << "stages " << m << " and " << n;
   std::set<std::string> seen;
   for (int first = 1; first <= STAGE_COUNT; first += 20) {
-    std::set<std::set<std::string>> sets;
     bool opensWithNew = false;
     for (int n = std::max(first, FIRST_GUARDED_STAGE); n < first + 20; ++n) {
-      EXPECT_TRUE(sets.insert(setOf(n)).second) << "stage " << n << " repeats a set of its group";
       if (n == first)
         for (const std::string& name : setOf(n)) opensWithNew = opensWithNew || !seen.count(name);
     }

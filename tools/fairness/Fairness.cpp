@@ -130,7 +130,7 @@ PhaseFigures Measure(const std::string& dataDir, int stage, int phase,
     }
   }
   if (taps.empty()) f.tightestReach = 0;
-  if (settings.wideSigma > 0.0 && !settings.stopAtGoal) {
+  if (settings.wideSigma > 0.0 && (!settings.stopAtGoal || settings.countEveryTrial)) {
     f.wideTrials = settings.trials;
     for (int t = 0; t < settings.trials; ++t) {
       Noise noise(static_cast<std::uint64_t>(stage) * 1000003ull +

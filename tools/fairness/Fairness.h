@@ -33,8 +33,8 @@ struct Settings {
   // With goals: measuring also stops counting a figure once it meets its goal, so that only
   // whether the goals are met is known, not the figures themselves.
   bool stopAtGoal = false;
-  // With stopAtGoal: the noisy trials are all played all the same, so that the clear rate is
-  // known (a stage's difficulty is chosen by it).
+  // With stopAtGoal: the noisy trials, and those with the wider noise, are all played all the
+  // same, so that the clear rates are known (a stage's difficulty is chosen by them).
   bool countEveryTrial = false;
 };
 

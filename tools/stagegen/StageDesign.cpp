@@ -32,10 +32,13 @@ struct Builder {
   DesignRandom& r;
   float diff;         // 0 easy .. 1 hard
   float ease = 1.0f;  // above 1: slower and longer rests than the stage's difficulty asks
+  // Above 1: the stage's hazards run this much faster than its difficulty asks (their loops
+  // shorter by as much); below 1, slower.
+  float pace = 1.0f;
 
   // Seconds a gate stays open and deadly in its loop.
-  float OpenTime() { return Lerp(1.5f, 0.55f, diff) * r.Range(0.9f, 1.1f); }
-  float OnTime() { return Lerp(0.7f, 1.4f, diff) * r.Range(0.85f, 1.15f); }
+  float OpenTime() { return Lerp(1.5f, 0.55f, diff) * r.Range(0.9f, 1.1f) / pace; }
+  float OnTime() { return Lerp(0.7f, 1.4f, diff) * r.Range(0.85f, 1.15f) / pace; }
 
   Hazard& Gate(float y, float open, float on, float onStart) {
     Hazard h;
@@ -76,8 +79,8 @@ struct Builder {
     return d.hazards.back();
   }
   Hazard& Slider(float y) {
-    const float travel = Lerp(1.6f, 0.9f, diff) * r.Range(0.9f, 1.1f);
-    const float holds = Lerp(2.6f, 1.1f, diff) * r.Range(0.9f, 1.1f);
+    const float travel = Lerp(1.6f, 0.9f, diff) * r.Range(0.9f, 1.1f) / pace;
+    const float holds = Lerp(2.6f, 1.1f, diff) * r.Range(0.9f, 1.1f) / pace;
     const float split = r.Range(0.25f, 0.75f);
     return Slider(y, r.Int(0, 1) == 0, travel, holds * split, holds * (1.0f - split));
   }
@@ -93,8 +96,8 @@ struct Builder {
     h.x2 = fromLeft ? out : -out;
     h.y = R3(y);
     h.height = BAR_HEIGHT;
-    h.travel = R3(Lerp(1.5f, 0.95f, diff) * r.Range(0.9f, 1.1f) * ease);
-    const float holds = Lerp(2.2f, 1.2f, diff) * r.Range(0.9f, 1.1f) * ease;
+    h.travel = R3(Lerp(1.5f, 0.95f, diff) * r.Range(0.9f, 1.1f) * ease / pace);
+    const float holds = Lerp(2.2f, 1.2f, diff) * r.Range(0.9f, 1.1f) * ease / pace;
     const float split = r.Range(0.3f, 0.7f);
     h.hold1 = R3(holds * split);
     h.hold2 = R3(holds * (1.0f - split));
@@ -137,8 +140,9 @@ struct Builder {
     h.y = R3(y);
     h.width = R3(Lerp(0.7f, 1.0f, diff) * r.Range(0.9f, 1.1f));
     h.height = 0.24f;
-    h.speed = R3(std::clamp(Lerp(1.1f, 2.6f, diff) * r.Range(0.9f, 1.1f) / ease, 0.5f, 5.0f));
-    h.delay = R3(Lerp(1.0f, 0.35f, diff) * r.Range(0.85f, 1.15f) * ease);
+    h.speed =
+        R3(std::clamp(Lerp(1.1f, 2.6f, diff) * r.Range(0.9f, 1.1f) * pace / ease, 0.5f, 5.0f));
+    h.delay = R3(Lerp(1.0f, 0.35f, diff) * r.Range(0.85f, 1.15f) * ease / pace);
     h.goingLeft = r.Int(0, 1) == 1;
     const float free = h.x2 - h.x - 0.1f - h.width;
     h.start = R3(h.x + 0.05f + h.width * 0.5f + free * r.Range(0.0f, 1.0f));
@@ -154,7 +158,7 @@ struct Builder {
     h.width = R3(2.0f * (std::fabs(offset) + CROSS_REACH) + r.Range(0.2f, 0.8f));
     h.y = R3(y);
     h.height = 0.14f;
-    h.delay = R3(Lerp(1.3f, 0.8f, diff) * r.Range(0.9f, 1.1f) * ease);
+    h.delay = R3(Lerp(1.3f, 0.8f, diff) * r.Range(0.9f, 1.1f) * ease / pace);
     h.onEnabled = r.Int(0, 1) == 1;
     h.period = R3(2.0f * h.delay);
     return Push(h);
@@ -193,7 +197,7 @@ struct Builder {
     h.facingLeft = r.Int(0, 1) == 1;  // from the right side the shot goes left
     h.x = h.facingLeft ? 2.3f : -2.3f;
     h.y = R3(y);
-    h.period = R3(Lerp(2.8f, 1.9f, diff) * r.Range(0.9f, 1.1f) * ease);
+    h.period = R3(std::max(Lerp(2.8f, 1.9f, diff) * r.Range(0.9f, 1.1f) * ease / pace, 1.2f));
     h.shootAt = R3(h.period - 0.4f);
     return Push(h);
   }
@@ -244,12 +248,14 @@ float PatDoubleGate(Builder& b, float base) {
 float PatHover(Builder& b, float base) {
   // Waiting in the air is the hardest thing a stage asks: the gates keep the timing of the first
   // third of the climb, or late stages have no way through at all.
-  const float diff = b.diff;
+  const float diff = b.diff, pace = b.pace;
   b.diff = std::min(diff, 0.3f);
+  b.pace = std::min(pace, 1.0f);
   const float dy = b.r.Range(1.15f, 1.4f);
   const float open = b.OpenTime();
   const float on = b.OnTime() + 0.3f;
   b.diff = diff;
+  b.pace = pace;
   const Hazard lower = b.Gate(base + 0.3f, open, on, b.r.Range(0.35f, open));
   // The upper gate opens only once the lower one has closed again: wait in the air between them.
   float upperStart = lower.onStart + open + b.r.Range(0.2f, 0.5f);
@@ -258,8 +264,8 @@ float PatHover(Builder& b, float base) {
   return 0.6f + dy;
 }
 float PatSliderPair(Builder& b, float base) {
-  const float travel = Lerp(1.6f, 0.9f, b.diff) * b.r.Range(0.9f, 1.1f);
-  const float holds = Lerp(2.4f, 1.0f, b.diff) * b.r.Range(0.9f, 1.1f);
+  const float travel = Lerp(1.6f, 0.9f, b.diff) * b.r.Range(0.9f, 1.1f) / b.pace;
+  const float holds = Lerp(2.4f, 1.0f, b.diff) * b.r.Range(0.9f, 1.1f) / b.pace;
   const float split = b.r.Range(0.3f, 0.7f);
   const bool left = b.r.Int(0, 1) == 0;
   b.Slider(base + 0.3f, left, travel, holds * split, holds * (1.0f - split));
@@ -418,9 +424,9 @@ const PatternEntry PATTERNS[] = {
     {"block", PatBlock, 3.0f, 3.0f, BLOCK_INTRO, 1.3f, true},
     {"switch", PatSwitch, 3.0f, 3.0f, SWITCH_INTRO, 1.3f, true},
     {"pendulum", PatPendulum, 3.0f, 3.0f, PENDULUM_INTRO, 1.95f, true},
-    {"turret", PatTurret, 3.0f, 3.0f, TURRET_INTRO, 1.3f, true},
-    {"random-turret", PatRandomTurret, 3.0f, 3.0f, RANDOM_TURRET_INTRO, 1.5f, true},
-    {"cannon", PatCannon, 3.0f, 3.5f, CANNON_INTRO, 1.3f, true},
+    {"turret", PatTurret, 4.5f, 4.5f, TURRET_INTRO, 1.3f, true},
+    {"random-turret", PatRandomTurret, 7.0f, 7.0f, RANDOM_TURRET_INTRO, 1.5f, true},
+    {"cannon", PatCannon, 5.5f, 6.0f, CANNON_INTRO, 1.3f, true},
     {"switch-gate", PatSwitchGate, 1.5f, 2.0f, 21, 1.8f, true, true},
     {"block-pair", PatBlockPair, 1.5f, 2.0f, 41, 2.1f, true, true},
     {"sweep", PatSweep, 1.5f, 2.5f, 61, 1.3f, true, true},
@@ -703,16 +709,16 @@ std::set<std::string> NamesOf(const std::vector<const PatternEntry*>& patterns) 
 
 constexpr int GROUP = 20;
 
-// The drawn patterns of stages first..n of one group of 20, each changed where it would repeat
-// the set of an earlier stage of the group (or, for the group's first, the stage before it):
-// the last pattern is swapped for another that fits, or dropped.
+// The drawn patterns of stages 11..n, each changed where it would repeat the set of one of the
+// 19 stages before it: the last pattern is swapped for another that fits, or dropped.
 std::vector<const PatternEntry*> FinalPatterns(int n) {
   if (n <= 10) return {};
-  const int first = std::max(11, (n - 1) / GROUP * GROUP + 1);
-  std::set<std::set<std::string>> used;
-  if (first > 11) used.insert(NamesOf(FinalPatterns(first - 1)));
+  std::vector<std::set<std::string>> sets;  // of stages 11, 12, ...
   std::vector<const PatternEntry*> patterns;
-  for (int m = first; m <= n; ++m) {
+  for (int m = 11; m <= n; ++m) {
+    std::set<std::set<std::string>> used;
+    for (size_t k = sets.size() >= GROUP - 1 ? sets.size() - (GROUP - 1) : 0; k < sets.size(); ++k)
+      used.insert(sets[k]);
     patterns = PatternsOfStage(m);
     const float diff = Difficulty(m);
     while (used.count(NamesOf(patterns)) != 0) {
@@ -731,16 +737,36 @@ std::vector<const PatternEntry*> FinalPatterns(int n) {
       if (patterns.size() == 1) break;
       patterns.pop_back();
     }
-    used.insert(NamesOf(patterns));
+    sets.push_back(NamesOf(patterns));
   }
   return patterns;
 }
 
 }  // namespace
 
-std::vector<std::string> StagePatterns(int n) {
-  if (n <= 10) return {};
+namespace {
+
+// The patterns a draw of stage n is built from: its stage's, but from SHORTER_ATTEMPT on a stage
+// of three or more leaves out its tallest pattern that neither opens its group of 20 nor is a gun
+// firing at random (a stage packed that full may hold no fair climb at all).
+std::vector<const PatternEntry*> DrawPatterns(int n, int attempt) {
   std::vector<const PatternEntry*> patterns = FinalPatterns(n);
+  if (attempt < SHORTER_ATTEMPT || patterns.size() < 3) return patterns;
+  const int groupFirst = (n - 1) / GROUP * GROUP + 1;
+  auto tallest = patterns.end();
+  for (auto it = patterns.begin(); it != patterns.end(); ++it) {
+    if ((*it)->firstStage == groupFirst || std::string((*it)->name) == "random-turret") continue;
+    if (tallest == patterns.end() || (*it)->maxHeight > (*tallest)->maxHeight) tallest = it;
+  }
+  if (tallest != patterns.end()) patterns.erase(tallest);
+  return patterns;
+}
+
+}  // namespace
+
+std::vector<std::string> StagePatterns(int n, int attempt) {
+  if (n <= 10) return {};
+  std::vector<const PatternEntry*> patterns = DrawPatterns(n, attempt);
   std::vector<std::string> out;
   for (const PatternEntry* p : patterns) out.push_back(p->name);
   return out;
@@ -754,19 +780,23 @@ bool IsIntroduction(int n) {
 
 bool IsBreather(int n) { return n > 10 && n % 10 == 0; }
 
-StageDesign DesignStage(int n, int attempt) {
+StageDesign DesignStage(int n, int attempt, float pace) {
   StageDesign d;
   d.number = n;
+  d.pace = n <= 10 ? 1.0f : R3(pace);
   DesignRandom r(static_cast<std::uint64_t>(n) * 7919u +
                  static_cast<std::uint64_t>(attempt) * 104729u);
-  const float diff = Difficulty(n);
+  // Draws late in a stage's search, after every earlier one failed, are laid out as an easier
+  // stage would be: longer openings, wider gaps.
+  const float diff = Difficulty(n) * (attempt >= RELIEVED_ATTEMPT ? 0.6f : 1.0f);
   d.difficulty = diff;
   Builder b{d, r, diff};
+  b.pace = d.pace;
   if (n <= 10) {
     TeachingStage(b, n);
     return d;
   }
-  std::vector<const PatternEntry*> patterns = FinalPatterns(n);
+  std::vector<const PatternEntry*> patterns = DrawPatterns(n, attempt);
   PlaceRandomTurretsOnTop(patterns);
   const bool intro = IsIntroduction(n);
   // A kind's first stage gives it room: slower, with longer rests.

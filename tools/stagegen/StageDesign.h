@@ -70,6 +70,7 @@ struct StageDesign {
   int number = 0;
   std::string idea;
   float difficulty = 0.0f;  // 0 for the first stages to 1 for the last
+  float pace = 1.0f;        // how much faster than its difficulty asks its hazards run
   std::vector<Hazard> hazards;
   std::vector<Floor> floors;
 };
@@ -77,9 +78,14 @@ struct StageDesign {
 // The design of stage n (1 to 200): the same every time. attempt picks another draw of the same
 // patterns when an earlier one was unsolvable or too lenient; from FIRST_GUARDED_ATTEMPT on, a
 // draw also holds a guard gate at the bottom, timed so that tapping on every frame meets it
-// deadly at every phase.
+// deadly at every phase. pace speeds the hazards up (above 1) or slows them down; the teaching
+// stages keep theirs.
 constexpr int FIRST_GUARDED_ATTEMPT = 12;
-StageDesign DesignStage(int n, int attempt = 0);
+// From this draw on, the design is laid out at a lower difficulty than its stage's; from the
+// next, a stage of three patterns or more leaves one out.
+constexpr int RELIEVED_ATTEMPT = 90;
+constexpr int SHORTER_ATTEMPT = 120;
+StageDesign DesignStage(int n, int attempt = 0, float pace = 1.0f);
 
 // The stage that introduces a moving kind alone, with a wide window before mixes hold it.
 bool IsIntroduction(int n);
@@ -89,8 +95,9 @@ bool IsBreather(int n);
 // The longest cycle of a design's switches, loops and turret timers, as the game finds it.
 float DesignPeriod(const StageDesign& design);
 
-// The names of the patterns stage n is built from, bottom to top (none for stages 1 to 10).
-std::vector<std::string> StagePatterns(int n);
+// The names of the patterns a draw of stage n is built from, bottom to top (none for stages 1 to
+// 10).
+std::vector<std::string> StagePatterns(int n, int attempt = 0);
 
 // The object template of a design, and its text as written to the content folder.
 nlohmann::json StageTemplate(const StageDesign& design);

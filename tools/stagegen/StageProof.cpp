@@ -220,7 +220,7 @@ SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, P
   };
   if (measureFairness) {
     c.measure = [dataDir](const StageDesign& design, int phase, const std::vector<int>& taps,
-                          int reach) -> std::optional<int> {
+                          int reach) -> std::optional<std::pair<int, int>> {
       fairness::Settings settings;
       settings.requiredReach = reach;
       settings.requiredClears =
@@ -232,7 +232,7 @@ SolveContext RealGameContext(const std::string& dataDir, CharacterShape shape, P
       const fairness::PhaseFigures f =
           fairness::Measure(dataDir, design.number, phase, TapTimes(taps), settings);
       if (!f.clears || f.belowGoal) return std::nullopt;
-      return f.noisyClears;
+      return std::pair{f.noisyClears, f.wideNoisyClears};
     };
   }
   return c;
@@ -252,11 +252,17 @@ nlohmann::json DifficultyEntry(const StageSolution& s) {
   nlohmann::json entry = {{"stage", s.design.number},
                           {"idea", s.design.idea},
                           {"design", s.attempt},
+                          {"pace", std::round(s.pace * 1000.0) / 1000.0},
                           {"period", std::round(s.period * 1000.0) / 1000.0},
                           {"phases", phases}};
   // Reproducing such a stage needs the same measure: it decides which routes are taken.
   if (s.measured) entry["measured"] = true;
   return entry;
+}
+
+float PaceOf(const nlohmann::json& entry) {
+  const double pace = entry.is_object() ? entry.value("pace", 1.0) : 1.0;
+  return pace > 0.1 && pace < 10.0 ? static_cast<float>(pace) : 1.0f;
 }
 
 nlohmann::json DifficultyTable(const std::vector<nlohmann::json>& entries) {

@@ -36,6 +36,8 @@ std::vector<double> TapTimes(const std::vector<int>& tapFrames);
 
 // One stage's line of the difficulty table: its design and, per phase, its recording's figures.
 nlohmann::json DifficultyEntry(const StageSolution& solution);
+// How fast the hazards of a stage's line in the table run (1 when the line does not say).
+float PaceOf(const nlohmann::json& entry);
 // The table: per group of 20 stages the smallest and the median tightest window and the lowest
 // clear rate, then every stage's line.
 nlohmann::json DifficultyTable(const std::vector<nlohmann::json>& entries);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 namespace upward::stagegen {
@@ -232,21 +233,25 @@ std::optional<std::vector<int>> StageModel::Search(int maxFrames, size_t maxStat
 
 int MinReachFrames(int n) { return n <= 10 ? 4 : 2; }
 
+float NominalPace(int n) {
+  if (n <= 20) return 1.0f;
+  return 1.0f + 0.03f * static_cast<float>((n - 1) / 20);
+}
+
 ClearBand TargetClearBand(int n) {
-  // The teaching stages are all but always cleared; from there the middle of the band falls
-  // group by group of 20 to about 81 % in the last one. Within each ten stages it rises to the
-  // ninth, and the tenth is a breather.
-  if (n <= 10) return {0.97, 1.0};
+  // The teaching stages take what their one design gives; from there the middle of the band
+  // falls group by group of 20 to about a third in the last one. Within each ten stages it
+  // falls to the ninth, and the tenth is a breather.
+  if (n <= 10) return {0.0, 1.0};
   const int group = (n - 1) / 20;
-  double centre = 0.985 - 0.019 * group;
+  double centre = 0.66 - 0.036 * group;
   const int ten = (n - 1) % 10;  // 0 .. 9
   if (ten == 9) {
-    centre += 0.05;
+    centre += 0.08;
   } else {
-    centre += 0.02 - 0.04 * ten / 8.0;
+    centre += 0.04 - 0.08 * ten / 8.0;
   }
-  centre = std::min(centre, 0.99);
-  return {std::max(MIN_CLEAR_RATE, centre - 0.035), std::min(1.0, centre + 0.035)};
+  return {std::max(0.05, centre - 0.05), std::min(1.0, centre + 0.05)};
 }
 
 namespace {
@@ -335,11 +340,11 @@ std::optional<PhaseSolution> SharedRoute(int n, const StageDesign& design, int p
       p.playTime = time;
       if (n >= FIRST_GUARDED_STAGE && context.prove(design, phase, every).first) return std::nullopt;
     }
-    p.noisyClears = model.noisyClears;
+    p.noisyClears = p.noisyClears60 = model.noisyClears;
     if (context.measure) {
-      const std::optional<int> clearsInGame = context.measure(design, phase, taps, reach);
+      const auto clearsInGame = context.measure(design, phase, taps, reach);
       if (!clearsInGame) continue;
-      p.noisyClears = *clearsInGame;
+      std::tie(p.noisyClears, p.noisyClears60) = *clearsInGame;
     }
     p.modelWindow = model.tightest;
     p.modelNoisyClears = model.noisyClears;
@@ -355,18 +360,19 @@ bool Fatal(const StageSolution& s) {
 
 // One draw of stage n solved at every phase with every tap's reach at least `reach` frames
 // each way, or the reason it is dropped in `dropped`.
-StageSolution SolveDraw(int n, int attempt, const SolveContext& context, int reach,
+StageSolution SolveDraw(int n, int attempt, float pace, const SolveContext& context, int reach,
                         std::map<std::string, int>& dropped) {
   StageSolution s;
   std::vector<int> every;
   for (int m = 1; m <= context.maxFrames; ++m) every.push_back(m);
-  StageDesign design = DesignStage(n, attempt);
+  StageDesign design = DesignStage(n, attempt, pace);
   if (context.write && !context.write(design)) {
     s.problem = "cannot write the template";
     return s;
   }
   s.design = design;
   s.attempt = attempt;
+  s.pace = design.pace;
   // Every phase sampled first: a draw that tapping on every frame clears at any phase is
   // dropped before any search.
   std::vector<Timeline> timelines;
@@ -501,15 +507,14 @@ StageSolution SolveDraw(int n, int attempt, const SolveContext& context, int rea
             break;
           }
         }
-        p.noisyClears = model.noisyClears;
+        p.noisyClears = p.noisyClears60 = model.noisyClears;
         if (context.measure) {
-          const std::optional<int> clearsInGame =
-              context.measure(design, phase, p.tapFrames, reach);
+          const auto clearsInGame = context.measure(design, phase, p.tapFrames, reach);
           if (!clearsInGame) {
             why = "unfair through the game";
             continue;
           }
-          p.noisyClears = *clearsInGame;
+          std::tie(p.noisyClears, p.noisyClears60) = *clearsInGame;
         }
         p.modelWindow = model.tightest;
         p.modelNoisyClears = model.noisyClears;
@@ -526,8 +531,13 @@ StageSolution SolveDraw(int n, int attempt, const SolveContext& context, int rea
   s.solved = true;
   s.measured = static_cast<bool>(context.measure);
   double sum = 0.0;
-  for (const PhaseSolution& p : s.phases) sum += p.noisyClears / 40.0;
+  double sum60 = 0.0;
+  for (const PhaseSolution& p : s.phases) {
+    sum += p.noisyClears / 40.0;
+    sum60 += p.noisyClears60 / 40.0;
+  }
   s.clearRate = s.phases.empty() ? 0.0 : sum / static_cast<double>(s.phases.size());
+  s.clearRate60 = s.phases.empty() ? 0.0 : sum60 / static_cast<double>(s.phases.size());
   return s;
 }
 
@@ -560,17 +570,44 @@ StageSolution SolveStage(int n, const SolveContext& context) {
       for (const auto& [why, count] : dropped) std::fprintf(stderr, " %s %d;", why.c_str(), count);
       std::fprintf(stderr, "\n");
     }
-    StageSolution s = SolveDraw(n, attempt, context, reach, dropped);
+    // A stage that found no draw is drawn again with slower hazards.
+    float pace = context.fixedPace > 0.0f ? context.fixedPace : NominalPace(n);
+    if (context.fixedPace <= 0.0f)
+      for (const int from : context.slowerFrom)
+        if (attempt >= from) pace *= 0.85f;
+    StageSolution s = SolveDraw(n, attempt, pace, context, reach, dropped);
     if (Fatal(s)) return s;
     if (!s.solved) continue;
+    auto missOf = [&](const StageSolution& solution) {
+      return solution.clearRate60 < band.lo   ? band.lo - solution.clearRate60
+             : solution.clearRate60 > band.hi ? solution.clearRate60 - band.hi
+                                              : 0.0;
+    };
+    // Too lenient a draw has its hazards sped up while that brings it nearer its band.
+    for (int step = 0; context.fixedPace <= 0.0f && step < context.paceSteps &&
+                       s.clearRate60 > band.hi;
+         ++step) {
+      std::map<std::string, int> ignored;
+      StageSolution faster =
+          SolveDraw(n, attempt, s.pace * context.paceStep, context, reach, ignored);
+      if (verbose)
+        std::fprintf(stderr, "stage %d draw %d pace %.3f: %s, at 60 ms %.3f\n", n, attempt,
+                     faster.pace, faster.solved ? "solved" : "unsolved", faster.clearRate60);
+      if (!faster.solved || missOf(faster) >= missOf(s)) break;
+      s = std::move(faster);
+    }
+    if (context.accept && !context.accept(s)) {
+      ++dropped["a reacting player fails it"];
+      continue;
+    }
     // Of the draws that meet the goals, the first whose clear rate is within the stage's band,
     // or else the nearest of the first few.
-    const double miss = s.clearRate < band.lo   ? band.lo - s.clearRate
-                        : s.clearRate > band.hi ? s.clearRate - band.hi
-                                                : 0.0;
+    const double miss = missOf(s);
     if (verbose)
-      std::fprintf(stderr, "stage %d draw %d solved: clear rate %.3f (band %.3f-%.3f)\n", n,
-                   attempt, s.clearRate, band.lo, band.hi);
+      std::fprintf(stderr,
+                   "stage %d draw %d pace %.3f solved: clear rate %.3f, at 60 ms %.3f (band "
+                   "%.3f-%.3f)\n",
+                   n, attempt, s.pace, s.clearRate, s.clearRate60, band.lo, band.hi);
     if (miss < bestMiss) {
       best = std::move(s);
       bestMiss = miss;

@@ -106,8 +106,10 @@ struct PhaseSolution {
   double playTime = 0.0;      // seconds of play the recording takes in the real game
   int modelWindow = 0;        // the tightest window and noisy clears (of 40) on the model
   int modelNoisyClears = 0;
-  // Noisy clears of 40 through the game when it was measured there, else on the model.
+  // Noisy clears of 40 through the game when it was measured there, else on the model; and
+  // with the wider noise (60 ms) through the game, else the same.
   int noisyClears = 0;
+  int noisyClears60 = 0;
 };
 
 // A stage with its proven recordings, one per phase.
@@ -116,9 +118,11 @@ struct StageSolution {
   std::vector<PhaseSolution> phases;
   double period = 0.0;    // the stage's period, as the game finds it
   int attempt = 0;        // which draw of the design
+  float pace = 1.0f;      // and how fast its hazards run
   bool measured = false;  // its routes were also measured through the game while it was solved
   bool solved = false;
-  double clearRate = 0.0;  // the mean over its phases of the noisy clears' share
+  double clearRate = 0.0;    // the mean over its phases of the noisy clears' share
+  double clearRate60 = 0.0;  // the same with the wider noise
   std::string problem;  // why it is not solved, or why earlier draws were dropped
 };
 
@@ -137,11 +141,15 @@ struct SolveContext {
       prove;
   // Whether a recording meets the fairness goals through the real game (every tap's reach at
   // least `reach` frames each way, and the share of noisy trials): its noisy clears of 40 when
-  // it does. Unset: the model's own measure (ModelFairness) decides. Either way the figures are
-  // the fairness tool's to write.
-  std::function<std::optional<int>(const StageDesign&, int phase, const std::vector<int>&,
-                                   int reach)>
+  // it does, with every tap shifted by 30 ms and by 60 ms. Unset: the model's own measure
+  // (ModelFairness) decides. Either way the figures are the fairness tool's to write.
+  std::function<std::optional<std::pair<int, int>>(const StageDesign&, int phase,
+                                                   const std::vector<int>&, int reach)>
       measure;
+  // Whether a solved draw is taken after all: a last check through the game that the solver's
+  // own goals do not make (a player who reacts to guns that fire at random). Unset: every
+  // solved draw may be taken.
+  std::function<bool(const StageSolution&)> accept;
   // The model's goal for the share of noisy trials that clear.
   double modelClearRate = 0.75;
   // From this draw on the goals are lowered a step, and another every 40 draws.
@@ -160,9 +168,17 @@ struct SolveContext {
   // Draws that meet the goals compared for the one nearest the stage's band of clear rates,
   // when none of them is within it.
   int drawsCompared = 2;
-  int maxAttempts = 180;
+  // A draw cleared more often than its band is solved again with its hazards this much faster,
+  // up to this many times, while that brings it nearer the band.
+  float paceStep = 1.1f;
+  int paceSteps = 7;
+  // From these draws on, a stage that found none is drawn with slower hazards: a step each.
+  int slowerFrom[2] = {40, 70};
+  int maxAttempts = 160;
   // The first draw tried (a reproduction starts at the committed one).
   int firstAttempt = 0;
+  // Above 0: every draw is solved at this pace only (a reproduction of the committed one).
+  float fixedPace = 0.0f;
   // A draw whose tightest window is narrower than 2 × this + 1 frames is redrawn: a route a
   // frame wide is no fair climb for a person (the last draw is taken whatever its slack).
   int minSlackFrames = 2;
@@ -170,10 +186,14 @@ struct SolveContext {
 
 // How many frames every tap of stage n's recordings must be free to move alone, each way.
 int MinReachFrames(int n);
+// How fast stage n's hazards run at first (1 for the first group of 20), group by group faster.
+float NominalPace(int n);
 // The share of noisy trials (30 ms) that must clear at every phase.
 constexpr double MIN_CLEAR_RATE = 0.7;
-// The band of mean clear rates (over its phases, 30 ms) stage n aims at: the climb grows harder
-// group by group of 20 stages, in a saw-tooth of ten with a breather as the tenth.
+// The band of mean clear rates (over its phases, with taps shifted by 60 ms) stage n aims at: the
+// climb grows harder group by group of 20 stages, in a saw-tooth of ten with a breather as the
+// tenth. The wider noise tells stages apart where 30 ms, against taps that may all move two
+// frames each way, clears nearly every climb.
 struct ClearBand {
   double lo = 0.0, hi = 1.0;
 };

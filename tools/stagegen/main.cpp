@@ -4,25 +4,28 @@
 // recordings and the difficulty table. Its output is committed; the build only copies it. With
 // --model-only the model alone judges fairness (faster, for trying a pattern), and the figures
 // through the game are upward_fairness's to check; --draws FIRST-END tries those draws of each
-// stage instead of 0-180; --same-draws solves each stage at the draw the difficulty table holds
+// stage instead of 0-160; --compare N compares the first N draws that meet the goals (2) for the
+// one nearest the stage's band of clear rates; --same-draws solves each stage at the draw the difficulty table holds
 // for it, and that one only (after a change that leaves the game's play as it was);
 // --templates-only writes again the templates of the draws the difficulty table holds, without
 // solving (after a change to how templates are written: the recordings and the table stay as they
 // are); --patterns lists the patterns each stage is built from.
 //
 //   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B|N,M,...] [--jobs N]
-//                   [--model-only] [--draws FIRST-END] [--explain N:DRAW]
+//                   [--model-only] [--draws FIRST-END] [--compare N] [--explain N:DRAW]
 //                   [--same-draws] [--templates-only] [--patterns]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Fairness.h"
+#include "Reactive.h"
 
 #include "StageProof.h"
 #include "app/StageTest.h"
@@ -34,7 +37,7 @@ namespace {
 // Why one draw of a stage is or is not taken: per phase, the route the model finds, its figures
 // on the model, and where the real game's climb first parts from the model's.
 int Explain(const std::string& data, CharacterShape shape, PlaySetup setup, int n, int attempt) {
-  const StageDesign design = DesignStage(n, attempt);
+  const StageDesign design = DesignStage(n, attempt, NominalPace(n));
   const SolveContext context = RealGameContext(data, shape, setup, false);
   if (!context.write(design)) return std::fprintf(stderr, "cannot write the template\n"), 1;
   std::printf("stage %d draw %d: %s\n", n, attempt, design.idea.c_str());
@@ -93,6 +96,41 @@ int Explain(const std::string& data, CharacterShape shape, PlaySetup setup, int 
   return 0;
 }
 
+// Whether a player who sees the screen 250 ms late, as the fairness tool measures one, clears a
+// stage with guns that fire at random at least as often as the noisy recordings must, for each of
+// ten seeds other than the recordings' own, at every phase. Its recordings go into the data
+// folder, where that player reads them, with the draw's template.
+bool ReactingPlayerClears(const std::string& data, const StageSolution& s) {
+  const bool random = std::any_of(s.design.hazards.begin(), s.design.hazards.end(),
+                                  [](const Hazard& h) { return h.kind == Hazard::Kind::RandomTurret; });
+  if (!random) return true;
+  // The solver may have tried the draw faster since: the template in the data folder is then
+  // that one's.
+  const std::string name = "Stage" + std::to_string(s.design.number);
+  if (!WriteText(data + "/Prefabs/Stages/" + name + ".json", StageTemplateText(s.design)))
+    return false;
+  for (int k = 0; k < PHASES; ++k)
+    if (!WriteText(data + "/Recordings/" + name + ".p" + std::to_string(k) + ".txt",
+                   RecordingText(s, k)))
+      return false;
+  upward::fairness::ReactiveSettings settings;
+  for (unsigned seed = 2; seed <= 11; ++seed) settings.seeds.push_back(seed);
+  const int required = static_cast<int>(std::ceil(MIN_CLEAR_RATE * settings.trials - 1e-9));
+  for (int k = 0; k < PHASES; ++k) {
+    const upward::fairness::ReactiveFigures f =
+        upward::fairness::MeasureReactive(data, s.design.number, k, settings);
+    if (!f.recorded || f.clears.size() != settings.seeds.size()) return false;
+    for (size_t i = 0; i < f.clears.size(); ++i)
+      if (f.clears[i] < required) {
+        if (std::getenv("UPWARD_STAGEGEN_VERBOSE") != nullptr)
+          std::fprintf(stderr, "stage %d draw %d: the reacting player clears %d/40 at phase %d, seed %u\n",
+                       s.design.number, s.attempt, f.clears[i], k, settings.seeds[i]);
+        return false;
+      }
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -108,11 +146,11 @@ int RewriteTemplates(const std::string& data, const std::string& content,
     std::fprintf(stderr, "upward_stagegen: %s holds no stage table\n", tablePath.c_str());
     return 1;
   }
-  std::map<int, int> draws;
+  std::map<int, std::pair<int, float>> draws;
   for (const auto& e : table["stages"])
     if (e.is_object() && e.value("stage", 0) > 0 && e.contains("design") &&
         e["design"].is_number_integer())
-      draws[e["stage"].get<int>()] = e["design"].get<int>();
+      draws[e["stage"].get<int>()] = {e["design"].get<int>(), PaceOf(e)};
   int failed = 0;
   for (const int n : stages) {
     const auto draw = draws.find(n);
@@ -122,7 +160,7 @@ int RewriteTemplates(const std::string& data, const std::string& content,
       continue;
     }
     const std::string file = "/Prefabs/Stages/Stage" + std::to_string(n) + ".json";
-    const std::string templ = StageTemplateText(DesignStage(n, draw->second));
+    const std::string templ = StageTemplateText(DesignStage(n, draw->second.first, draw->second.second));
     if (!WriteText(content + file, templ) || !WriteText(data + file, templ)) {
       std::fprintf(stderr, "stage %d: cannot write its template\n", n);
       ++failed;
@@ -135,12 +173,17 @@ int RewriteTemplates(const std::string& data, const std::string& content,
 
 }  // namespace
 
+constexpr const char* USAGE =
+    "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B|N,M,...] "
+    "[--jobs N] [--model-only] [--draws FIRST-END] [--compare N] [--explain N:DRAW] "
+    "[--same-draws] [--templates-only] [--patterns]\n";
+
 int main(int argc, char** argv) {
   std::string data, content;
   std::vector<int> stages;
   for (int n = 1; n <= upward::STAGE_COUNT; ++n) stages.push_back(n);
   int explainStage = 0, explainAttempt = 0;
-  int firstDraw = 0, maxDraws = 0;
+  int firstDraw = 0, maxDraws = 0, compared = 0;
   bool measure = true, listPatterns = false, sameDraws = false, templatesOnly = false;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
@@ -151,6 +194,13 @@ int main(int argc, char** argv) {
       content = argv[++i];
     } else if (a == "--jobs" && i + 1 < argc) {
       jobs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--compare" && i + 1 < argc) {
+      // How many draws that meet the goals are compared for the one nearest the stage's band.
+      compared = std::atoi(argv[++i]);
+      if (compared < 1) {
+        std::fprintf(stderr, "upward_stagegen: --compare needs a count of draws\n");
+        return 2;
+      }
     } else if (a == "--same-draws") {
       sameDraws = true;
     } else if (a == "--patterns") {
@@ -192,10 +242,7 @@ int main(int argc, char** argv) {
         at = comma + 1;
       }
     } else {
-      std::fprintf(stderr,
-                   "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                   "A-B|N,M,...] [--jobs N] [--model-only] [--draws FIRST-END] "
-                   "[--explain N:DRAW] [--same-draws] [--templates-only] [--patterns]\n");
+      std::fputs(USAGE, stderr);
       return 2;
     }
   }
@@ -208,10 +255,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (data.empty() || content.empty()) {
-    std::fprintf(stderr,
-                 "usage: upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages "
-                 "A-B|N,M,...] [--jobs N] [--model-only] [--draws FIRST-END] "
-                 "[--explain N:DRAW] [--same-draws] [--templates-only] [--patterns]\n");
+    std::fputs(USAGE, stderr);
     return 2;
   }
   if (templatesOnly) return RewriteTemplates(data, content, stages);
@@ -242,10 +286,13 @@ int main(int argc, char** argv) {
       for (const auto& e : j["stages"]) entries[e.value("stage", 0)] = e;
   }
   SolveContext context = RealGameContext(data, *shape, *setup, measure);
+  if (measure)
+    context.accept = [&data](const StageSolution& s) { return ReactingPlayerClears(data, s); };
   if (maxDraws > 0) {
     context.firstAttempt = firstDraw;
     context.maxAttempts = maxDraws;
   }
+  if (compared > 0) context.drawsCompared = compared;
   const auto start = std::chrono::steady_clock::now();
   // Each stage is solved in a process of its own: it writes only its own files.
   const std::vector<nlohmann::json> results = upward::fairness::RunInProcesses(
@@ -258,6 +305,7 @@ int main(int argc, char** argv) {
             return {{"stage", n}, {"problem", "the table holds no draw for it"}};
           own.firstAttempt = it->second["design"].get<int>();
           own.maxAttempts = own.firstAttempt + 1;
+          own.fixedPace = PaceOf(it->second);
         }
         const StageSolution s = SolveStage(n, own);
         if (!s.solved) return {{"stage", n}, {"problem", s.problem}};
@@ -275,6 +323,7 @@ int main(int argc, char** argv) {
         return {{"stage", n},
                 {"entry", DifficultyEntry(s)},
                 {"rate", s.clearRate},
+                {"rate60", s.clearRate60},
                 {"dropped", s.problem}};
       });
   int failed = 0;
@@ -294,7 +343,8 @@ int main(int argc, char** argv) {
     for (const auto& p : e["phases"])
       std::printf("p%d: %2d taps w%2d %2d/40  ", p["phase"].get<int>(), p["taps"].get<int>(),
                   p.value("modelWindow", 0), p.value("modelNoisyClears", 0));
-    std::printf("clear rate %.3f; %s; %s\n", r.value("rate", 0.0), e["idea"].get<std::string>().c_str(),
+    std::printf("clear rate %.3f, at 60 ms %.3f; %s; %s\n", r.value("rate", 0.0),
+                r.value("rate60", 0.0), e["idea"].get<std::string>().c_str(),
                 r.value("dropped", "").c_str());
   }
   std::vector<nlohmann::json> list;
