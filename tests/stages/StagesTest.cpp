@@ -577,8 +577,7 @@ bool HoldsARandomGun(int n) {
 
 // The stages with random guns are measured for ten seeds of the game's engine other than the one
 // the recordings were made with, by a player who sees the screen 250 ms late, 40 noisy climbs a
-// seed at every phase. The goal, 70 % in every seed and phase, is reported in the README rather
-// than held here: some phases still miss it.
+// seed at every phase; at least 70 % of them clear in every seed and phase.
 TEST(StagesTest, StagesWithRandomGunsAreMeasuredForTenOtherSeeds) {
   const nlohmann::json table = DifficultyFile();
   ASSERT_TRUE(table.contains("stages"));
@@ -599,7 +598,10 @@ TEST(StagesTest, StagesWithRandomGunsAreMeasuredForTenOtherSeeds) {
       const std::vector<int> clears = p["seedClears"];
       EXPECT_EQ(clears.size(), seeds.size()) << "stage " << n << " phase " << p["phase"];
       EXPECT_EQ(p["seedTrials"].get<int>(), 40);
-      for (int c : clears) EXPECT_TRUE(c >= 0 && c <= 40) << "stage " << n;
+      for (int c : clears) {
+        EXPECT_LE(c, 40) << "stage " << n;
+        EXPECT_GE(c, MIN_CLEAR_RATE * 40) << "stage " << n << " phase " << p["phase"];
+      }
     }
   }
   EXPECT_GE(guns, 31);

@@ -746,16 +746,26 @@ std::vector<const PatternEntry*> FinalPatterns(int n) {
 
 namespace {
 
+// Whether a pattern holds one of the moving kinds (a sliding block, a switching bar, a pendulum,
+// a turret or a cannon).
+bool HoldsMovingKind(const PatternEntry& p) {
+  static const std::set<std::string> moving = {
+      "block",       "switch",    "pendulum",      "turret",      "random-turret", "cannon",
+      "switch-gate", "block-pair", "pendulum-gate", "switch-pair", "block-switch"};
+  return moving.count(p.name) != 0;
+}
+
 // The patterns a draw of stage n is built from: its stage's, but from SHORTER_ATTEMPT on a stage
-// of three or more leaves out its tallest pattern that neither opens its group of 20 nor is a gun
-// firing at random (a stage packed that full may hold no fair climb at all).
+// of three or more leaves out its tallest pattern that neither opens its group of 20 nor holds a
+// moving kind (a stage packed that full may hold no fair climb at all; the moving kinds keep
+// their share of the stages).
 std::vector<const PatternEntry*> DrawPatterns(int n, int attempt) {
   std::vector<const PatternEntry*> patterns = FinalPatterns(n);
   if (attempt < SHORTER_ATTEMPT || patterns.size() < 3) return patterns;
   const int groupFirst = (n - 1) / GROUP * GROUP + 1;
   auto tallest = patterns.end();
   for (auto it = patterns.begin(); it != patterns.end(); ++it) {
-    if ((*it)->firstStage == groupFirst || std::string((*it)->name) == "random-turret") continue;
+    if ((*it)->firstStage == groupFirst || HoldsMovingKind(**it)) continue;
     if (tallest == patterns.end() || (*it)->maxHeight > (*tallest)->maxHeight) tallest = it;
   }
   if (tallest != patterns.end()) patterns.erase(tallest);

@@ -82,7 +82,7 @@ struct StageDesign {
 // stages keep theirs.
 constexpr int FIRST_GUARDED_ATTEMPT = 12;
 // From this draw on, the design is laid out at a lower difficulty than its stage's; from the
-// next, a stage of three patterns or more leaves one out.
+// next, a stage of three patterns or more leaves out one without a moving kind.
 constexpr int RELIEVED_ATTEMPT = 90;
 constexpr int SHORTER_ATTEMPT = 120;
 StageDesign DesignStage(int n, int attempt = 0, float pace = 1.0f);

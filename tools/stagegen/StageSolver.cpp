@@ -613,7 +613,14 @@ StageSolution SolveStage(int n, const SolveContext& context) {
       bestMiss = miss;
     }
     // The teaching stages have one design whatever the draw.
-    if (bestMiss == 0.0 || ++solved >= context.drawsCompared || n <= 10) break;
+    if (bestMiss == 0.0 || n <= 10) break;
+    ++solved;
+    // A stage harder than its band is compared further whatever the miss: the climb should not
+    // get ahead of itself.
+    const bool harder = best.clearRate60 < band.lo;
+    if (solved >= context.moreDrawsCompared ||
+        (solved >= context.drawsCompared && !harder && bestMiss <= context.nearBand + 1e-9))
+      break;
   }
   if (!best.solved) {
     best.problem = "no recording found in " +

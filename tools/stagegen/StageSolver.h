@@ -166,8 +166,11 @@ struct SolveContext {
   size_t routesRanked = 30;
   size_t routesCentred = 6;
   // Draws that meet the goals compared for the one nearest the stage's band of clear rates,
-  // when none of them is within it.
+  // when none of them is within it; up to the larger count while the nearest is harder than the
+  // band or easier by more than `nearBand`.
   int drawsCompared = 2;
+  int moreDrawsCompared = 6;
+  double nearBand = 0.05;
   // A draw cleared more often than its band is solved again with its hazards this much faster,
   // up to this many times, while that brings it nearer the band.
   float paceStep = 1.1f;
@@ -202,7 +205,7 @@ ClearBand TargetClearBand(int n);
 // Designs stage n and finds and proves its recording: redraws the design when no recording
 // meets the goals or, from stage 11 on, when tapping on every frame would clear it. Of the
 // draws that meet the goals it takes the first within the stage's band of clear rates, or the
-// nearest to it of the first `drawsCompared`.
+// nearest to it of the first `drawsCompared` (or `moreDrawsCompared`).
 StageSolution SolveStage(int n, const SolveContext& context);
 
 // The fairness figures of a recording on the model: each tap's window (frames, at most 17), the

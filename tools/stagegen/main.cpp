@@ -4,8 +4,9 @@
 // recordings and the difficulty table. Its output is committed; the build only copies it. With
 // --model-only the model alone judges fairness (faster, for trying a pattern), and the figures
 // through the game are upward_fairness's to check; --draws FIRST-END tries those draws of each
-// stage instead of 0-160; --compare N compares the first N draws that meet the goals (2) for the
-// one nearest the stage's band of clear rates; --same-draws solves each stage at the draw the difficulty table holds
+// stage instead of 0-160; --compare N compares the first N draws that meet the goals for the one
+// nearest the stage's band of clear rates (2, or 6 while the nearest is harder than the band or
+// easier by more than 0.05); --same-draws solves each stage at the draw the difficulty table holds
 // for it, and that one only (after a change that leaves the game's play as it was);
 // --templates-only writes again the templates of the draws the difficulty table holds, without
 // solving (after a change to how templates are written: the recordings and the table stay as they
@@ -292,7 +293,7 @@ int main(int argc, char** argv) {
     context.firstAttempt = firstDraw;
     context.maxAttempts = maxDraws;
   }
-  if (compared > 0) context.drawsCompared = compared;
+  if (compared > 0) context.drawsCompared = context.moreDrawsCompared = compared;
   const auto start = std::chrono::steady_clock::now();
   // Each stage is solved in a process of its own: it writes only its own files.
   const std::vector<nlohmann::json> results = upward::fairness::RunInProcesses(
