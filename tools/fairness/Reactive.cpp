@@ -522,6 +522,12 @@ double ReactiveFigures::lowestRate() const {
   return static_cast<double>(*std::min_element(clears.begin(), clears.end())) / trials;
 }
 
+std::vector<unsigned> OtherSeeds() {
+  std::vector<unsigned> seeds;
+  for (unsigned s = 2; s <= 11; ++s) seeds.push_back(s);
+  return seeds;
+}
+
 ReactiveFigures MeasureReactive(const std::string& dataDir, int stage, int phase,
                                 const ReactiveSettings& settings) {
   ReactiveFigures f;

@@ -47,6 +47,9 @@ struct ReactiveFigures {
   double lowestRate() const;
 };
 
+// The ten seeds of the game's random engine measured besides the recordings' own (2 to 11).
+std::vector<unsigned> OtherSeeds();
+
 // Measures one stage at one phase from its recording in the data folder.
 ReactiveFigures MeasureReactive(const std::string& dataDir, int stage, int phase,
                                 const ReactiveSettings& settings);

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   Settings settings;
   ReactiveSettings reactive;
   // Ten seeds other than the one the recordings are made with.
-  for (unsigned s = 2; s <= 11; ++s) reactive.seeds.push_back(s);
+  reactive.seeds = OtherSeeds();
   bool reactiveOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

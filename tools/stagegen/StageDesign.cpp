@@ -747,12 +747,16 @@ std::vector<const PatternEntry*> FinalPatterns(int n) {
 namespace {
 
 // Whether a pattern holds one of the moving kinds (a sliding block, a switching bar, a pendulum,
-// a turret or a cannon).
+// a turret or a cannon), as building it shows.
 bool HoldsMovingKind(const PatternEntry& p) {
-  static const std::set<std::string> moving = {
-      "block",       "switch",    "pendulum",      "turret",      "random-turret", "cannon",
-      "switch-gate", "block-pair", "pendulum-gate", "switch-pair", "block-switch"};
-  return moving.count(p.name) != 0;
+  StageDesign scratch;
+  DesignRandom r(1);
+  Builder b{scratch, r, 0.5f};
+  p.build(b, CONTENT_BOTTOM);
+  return std::any_of(scratch.hazards.begin(), scratch.hazards.end(), [](const Hazard& h) {
+    return h.kind != Hazard::Kind::Gate && h.kind != Hazard::Kind::Slider &&
+           h.kind != Hazard::Kind::Wall;
+  });
 }
 
 // The patterns a draw of stage n is built from: its stage's, but from SHORTER_ATTEMPT on a stage

@@ -559,6 +559,11 @@ StageSolution SolveStage(int n, const SolveContext& context) {
   };
   const bool verbose = std::getenv("UPWARD_STAGEGEN_VERBOSE") != nullptr;
   const auto begun = std::chrono::steady_clock::now();
+  auto missOf = [&](const StageSolution& solution) {
+    return solution.clearRate60 < band.lo   ? band.lo - solution.clearRate60
+           : solution.clearRate60 > band.hi ? solution.clearRate60 - band.hi
+                                            : 0.0;
+  };
   StageSolution best;
   best.problem = "no recording found";
   double bestMiss = 2.0;
@@ -578,11 +583,6 @@ StageSolution SolveStage(int n, const SolveContext& context) {
     StageSolution s = SolveDraw(n, attempt, pace, context, reach, dropped);
     if (Fatal(s)) return s;
     if (!s.solved) continue;
-    auto missOf = [&](const StageSolution& solution) {
-      return solution.clearRate60 < band.lo   ? band.lo - solution.clearRate60
-             : solution.clearRate60 > band.hi ? solution.clearRate60 - band.hi
-                                              : 0.0;
-    };
     // Too lenient a draw has its hazards sped up while that brings it nearer its band.
     for (int step = 0; context.fixedPace <= 0.0f && step < context.paceSteps &&
                        s.clearRate60 > band.hi;
@@ -595,6 +595,11 @@ StageSolution SolveStage(int n, const SolveContext& context) {
                      faster.pace, faster.solved ? "solved" : "unsolved", faster.clearRate60);
       if (!faster.solved || missOf(faster) >= missOf(s)) break;
       s = std::move(faster);
+    }
+    // A faster try may have been written since: the check plays this draw's own template.
+    if (context.accept && context.write && !context.write(s.design)) {
+      s.problem = "cannot write the template";
+      return s;
     }
     if (context.accept && !context.accept(s)) {
       ++dropped["a reacting player fails it"];

@@ -147,8 +147,8 @@ struct SolveContext {
                                                    const std::vector<int>&, int reach)>
       measure;
   // Whether a solved draw is taken after all: a last check through the game that the solver's
-  // own goals do not make (a player who reacts to guns that fire at random). Unset: every
-  // solved draw may be taken.
+  // own goals do not make (a player who reacts to guns that fire at random), made with the
+  // draw's template written where the game reads it. Unset: every solved draw may be taken.
   std::function<bool(const StageSolution&)> accept;
   // The model's goal for the share of noisy trials that clear.
   double modelClearRate = 0.75;

@@ -10,7 +10,8 @@
 // for it, and that one only (after a change that leaves the game's play as it was);
 // --templates-only writes again the templates of the draws the difficulty table holds, without
 // solving (after a change to how templates are written: the recordings and the table stay as they
-// are); --patterns lists the patterns each stage is built from.
+// are); --patterns lists the patterns each stage is built from (at its committed draw when
+// --content is given, else at its first).
 //
 //   upward_stagegen --data BUILD_DATA_DIR --content CONTENT_DIR [--stages A-B|N,M,...] [--jobs N]
 //                   [--model-only] [--draws FIRST-END] [--compare N] [--explain N:DRAW]
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,22 +102,19 @@ int Explain(const std::string& data, CharacterShape shape, PlaySetup setup, int 
 // Whether a player who sees the screen 250 ms late, as the fairness tool measures one, clears a
 // stage with guns that fire at random at least as often as the noisy recordings must, for each of
 // ten seeds other than the recordings' own, at every phase. Its recordings go into the data
-// folder, where that player reads them, with the draw's template.
+// folder, where that player reads them; the solver has written the draw's template there.
 bool ReactingPlayerClears(const std::string& data, const StageSolution& s) {
-  const bool random = std::any_of(s.design.hazards.begin(), s.design.hazards.end(),
-                                  [](const Hazard& h) { return h.kind == Hazard::Kind::RandomTurret; });
+  const bool random =
+      std::any_of(s.design.hazards.begin(), s.design.hazards.end(),
+                  [](const Hazard& h) { return h.kind == Hazard::Kind::RandomTurret; });
   if (!random) return true;
-  // The solver may have tried the draw faster since: the template in the data folder is then
-  // that one's.
   const std::string name = "Stage" + std::to_string(s.design.number);
-  if (!WriteText(data + "/Prefabs/Stages/" + name + ".json", StageTemplateText(s.design)))
-    return false;
   for (int k = 0; k < PHASES; ++k)
     if (!WriteText(data + "/Recordings/" + name + ".p" + std::to_string(k) + ".txt",
                    RecordingText(s, k)))
       return false;
   upward::fairness::ReactiveSettings settings;
-  for (unsigned seed = 2; seed <= 11; ++seed) settings.seeds.push_back(seed);
+  settings.seeds = upward::fairness::OtherSeeds();
   const int required = static_cast<int>(std::ceil(MIN_CLEAR_RATE * settings.trials - 1e-9));
   for (int k = 0; k < PHASES; ++k) {
     const upward::fairness::ReactiveFigures f =
@@ -124,7 +123,8 @@ bool ReactingPlayerClears(const std::string& data, const StageSolution& s) {
     for (size_t i = 0; i < f.clears.size(); ++i)
       if (f.clears[i] < required) {
         if (std::getenv("UPWARD_STAGEGEN_VERBOSE") != nullptr)
-          std::fprintf(stderr, "stage %d draw %d: the reacting player clears %d/40 at phase %d, seed %u\n",
+          std::fprintf(stderr,
+                       "stage %d draw %d: the reacting player clears %d/40 at phase %d, seed %u\n",
                        s.design.number, s.attempt, f.clears[i], k, settings.seeds[i]);
         return false;
       }
@@ -136,22 +136,31 @@ bool ReactingPlayerClears(const std::string& data, const StageSolution& s) {
 
 namespace {
 
-// Writes each stage's template from the draw the difficulty table chose for it.
-int RewriteTemplates(const std::string& data, const std::string& content,
-                     const std::vector<int>& stages) {
+// The draw and pace the difficulty table holds for each stage, or nullopt (told) when the
+// content folder holds no table.
+std::optional<std::map<int, std::pair<int, float>>> CommittedDraws(const std::string& content) {
   const std::string tablePath = content + "/Recordings/difficulty.json";
   const auto text = ReadText(tablePath);
   const nlohmann::json table =
       text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
   if (!table.is_object() || !table.contains("stages") || !table["stages"].is_array()) {
     std::fprintf(stderr, "upward_stagegen: %s holds no stage table\n", tablePath.c_str());
-    return 1;
+    return std::nullopt;
   }
   std::map<int, std::pair<int, float>> draws;
   for (const auto& e : table["stages"])
     if (e.is_object() && e.value("stage", 0) > 0 && e.contains("design") &&
         e["design"].is_number_integer())
       draws[e["stage"].get<int>()] = {e["design"].get<int>(), PaceOf(e)};
+  return draws;
+}
+
+// Writes each stage's template from the draw the difficulty table chose for it.
+int RewriteTemplates(const std::string& data, const std::string& content,
+                     const std::vector<int>& stages) {
+  const auto committed = CommittedDraws(content);
+  if (!committed) return 1;
+  const std::map<int, std::pair<int, float>>& draws = *committed;
   int failed = 0;
   for (const int n : stages) {
     const auto draw = draws.find(n);
@@ -161,14 +170,15 @@ int RewriteTemplates(const std::string& data, const std::string& content,
       continue;
     }
     const std::string file = "/Prefabs/Stages/Stage" + std::to_string(n) + ".json";
-    const std::string templ = StageTemplateText(DesignStage(n, draw->second.first, draw->second.second));
+    const std::string templ =
+        StageTemplateText(DesignStage(n, draw->second.first, draw->second.second));
     if (!WriteText(content + file, templ) || !WriteText(data + file, templ)) {
       std::fprintf(stderr, "stage %d: cannot write its template\n", n);
       ++failed;
     }
   }
-  std::printf("%d stage templates written, %d failed\n",
-              static_cast<int>(stages.size()) - failed, failed);
+  std::printf("%d stage templates written, %d failed\n", static_cast<int>(stages.size()) - failed,
+              failed);
   return failed == 0 ? 0 : 1;
 }
 
@@ -248,9 +258,18 @@ int main(int argc, char** argv) {
     }
   }
   if (listPatterns) {
+    // With a content folder, each stage's committed draw, which may hold a pattern fewer.
+    std::map<int, std::pair<int, float>> draws;
+    if (!content.empty()) {
+      const auto committed = CommittedDraws(content);
+      if (!committed) return 1;
+      draws = *committed;
+    }
     for (int n : stages) {
       std::printf("stage %3d:", n);
-      for (const std::string& name : StagePatterns(n)) std::printf(" %s", name.c_str());
+      const auto draw = draws.find(n);
+      for (const std::string& name : StagePatterns(n, draw == draws.end() ? 0 : draw->second.first))
+        std::printf(" %s", name.c_str());
       std::printf("%s\n", IsBreather(n) ? " (breather)" : "");
     }
     return 0;
