@@ -402,6 +402,22 @@ TEST_P(GeneratorReproduction, TheGeneratorReproducesTheCommittedFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, GeneratorReproduction, ::testing::Values(9, 44));
 
+// A stage's pace as the table holds it; a line without one, or with one that is no pace (a hand
+// edit, a damaged file), is read as 1 rather than stopping the tool.
+TEST(StagesTest, APaceIsReadFromTheTableOrTakenAsOne) {
+  const struct {
+    const char* line;
+    float pace;
+  } cases[] = {
+      {R"({"stage": 5, "pace": 1.27})", 1.27f},  {R"({"stage": 5})", 1.0f},
+      {R"({"stage": 5, "pace": "fast"})", 1.0f}, {R"({"stage": 5, "pace": null})", 1.0f},
+      {R"({"stage": 5, "pace": 0})", 1.0f},      {R"({"stage": 5, "pace": 1e6})", 1.0f},
+      {R"({"stage": 5, "pace": -2})", 1.0f},     {R"([1.27])", 1.0f},
+  };
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(PaceOf(nlohmann::json::parse(c.line)), c.pace) << c.line;
+}
+
 // The generator measures the very taps its recordings hold, to the recording's precision: a tap
 // shifted by noise then falls in the same frame in both.
 TEST(StagesTest, TheGeneratorMeasuresTheTapsItsRecordingHolds) {

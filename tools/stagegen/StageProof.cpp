@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -261,8 +262,14 @@ nlohmann::json DifficultyEntry(const StageSolution& s) {
 }
 
 float PaceOf(const nlohmann::json& entry) {
-  const double pace = entry.is_object() ? entry.value("pace", 1.0) : 1.0;
-  return pace > 0.1 && pace < 10.0 ? static_cast<float>(pace) : 1.0f;
+  // Lines written before hazards had a pace have none: they ran at 1.
+  if (!entry.is_object() || !entry.contains("pace")) return 1.0f;
+  const nlohmann::json& pace = entry["pace"];
+  if (pace.is_number() && pace.get<double>() > 0.1 && pace.get<double>() < 10.0)
+    return static_cast<float>(pace.get<double>());
+  std::fprintf(stderr, "difficulty table: a stage's pace %s is no pace; taken as 1\n",
+               pace.dump().c_str());
+  return 1.0f;
 }
 
 nlohmann::json DifficultyTable(const std::vector<nlohmann::json>& entries) {
